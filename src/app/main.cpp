@@ -1,0 +1,3 @@
+#include "PelinorApp.h"
+
+int main(int argc, char* argv[]) { return RunPelinor(argc, argv); }

@@ -1,0 +1,31 @@
+// Conversions between the encodings feeds and data files declare and the UTF-8
+// the program works in (iconv underneath).
+#pragma once
+
+#include <string>
+
+// The encoding named by the XML declaration at the start of bytes (after an
+// optional BOM and leading white space), e.g. "gb2312"; a UTF-16/UTF-8 BOM wins
+// over the declaration. Empty when nothing is declared.
+std::string DeclaredEncoding(const std::string& bytes);
+
+// True for names that mean UTF-8 (or nothing declared).
+bool IsUtf8Name(const std::string& encoding);
+
+// Decodes bytes in encoding into UTF-8. Bytes invalid in that encoding become
+// U+FFFD. False (with error) only for an encoding that is not known.
+bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& out, std::string* error = nullptr);
+
+// Encodes UTF-8 text into encoding. Characters the encoding cannot hold become
+// XML character references (&#N;); inside a CDATA section the section is closed
+// around the reference. False (with error) only for an unknown encoding.
+bool FromUtf8(const std::string& utf8, const std::string& encoding, std::string& out, std::string* error = nullptr);
+
+// Plain conversion without character references: unencodable characters become
+// '?'. Used for non-XML text (search terms in a legacy code page).
+bool FromUtf8Plain(const std::string& utf8, const std::string& encoding, std::string& out);
+
+// Replaces the encoding named in the XML declaration at the start of text (or
+// inserts one into a declaration that has none). Text without a declaration is
+// returned unchanged.
+std::string SetDeclaredEncoding(const std::string& text, const std::string& encoding);

@@ -1,0 +1,38 @@
+// Small shared helpers: GUIDs, file sizes, picture kinds, URL encoding, text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A new GUID in registry form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case, 38 characters.
+std::string NewGuidString();
+
+// Size of an existing file in bytes (low 32 bits), 0 when it does not exist.
+int FileSizeOf(const std::string& path);
+
+// 1 bitmap, 2 JPEG, 3 PNG, 4 icon, -1 not a picture (first byte '<').
+// Throws std::runtime_error when the file cannot be read.
+int SniffImageKind(const std::string& path);
+int SniffImageKindOfBytes(const std::string& first15);
+
+// Query-string encoding of the bytes: >= 128, < 32 and '+' as %XX, space as '+'.
+std::string UrlEncodeBytes(const std::string& text);
+// UrlEncodeBytes(AnsiToUtf8(text)).
+std::string UrlEncodeUtf8(const std::string& text);
+
+// Replaces every occurrence of from by to, case-sensitively.
+std::string ReplaceAllText(const std::string& text, const std::string& from, const std::string& to);
+
+// The program's narrow strings are UTF-8: these are the named conversion points
+// between "narrow" and UTF-8 text, and both are the identity here.
+std::string Utf8ToAnsi(const std::string& text);
+std::string AnsiToUtf8(const std::string& text);
+
+// Conversions to and from the legacy code page of setting LocalCodePage (default
+// GBK), for sites that expect their search terms in it.
+std::string LocalCodePage();
+std::string Utf8ToLocalCodePage(const std::string& text);
+std::string LocalCodePageToUtf8(const std::string& text);
+
+// Current local time as "yyyy-mm-dd hh:nn:ss".
+std::string NowText();

@@ -1,0 +1,106 @@
+#include "XmlFile.h"
+
+#include "Encoding.h"
+#include "FileIo.h"
+
+#include <cstring>
+#include <sstream>
+
+bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error) {
+  doc.reset();
+  encoding = DeclaredEncoding(bytes);
+  std::string utf8;
+  if (!ToUtf8(bytes, encoding, utf8, &error)) return false;
+  // A BOM-detected UTF-16 file is re-declared as what it now is in memory.
+  pugi::xml_parse_result r = doc.load_buffer(utf8.data(), utf8.size(), XmlParseFlags, pugi::encoding_utf8);
+  if (!r) {
+    error = std::string(r.description()) + " at offset " + std::to_string(r.offset);
+    doc.reset();
+    return false;
+  }
+  if (!doc.document_element()) {
+    error = "no document element";
+    doc.reset();
+    return false;
+  }
+  return true;
+}
+
+bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    doc.reset();
+    encoding.clear();
+    error = path + ": cannot be read";
+    return false;
+  }
+  if (!ParseXmlBytes(bytes, doc, encoding, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::string& encoding) {
+  std::string error;
+  if (!LoadXmlFile(path, doc, encoding, error)) {
+    std::string reason = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
+    throw XmlFileError(path, reason);
+  }
+}
+
+namespace {
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+}  // namespace
+
+bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
+                 std::string& error, bool indent) {
+  StringWriter w;
+  w.out.reserve(1 << 16);
+  unsigned flags = indent ? (pugi::format_indent | pugi::format_no_empty_element_tags) : pugi::format_raw;
+  doc.save(w, "\t", flags, pugi::encoding_utf8);
+  std::string bytes;
+  if (!FromUtf8(w.out, encoding, bytes, &error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  std::string werr;
+  if (!WriteFileAtomic(path, bytes, &werr)) {
+    error = werr;
+    return false;
+  }
+  return true;
+}
+
+void SaveXmlFileOrThrow(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
+                        bool indent) {
+  std::string error;
+  if (!SaveXmlFile(doc, path, encoding, error, indent)) throw XmlFileError(path, error);
+}
+
+std::string NodeText(pugi::xml_node node) {
+  if (!node) return {};
+  pugi::xml_node first = node.first_child();
+  if (first) return first.value();
+  return node.value();
+}
+
+const char* LocalName(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+pugi::xml_node FirstChildByLocalName(pugi::xml_node parent, const char* name) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element && std::strcmp(LocalName(c.name()), name) == 0) return c;
+  }
+  return {};
+}
+
+void SetNodeText(pugi::xml_node node, const std::string& text) {
+  while (node.first_child()) node.remove_child(node.first_child());
+  node.append_child(pugi::node_pcdata).set_value(text.c_str());
+}

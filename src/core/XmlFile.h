@@ -1,0 +1,58 @@
+// Loading and saving the program's XML files: feeds, settings, channel list,
+// language files, news bins and watches.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <stdexcept>
+#include <string>
+
+// A file that cannot be used: missing, unreadable, in an unknown encoding or not
+// well-formed. Thrown where a failure is meant to reach the caller's own
+// handling (settings, language texts); the loaders below report it as a value.
+class XmlFileError : public std::runtime_error {
+ public:
+  XmlFileError(std::string path, std::string reason)
+      : std::runtime_error(path + ": " + reason), path_(std::move(path)), reason_(std::move(reason)) {}
+  const std::string& path() const { return path_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string path_, reason_;
+};
+
+// Parser flags every reader uses: declaration kept (so a save keeps the
+// encoding), CDATA and escapes, whitespace-only text dropped.
+inline constexpr unsigned XmlParseFlags = pugi::parse_default | pugi::parse_declaration;
+
+// Parses bytes, decoding them from the encoding their declaration names.
+// encoding receives the declared name ("" when none). On failure error holds the
+// reason (unknown encoding, or the parser's message with its offset).
+bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error);
+
+// Loads path as above; error is "path: reason".
+bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error);
+
+// As LoadXmlFile, throwing XmlFileError on failure.
+void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::string& encoding);
+
+// Serialises doc (indented with tabs unless indent is false), encodes it in
+// encoding (characters it cannot hold as character references) and writes it
+// atomically. False with error on failure; the old file is then untouched.
+bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
+                 std::string& error, bool indent = true);
+void SaveXmlFileOrThrow(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
+                        bool indent = true);
+
+// Element text rule: the value of the element's first child node (text or
+// CDATA) when it has children, otherwise its own value (empty for an element).
+// A missing element gives "".
+std::string NodeText(pugi::xml_node node);
+
+// Name without a namespace prefix.
+const char* LocalName(const char* name);
+// First child element whose local name is name (exact, case-sensitive).
+pugi::xml_node FirstChildByLocalName(pugi::xml_node parent, const char* name);
+
+// Replaces every child of node by one text child.
+void SetNodeText(pugi::xml_node node, const std::string& text);

@@ -1,0 +1,28 @@
+// Shared helpers of the tests.
+#pragma once
+
+#include <string>
+
+// A fresh temporary PELINOR_HOME (with data/ and its sub-folders and the shipped
+// language files) that is removed when the object goes. Also points TMPDIR and
+// XDG_CONFIG_HOME/XDG_DATA_HOME inside it so nothing touches the real home.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  const std::string& path() const { return path_; }  // ends in '/'
+  std::string data() const { return path_ + "data/"; }
+
+ private:
+  std::string path_;
+};
+
+// Path of a file in tests/fixtures.
+std::string FixturePath(const std::string& name);
+// The real-world feed folder, or "" when it is absent (tests then skip).
+std::string CorpusFolder();
+
+std::string ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const std::string& bytes);
