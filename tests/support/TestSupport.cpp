@@ -10,7 +10,10 @@
 namespace fs = std::filesystem;
 
 TempHome::TempHome() {
-  std::string tmpl = (fs::temp_directory_path() / "pelinor-test-XXXXXX").string();
+  // The system temporary folder as it was before any TempHome pointed TMPDIR
+  // into itself (a later TempHome must not look for it in a removed home).
+  static const fs::path systemTemp = fs::temp_directory_path();
+  std::string tmpl = (systemTemp / "pelinor-test-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl + "/";
   for (const char* sub : {"data/feeds", "data/Extended", "data/style", "data/ViewStyles", "data/Language", "tmp",
