@@ -254,7 +254,6 @@ FeedDate LocalFeedDate(std::time_t instant) {
 
 std::string FormatFeedDate(const FeedDate& d) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
-                d.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
   return buf;
 }

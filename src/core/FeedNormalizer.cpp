@@ -1,11 +1,11 @@
 #include "FeedNormalizer.h"
 
+#include <cstring>
+#include <vector>
+
 #include "Encoding.h"
 #include "FileIo.h"
 #include "Utils.h"
-
-#include <cstring>
-#include <vector>
 
 // The rewrite is done in one pass over the markup instead of one pass per
 // pattern. For every feed it writes what these whole-text replacements would:
@@ -65,10 +65,9 @@ size_t Find(std::string_view s, size_t from, std::string_view what) {
 }
 
 // The elements whose text is wrapped in CDATA, in the case they are written.
-constexpr std::string_view kListed[] = {"title",     "link",      "description", "language", "copyright",
-                                        "managingEditor", "webMaster", "generator", "docs",     "rating",
-                                        "cloud",     "ttl",       "name",        "author",   "comments",
-                                        "comment",   "commentrss", "category"};
+constexpr std::string_view kListed[] = {
+    "title",  "link",  "description", "language", "copyright", "managingEditor", "webMaster", "generator",  "docs",
+    "rating", "cloud", "ttl",         "name",     "author",    "comments",       "comment",   "commentrss", "category"};
 
 // Index into kListed of a name compared without case, or -1.
 int ListedIndex(std::string_view name) {
@@ -321,9 +320,9 @@ class Normalizer {
   struct Open {
     std::string_view rawName;
     std::string outName;
-    bool listed = false;      // a listed element holding child elements
-    size_t contentOut = 0;    // where its content starts in out_
-    size_t cdataEnds = 0;     // cdataEnds_ when it was opened
+    bool listed = false;    // a listed element holding child elements
+    size_t contentOut = 0;  // where its content starts in out_
+    size_t cdataEnds = 0;   // cdataEnds_ when it was opened
   };
   struct Piece {
     enum Kind { Text, Cdata, Other } kind;
@@ -406,8 +405,7 @@ size_t Normalizer::Cdata(size_t lt) {
   return a;
 }
 
-bool Normalizer::TryLeaf(size_t lt, size_t gt, std::string_view rawName, size_t nameEnd, int listed,
-                         size_t& next) {
+bool Normalizer::TryLeaf(size_t lt, size_t gt, std::string_view rawName, size_t nameEnd, int listed, size_t& next) {
   pieces_.clear();
   size_t q = gt + 1;
   size_t endLt = npos, endGt = npos;

@@ -1,12 +1,12 @@
 #include "ItemSelection.h"
 
+#include <cctype>
+#include <cstring>
+
 #include "DesktopNotice.h"
 #include "FeedDate.h"
 #include "Utils.h"
 #include "XmlFile.h"
-
-#include <cctype>
-#include <cstring>
 
 namespace {
 

@@ -2,12 +2,12 @@
 // carries. The list widget only displays what these functions return.
 #pragma once
 
-#include "Rss20parser.h"
-
 #include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Rss20parser.h"
 
 // One row of the item list: column 0 shows only the icon; the sub-items are
 // item.title, item.pubDate (already "yyyy-mm-dd hh:nn:ss") and item.author. The

@@ -1,17 +1,17 @@
 #include "LocalFeedFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
 #include "DesktopNotice.h"
 #include "Encoding.h"
 #include "FileIo.h"
 #include "Rss20parser.h"
 #include "Utils.h"
 #include "XmlFile.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unordered_map>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -255,13 +255,13 @@ struct Marks {
 struct OldItems {
   std::vector<Marks> marks;
   using Index = std::unordered_map<std::string, size_t>;
-  Index byGuid;                // items with a guid
-  Index byLink;                // items with a link
-  Index byLinkNoGuid;          // items with a link and no guid
-  Index byTitle;               // every item
-  Index byTitleNoGuid;         // items without a guid
-  Index byTitleNoLink;         // items without a link
-  Index byTitleNoGuidNoLink;   // items with neither
+  Index byGuid;               // items with a guid
+  Index byLink;               // items with a link
+  Index byLinkNoGuid;         // items with a link and no guid
+  Index byTitle;              // every item
+  Index byTitleNoGuid;        // items without a guid
+  Index byTitleNoLink;        // items without a link
+  Index byTitleNoGuidNoLink;  // items with neither
 };
 
 struct ItemKeys {
@@ -269,8 +269,7 @@ struct ItemKeys {
 };
 
 ItemKeys KeysOf(pugi::xml_node item) {
-  return {Trimmed(RawText(item.child("guid"))), Trimmed(RawText(item.child("link"))),
-          RawText(item.child("title"))};
+  return {Trimmed(RawText(item.child("guid"))), Trimmed(RawText(item.child("link"))), RawText(item.child("title"))};
 }
 
 OldItems IndexOldItems(pugi::xml_document& doc) {
@@ -343,8 +342,8 @@ bool CarryMarks(pugi::xml_document& fresh, pugi::xml_document& stored) {
 
 }  // namespace
 
-bool SetItemField(const std::string& path, const std::string& title, const std::string& field,
-                  const std::string& value, std::string* error) {
+bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
+                  std::string* error) {
   RawDoc d;
   std::string err;
   if (!LoadRaw(path, d, err)) {

@@ -13,8 +13,8 @@
 // child. Everything else in the file is kept as it was (layout, comments,
 // encoding). False with error when the file does not load as XML or cannot be
 // written; the file is then unchanged.
-bool SetItemField(const std::string& path, const std::string& title, const std::string& field,
-                  const std::string& value, std::string* error = nullptr);
+bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
+                  std::string* error = nullptr);
 
 // The text of child `field` of the first item with that title; "" when the item
 // or the child is missing. "" with error set when the file does not load.

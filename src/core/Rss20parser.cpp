@@ -1,14 +1,14 @@
 #include "Rss20parser.h"
 
-#include "DesktopNotice.h"
-#include "Utils.h"
-#include "XmlFile.h"
-
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "DesktopNotice.h"
+#include "Utils.h"
+#include "XmlFile.h"
 
 namespace {
 

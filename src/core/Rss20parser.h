@@ -2,9 +2,8 @@
 // serves downloaded feeds, the stored feed files and the news bin and watch files.
 #pragma once
 
-#include <pugixml.hpp>
-
 #include <cstdint>
+#include <pugixml.hpp>
 #include <string>
 
 struct RSS20_CategoryStruct {

@@ -3,14 +3,14 @@
 // bytes are exactly theirs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <vector>
+
 #include "FeedNormalizer.h"
 #include "LiteralNormalizer.h"
 #include "TestSupport.h"
 #include "XmlFile.h"
-
-#include <fstream>
-#include <sstream>
-#include <vector>
 
 namespace {
 
@@ -76,6 +76,6 @@ TEST(FeedNormalizerCorpus, WellFormedFeedsStayWellFormedAndMatchTheLiteralRewrit
                     << "\n literal: " << literal.substr(i > 80 ? i - 80 : 0, 240);
     }
   }
-  std::cout << wellFormed << " well-formed feeds, " << literalBroken << " broken by the literal rewrite, "
-            << compared << " compared, " << differing << " differing\n";
+  std::cout << wellFormed << " well-formed feeds, " << literalBroken << " broken by the literal rewrite, " << compared
+            << " compared, " << differing << " differing\n";
 }

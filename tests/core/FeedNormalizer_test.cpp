@@ -1,6 +1,7 @@
+#include "FeedNormalizer.h"
+
 #include <gtest/gtest.h>
 
-#include "FeedNormalizer.h"
 #include "FileIo.h"
 #include "LiteralNormalizer.h"
 #include "TestSupport.h"
@@ -132,7 +133,8 @@ TEST(FeedNormalizer, HeaderPlacement) {
   EXPECT_TRUE(StrictlyWellFormed(out));
   EXPECT_FALSE(StrictlyWellFormed(LiteralNormalize(inTag, kNow)));
   // Without a declaration, "<?xml " inside a CDATA section gets no header.
-  std::string noDecl = "<rss>\n<channel>\n<description><![CDATA[<?xml version=\"1.0\"?> x]]></description>\n</channel>\n</rss>\n";
+  std::string noDecl =
+      "<rss>\n<channel>\n<description><![CDATA[<?xml version=\"1.0\"?> x]]></description>\n</channel>\n</rss>\n";
   out = Norm(noDecl);
   EXPECT_EQ(out.find("Created By"), std::string::npos);
   EXPECT_TRUE(StrictlyWellFormed(out));
@@ -140,12 +142,15 @@ TEST(FeedNormalizer, HeaderPlacement) {
 
 TEST(FeedNormalizer, LineBreaksBecomeCrLf) {
   std::string in = kDecl + "\r\n<rss>\r<channel>\n\r\n<title>a\rb</title></channel>\n</rss>";
-  EXPECT_EQ(Norm(in), kDecl + "\r\n" + kHeader + "\r\n<rss>\r\n<channel>\r\n\r\n<title><![CDATA[a\r\nb ]]></title></channel>\r\n</rss>\r\n");
+  EXPECT_EQ(Norm(in), kDecl + "\r\n" + kHeader +
+                          "\r\n<rss>\r\n<channel>\r\n\r\n<title><![CDATA[a\r\nb ]]></title></channel>\r\n</rss>\r\n");
   EXPECT_EQ(Norm(in), LiteralNormalize(in, kNow));
 }
 
 TEST(FeedNormalizer, Utf16FeedsAreRewrittenInUtf16) {
-  std::string utf8 = "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<rss>\n<channel>\n<title>\xE4\xB8\xAD</title>\n</channel>\n</rss>\n";
+  std::string utf8 =
+      "<?xml version=\"1.0\" "
+      "encoding=\"utf-16\"?>\n<rss>\n<channel>\n<title>\xE4\xB8\xAD</title>\n</channel>\n</rss>\n";
   std::string le = "\xFF\xFE";
   for (unsigned char c : std::string("<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<rss>\n<channel>\n<title>")) {
     le += static_cast<char>(c);

@@ -1,10 +1,11 @@
+#include "Rss20parser.h"
+
 #include <gtest/gtest.h>
 
-#include "DesktopNotice.h"
-#include "Rss20parser.h"
-#include "TestSupport.h"
-
 #include <vector>
+
+#include "DesktopNotice.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(Rss20parser, BadFilesGiveEmptyRecords) {
       std::string("\x00\x01\x02\xFF\xFE\x00", 6) + std::string(100, '\x9C'),         // binary
       Rss("<title>t</title>", "<?xml version=\"1.0\" encoding=\"x-unknown-42\"?>"),  // unknown encoding
       "<rss version=\"2.0\"><channel><title>caf\xE9 au lait, no declaration</title></channel></rss>",  // undeclared
-      "<?xml version=\"1.0\"?>" + deep,                                              // deep and unclosed
+      "<?xml version=\"1.0\"?>" + deep,  // deep and unclosed
   };
   for (const std::string& b : bad) {
     notices.texts.clear();
@@ -123,7 +124,8 @@ TEST(Rss20parser, BadFilesGiveEmptyRecords) {
     ASSERT_EQ(notices.texts.size(), 1u);
     EXPECT_EQ(notices.texts[0].rfind("The RSS file format isn't correct!\nGet channel info.\n", 0), 0u);
   }
-  EXPECT_EQ(ReadAll(home.data() + "msg.dat").rfind("The RSS file format isn't correct!\r\nGet channel info.\r\n", 0), 0u);
+  EXPECT_EQ(ReadAll(home.data() + "msg.dat").rfind("The RSS file format isn't correct!\r\nGet channel info.\r\n", 0),
+            0u);
 }
 
 TEST(Rss20parser, DeepNestingAndHugeTextDoNotCrash) {
@@ -135,7 +137,8 @@ TEST(Rss20parser, DeepNestingAndHugeTextDoNotCrash) {
   deep += "</channel></rss>";
   WriteAll(path, deep);
   EXPECT_EQ(TRSS20Parser(path).ReadChannel().title, "t");
-  std::string huge = "<?xml version=\"1.0\"?><rss><channel><title>" + std::string(50 << 20, 'y') + "</title></channel></rss>";
+  std::string huge =
+      "<?xml version=\"1.0\"?><rss><channel><title>" + std::string(50 << 20, 'y') + "</title></channel></rss>";
   WriteAll(path, huge);
   EXPECT_EQ(TRSS20Parser(path).ReadChannel().title.size(), size_t(50) << 20);
 }

@@ -114,9 +114,9 @@ std::string LiteralNormalize(std::string_view bytes, std::string_view nowText) {
   static const Regex open("(?i)>(\\s*)<!\\[CDATA\\["), close("(?i)\\]\\]>(\\s*)</");
   text = open.ReplaceAll(text, ">");
   text = close.ReplaceAll(text, "</");
-  static const char* names[] = {"title", "link",    "description", "language", "copyright",  "managingEditor",
-                                "webMaster", "generator", "docs",  "rating",   "cloud",      "ttl",
-                                "name",  "author",  "comments",    "comment",  "commentrss", "category"};
+  static const char* names[] = {"title",     "link",      "description", "language", "copyright",  "managingEditor",
+                                "webMaster", "generator", "docs",        "rating",   "cloud",      "ttl",
+                                "name",      "author",    "comments",    "comment",  "commentrss", "category"};
   for (const char* n : names) {
     Regex r(("(?i)<" + std::string(n) + ">").c_str());
     text = r.ReplaceAll(text, "<" + std::string(n) + "><![CDATA[");

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
-
 #include <libxml/parser.h>
+
+#include "TestSupport.h"
 
 bool StrictlyWellFormed(const std::string& bytes, std::string* error) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
