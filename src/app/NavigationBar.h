@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QMessageBox>
 #include <QPointer>
 
 #include "ReaderWindowLinks.h"
