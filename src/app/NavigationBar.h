@@ -4,6 +4,7 @@
 // window's controls by their design names.
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QMessageBox>
 #include <QPointer>
@@ -14,7 +15,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class QMessageBox;
+
 class QWidget;
 
 class TNavigationBar : public QObject {
