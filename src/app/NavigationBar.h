@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QMessageBox>
 #include <QPointer>
 
 #include "ReaderWindowLinks.h"
@@ -14,6 +15,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
+
 class QWidget;
 
 class TNavigationBar : public QObject {
