@@ -5,8 +5,10 @@
 
 #include "DesktopNotice.h"
 #include "DownloadQueue.h"
+#include "FeedNormalizer.h"
 #include "FileIo.h"
 #include "Language.h"
+#include "LocalFeedFile.h"
 #include "OpmlFile.h"
 #include "Paths.h"
 #include "Settings.h"
@@ -32,6 +34,31 @@ std::string SettingOrEmpty(const char* key) {
 }
 
 }  // namespace
+
+FeedStages DefaultFeedStages() {
+  FeedStages s;
+  s.normalize = [](const std::string& download) { NormalizeFeedFile(download); };
+  s.store = [](const std::string& stored, const std::string& download) {
+    FeedReplaceResult r = ReplaceStoredFeed(stored, download);
+    StoredFeedOutcome o;
+    o.allinfo = r.allinfo;
+    o.unreadinfo = r.unreadinfo;
+    o.error = r.error;
+    switch (r.outcome) {
+      case FeedReplaceResult::Unchanged:
+        o.kind = StoredFeedOutcome::Unchanged;
+        break;
+      case FeedReplaceResult::Replaced:
+        o.kind = StoredFeedOutcome::Replaced;
+        break;
+      case FeedReplaceResult::Rejected:
+        o.kind = StoredFeedOutcome::Rejected;
+        break;
+    }
+    return o;
+  };
+  return s;
+}
 
 DownloadStarter QueueStarter(DownloadQueue& queue) {
   return [&queue](std::unique_ptr<TInetGetFileThread> download) { queue.Start(std::move(download)); };
@@ -257,22 +284,12 @@ void UpdateScheduler::EnsureTreeLoaded() {
 
 // ---- one channel -----------------------------------------------------------------
 
-// The tree already shows the value; a channel list that cannot be written is
-// reported and the update goes on.
-void UpdateScheduler::WriteAttr(NodeId id, const char* attr, const std::string& value) {
-  try {
-    SetOutlineAttr(tree_.File(), tree_.NodePath(id), attr, value);
-  } catch (const std::exception& e) {
-    ReportError(e.what());
-  }
-}
-
 bool UpdateScheduler::AssignLid(NodeId id) {
   TREE_INFO_OPMLSTRUCT r = tree_.Node(id)->info;
   if (!r.lid.empty()) return true;
   r.lid = NewGuidString();
   try {
-    WriteAttr(id, "lid", r.lid);
+    SetOutlineAttr(tree_.File(), tree_.NodePath(id), "lid", r.lid);
   } catch (const std::exception& e) {
     ReportError(e.what());
     return false;
@@ -344,33 +361,48 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
 
   // Stamped for failures too, so the automatic update waits a full interval.
   record.LastFreshTime = FormatLocalTime(Now());
-  tree_.SetRecord(id, record);
-  WriteAttr(id, "LastFreshTime", record.LastFreshTime);
-
+  std::vector<std::pair<std::string, std::string>> attrs = {{"LastFreshTime", record.LastFreshTime}};
   if (ok) {
-    if (stages_.normalize) stages_.normalize(fetched);
-    StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched);
-    if (outcome.kind == StoredFeedOutcome::Replaced) {
-      notice.changed = true;
-      record.allinfo = std::to_string(outcome.allinfo);
-      record.unreadinfo = std::to_string(outcome.unreadinfo);
-      tree_.SetRecord(id, record);
-      WriteAttr(id, "allinfo", record.allinfo);
-      WriteAttr(id, "unreadinfo", record.unreadinfo);
-      for (const FeedChangedHook& hook : feedChangedHooks_) {
-        try {
-          hook(id, record, notice.feedFile);
-        } catch (const std::exception& e) {
-          ReportError(e.what());
-        }
+    try {
+      if (stages_.normalize) stages_.normalize(fetched);
+      StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched);
+      if (outcome.kind == StoredFeedOutcome::Replaced) {
+        notice.changed = true;
+        record.allinfo = std::to_string(outcome.allinfo);
+        record.unreadinfo = std::to_string(outcome.unreadinfo);
+        attrs.emplace_back("allinfo", record.allinfo);
+        attrs.emplace_back("unreadinfo", record.unreadinfo);
+      } else if (outcome.kind == StoredFeedOutcome::Rejected) {
+        // Not a feed (an error page served with status 200): a failed update.
+        notice.rejected = true;
+        notice.error = outcome.error;
       }
-    } else if (outcome.kind == StoredFeedOutcome::Rejected) {
-      // Not a feed (an error page served with status 200): a failed update.
+    } catch (const std::exception& e) {
       notice.rejected = true;
-      notice.error = outcome.error;
-      tree_.SetState(id, NodeState::Failed);
+      notice.error = e.what();
+      ReportError(e.what());
     }
-    if (!notice.rejected && !download.IconFile.empty()) tree_.SetIcon(id, download.IconFile);
+  }
+  tree_.SetRecord(id, record);
+  // One save of the channel list for the time and the counts.
+  try {
+    SetOutlineAttrs(tree_.File(), tree_.NodePath(id), attrs);
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+  if (notice.rejected) {
+    tree_.SetState(id, NodeState::Failed);
+  } else if (ok && !download.IconFile.empty()) {
+    tree_.SetIcon(id, download.IconFile);
+  }
+  if (notice.changed) {
+    for (const FeedChangedHook& hook : feedChangedHooks_) {
+      try {
+        hook(id, record, notice.feedFile);
+      } catch (const std::exception& e) {
+        ReportError(e.what());
+      }
+    }
   }
   notice.feedExists = FileExists(notice.feedFile);
   if (hooks_.channelUpdated) hooks_.channelUpdated(notice);

@@ -194,7 +194,6 @@ class UpdateScheduler : private ChannelTreeObserver {
   void SetControlsEnabled(bool enabled);
   void ApplyDownload(TInetGetFileThread& download, NodeId id);
   bool AssignLid(NodeId id);
-  void WriteAttr(NodeId id, const char* attr, const std::string& value);
   void ReportError(const std::string& message);
   void AdvanceAutoWalk();
   std::time_t Now() const { return now_ ? now_() : std::time(nullptr); }
