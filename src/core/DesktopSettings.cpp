@@ -115,14 +115,15 @@ std::string DesktopStartPage(const std::string& homeFolder) {
   std::string profiles;
   if (!ReadFileBytes(firefox + "profiles.ini", profiles)) return {};
   // The profile an install section names as default wins; else the one marked Default=1.
-  std::string installDefault, markedDefault, currentPath, relative = "1";
+  std::string installDefault, markedDefault, currentPath;
+  bool relative = true;
   bool currentDefault = false;
   auto finishProfile = [&]() {
     if (currentDefault && markedDefault.empty() && !currentPath.empty())
-      markedDefault = relative == "1" ? firefox + currentPath : currentPath;
+      markedDefault = relative ? firefox + currentPath : currentPath;
     currentPath.clear();
     currentDefault = false;
-    relative = "1";
+    relative = true;
   };
   std::string lastGroup;
   ForEachIniValue(profiles, [&](const std::string& group, const std::string& key, const std::string& value) {
@@ -133,7 +134,7 @@ std::string DesktopStartPage(const std::string& homeFolder) {
     if (group.rfind("Install", 0) == 0 && key == "Default" && installDefault.empty()) installDefault = firefox + value;
     if (group.rfind("Profile", 0) == 0) {
       if (key == "Path") currentPath = value;
-      if (key == "IsRelative") relative = value;
+      if (key == "IsRelative") relative = value != "0";
       if (key == "Default" && value == "1") currentDefault = true;
     }
   });
