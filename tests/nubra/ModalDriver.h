@@ -6,11 +6,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
-#include <set>
 
 struct SeenMessage {
   QString title;
@@ -37,8 +35,8 @@ class ModalDriver {
     QWidget* w = QApplication::activeModalWidget();
     if (!w) return;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
-      if (handled_.count(box)) return;
-      handled_.insert(box);
+      if (box->property("modalDriverSeen").toBool()) return;
+      box->setProperty("modalDriverSeen", true);
       messages.push_back({box->windowTitle(), box->text(), box->icon()});
       QAbstractButton* b = box->button(answer);
       if (!b) b = box->defaultButton();
@@ -49,11 +47,10 @@ class ModalDriver {
       return;
     }
     auto* dialog = qobject_cast<QDialog*>(w);
-    if (!dialog || !onDialog || handled_.count(dialog)) return;
-    handled_.insert(dialog);
+    if (!dialog || !onDialog || dialog->property("modalDriverSeen").toBool()) return;
+    dialog->setProperty("modalDriverSeen", true);
     onDialog(dialog);
   }
 
   QTimer timer_;
-  std::set<QObject*> handled_;
 };
