@@ -4,9 +4,11 @@
 // program unloads the library right after the call.
 #include "DesktopEntry.h"
 #include "ErrFram.h"
+#include "ExportChannelFrm.h"
 #include "GradientTable.h"
 #include "HandOff.h"
 #include "HostWindow.h"
+#include "ImportOpmlFrm.h"
 #include "NubraApi.h"
 #include "NubraPaths.h"
 #include "OptionFrm.h"
@@ -81,7 +83,17 @@ NUBRA_EXPORT void ShowError(QApplication* /*app*/, const char* text) {
       0);
 }
 
-NUBRA_EXPORT void ExportChannelToOPML(QApplication* /*app*/, ChannelTree* /*tree*/, int /*scope*/) {}
+NUBRA_EXPORT void ExportChannelToOPML(QApplication* /*app*/, ChannelTree* tree, int scope) {
+  Guarded(
+      [&] {
+        InitNubraPaths();
+        TExportChannelForm form(HostMainWindow());
+        form.Prepare(tree, scope);
+        form.exec();
+        return 0;
+      },
+      0);
+}
 
 NUBRA_EXPORT int ShowOptionForm(QApplication* /*app*/) {
   return Guarded(
@@ -94,7 +106,16 @@ NUBRA_EXPORT int ShowOptionForm(QApplication* /*app*/) {
       2);
 }
 
-NUBRA_EXPORT int ShowImportOpmlForm(QApplication* /*app*/) { return 2; }
+NUBRA_EXPORT int ShowImportOpmlForm(QApplication* /*app*/) {
+  return Guarded(
+      [] {
+        InitNubraPaths();
+        TImportOpmlForm form(HostMainWindow());
+        form.exec();
+        return form.Tag;
+      },
+      2);
+}
 
 NUBRA_EXPORT void SetProxy(QApplication* /*app*/) {
   Guarded(
