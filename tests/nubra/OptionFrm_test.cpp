@@ -15,6 +15,7 @@
 #include "DesktopEntry.h"
 #include "FileIo.h"
 #include "ModalDriver.h"
+#include "NubraText.h"
 #include "NubraApi.h"
 #include "OptionFrm.h"
 #include "Paths.h"
@@ -326,18 +327,21 @@ class OptionFrmTest : public QObject {
   void shortcuts() {
     TempHome home;
     qputenv("HOME", QByteArray::fromStdString(home.path()));
+    // The shortcut is named and described by the application's language texts.
+    LangText app = NubraText("Application", "Caption", "?", "?");
+    std::string name = app.caption.toStdString() + ".desktop";
     TOptionForm form;
     form.CreatFastLinkBtn->click();
-    QCOMPARE(form.LastShortcutFile, QString::fromStdString(home.path() + "Desktop/Pelinor.desktop"));
+    QCOMPARE(form.LastShortcutFile, QString::fromStdString(home.path() + "Desktop/" + name));
     QVERIFY(ReadAll(form.LastShortcutFile.toStdString()).find("Exec=" + QCoreApplication::applicationFilePath().toStdString()) !=
             std::string::npos);
     form.Button2->click();
-    QCOMPARE(form.LastShortcutFile, QString::fromStdString(ApplicationsFolder() + "Pelinor.desktop"));
+    QCOMPARE(form.LastShortcutFile, QString::fromStdString(ApplicationsFolder() + name));
     form.Button3->click();
-    QCOMPARE(form.LastShortcutFile, QString::fromStdString(ApplicationsFolder() + "Pelinor.desktop"));
+    QCOMPARE(form.LastShortcutFile, QString::fromStdString(ApplicationsFolder() + name));
     form.Button4->click();
-    QCOMPARE(form.LastShortcutFile, QString::fromStdString(AutostartFolder() + "Pelinor.desktop"));
-    QVERIFY(ReadAll(form.LastShortcutFile.toStdString()).find("Comment=《Pelinor》给您以最快的速度带来第一手的资讯！") !=
+    QCOMPARE(form.LastShortcutFile, QString::fromStdString(AutostartFolder() + name));
+    QVERIFY(ReadAll(form.LastShortcutFile.toStdString()).find("Comment=" + app.hint.toStdString() + "\n") !=
             std::string::npos);
   }
 
