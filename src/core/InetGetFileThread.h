@@ -44,6 +44,9 @@ struct FetchRequest {
   long long maxBytes = DefaultMaxFeedBytes;
   ProxyConfig proxy;
   std::vector<std::string> extraHeaders;  // "Name: value"
+  // Offer every compression libcurl can decode (gzip, deflate, br when built
+  // in); the body written is always the decoded one.
+  bool acceptCompressed = true;
   std::string userAgent = "Pelinor/1.0";
   // Set from another thread to abandon the transfer (result DownloadFailed).
   const std::atomic<bool>* cancel = nullptr;
@@ -55,6 +58,10 @@ struct FetchResult {
   bool written = false;      // the body was written to targetFile
   long long bytes = 0;       // body bytes received
   std::string effectiveUrl;  // address of the final answer, after redirects
+  // Where the address has moved for good: the address reached by the
+  // permanent redirects (301, 308) the request met before any other answer;
+  // "" when the first answer was not a permanent redirect.
+  std::string permanentUrl;
   // Headers of the final answer, names in lower case, in the order received.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string error;  // why the transfer failed; empty on success
