@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "FeedFormats.h"
 #include "FileIo.h"
 #include "Paths.h"
 #include "Settings.h"
@@ -293,6 +294,8 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   ResultCode = Feed.code;
   Error = Feed.error;
   if (ResultCode != DownloadOk) return;
+  if (ConvertFeed && Feed.written)
+    ConvertFeedFileToRss20(TargetFile, Feed.effectiveUrl.empty() ? Url : Feed.effectiveUrl);
 
   SiteRoot = SiteRootOf(Url);
   if (!FetchIcon || SiteRoot.empty()) return;

@@ -118,6 +118,10 @@ class TInetGetFileThread {
   // Run on the owner's thread once the work has ended (see DownloadQueue).
   std::function<void(TInetGetFileThread&)> OnFinished;
   bool FetchIcon = true;
+  // A written download in another feed format (Atom, RSS 1.0/0.9x, JSON Feed)
+  // is converted to RSS 2.0 in place, its relative links resolved against the
+  // address it finally came from.
+  bool ConvertFeed = true;
   long StallSeconds = DefaultStallSeconds;
   std::vector<std::string> ExtraHeaders;
 
@@ -128,6 +132,8 @@ class TInetGetFileThread {
   //    empty the proxy's host when a proxy is used, else the host of Url.
   //    When it does not resolve: DownloadFailed, no transfer, no icon.
   // 3. ResultCode = FetchToFile(Url -> TargetFile).
+  //    When the file was written and ConvertFeed is set, a feed of another
+  //    format is converted to RSS 2.0 in place (see FeedFormats.h).
   // 4. When that completed: SiteRoot = SiteRootOf(Url) (the address asked
   //    for, not the one redirected to); when FetchIcon and SiteRoot is not
   //    empty, SiteRoot + "favicon.ico" is fetched into GetIconFolder() +
