@@ -44,15 +44,28 @@ std::string DirectText(pugi::xml_node element) {
   return out;
 }
 
-std::string DeepText(pugi::xml_node element) {
-  std::string out;
+namespace {
+
+// Markup nested deeper than this is not followed (a hostile feed could
+// otherwise exhaust the stack).
+constexpr int kMaxDepth = 200;
+
+void AppendDeepText(pugi::xml_node element, std::string& out, int depth) {
+  if (depth > kMaxDepth) return;
   for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) {
     if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
       out += c.value();
     } else if (c.type() == pugi::node_element) {
-      out += DeepText(c);
+      AppendDeepText(c, out, depth + 1);
     }
   }
+}
+
+}  // namespace
+
+std::string DeepText(pugi::xml_node element) {
+  std::string out;
+  AppendDeepText(element, out, 0);
   return out;
 }
 
@@ -86,7 +99,8 @@ bool IsVoidElement(const char* name) {
   return false;
 }
 
-void SerializeNode(pugi::xml_node n, std::string& out) {
+void SerializeNode(pugi::xml_node n, std::string& out, int depth) {
+  if (depth > kMaxDepth) return;
   switch (n.type()) {
     case pugi::node_pcdata:
     case pugi::node_cdata:
@@ -110,7 +124,7 @@ void SerializeNode(pugi::xml_node n, std::string& out) {
         break;
       }
       out += '>';
-      for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) SerializeNode(c, out);
+      for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) SerializeNode(c, out, depth + 1);
       out += "</";
       out += name;
       out += '>';
@@ -125,6 +139,6 @@ void SerializeNode(pugi::xml_node n, std::string& out) {
 
 std::string SerializeChildren(pugi::xml_node element) {
   std::string out;
-  for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) SerializeNode(c, out);
+  for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling()) SerializeNode(c, out, 0);
   return out;
 }

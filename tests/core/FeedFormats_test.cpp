@@ -323,3 +323,31 @@ TEST(FeedFormats, FileIsRewrittenInPlaceOnlyWhenConverted) {
   EXPECT_EQ(ReadAll(tiny), "<feed xmlns='http://www.w3.org/2005/Atom'/>");
   EXPECT_EQ(ConvertFeedFileToRss20(home.data() + "feeds/missing.xml_", ""), FeedKind::Unknown);
 }
+
+TEST(FeedFormats, DeeplyNestedContentDoesNotExhaustTheStack) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<b>";
+  deep += "x";
+  for (int i = 0; i < 100000; ++i) deep += "</b>";
+  std::string feed = "<feed xmlns='http://www.w3.org/2005/Atom'><title>t</title><entry><title type='xhtml'>" + deep +
+                     "</title><content type='xhtml'><div xmlns='http://www.w3.org/1999/xhtml'>" + deep +
+                     "</div></content></entry></feed>";
+  FeedConversion c = ConvertFeedToRss20(feed, "");
+  Stored s;
+  ASSERT_NO_FATAL_FAILURE(Load(c, s));
+  EXPECT_EQ(s.items.size(), 1u);
+}
+
+TEST(FeedFormats, TruncatedFeedsNeverConvertHalfway) {
+  // Every prefix of a feed either converts to a loadable document or is left alone.
+  std::string atom = Fixture("atom10-xmlbase.xml");
+  for (size_t n = 0; n < atom.size(); n += 7) {
+    FeedConversion c = ConvertFeedToRss20(atom.substr(0, n), "");
+    if (!c.converted) continue;
+    pugi::xml_document doc;
+    std::string enc, error;
+    EXPECT_TRUE(ParseXmlBytes(c.bytes, doc, enc, error)) << n << ": " << error;
+  }
+  std::string json = Fixture("jsonfeed-1.1.json");
+  for (size_t n = 0; n + 1 < json.size(); n += 5) EXPECT_FALSE(ConvertFeedToRss20(json.substr(0, n), "").converted);
+}
