@@ -339,12 +339,13 @@ void LoopbackHttpServer::ServeConnection(int fd) {
     out += "Content-Length: " + std::to_string(length) + "\r\n";
   }
   out += "Connection: close\r\n\r\n";
-  if (!SendAll(fd, out.data(), out.size())) return;
+  // Counted before sending: a client that has read everything must find it counted.
   bytesSent_ += static_cast<long long>(out.size());
+  if (!SendAll(fd, out.data(), out.size())) return;
   if (request.method != "HEAD") {
     for (size_t i = 0; i < response.repeat && !stopping_; ++i) {
-      if (!SendAll(fd, response.body.data(), response.body.size())) return;
       bytesSent_ += static_cast<long long>(response.body.size());
+      if (!SendAll(fd, response.body.data(), response.body.size())) return;
     }
   }
   if (response.stallFor.count() > 0) Wait(response.stallFor);
