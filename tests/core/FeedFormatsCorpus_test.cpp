@@ -4,7 +4,6 @@
 // loads, with its entries' titles, links and dates.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -12,8 +11,10 @@
 #include <vector>
 
 #include "FeedFormats.h"
+#include "FeedNormalizer.h"
 #include "FileIo.h"
 #include "HtmlText.h"
+#include "ItemSelection.h"
 #include "TestSupport.h"
 #include "XmlFile.h"
 
@@ -70,8 +71,6 @@ TEST(FeedFormatsCorpus, ConvertsEveryReadableNonRss2Feed) {
   std::string corpus = CorpusFolder();
   if (corpus.empty()) GTEST_SKIP() << "real-world corpus not present";
   TempHome home;
-  // A strict second opinion on well-formedness when xmllint is installed.
-  bool xmllint = std::system("xmllint --version >/dev/null 2>&1") == 0;
   int converted = 0, withDates = 0;
   for (const Row& r : Manifest(corpus)) {
     if (r.kind != "atom10" && r.kind != "atom03" && r.kind != "rss1" && r.kind != "rss09") continue;
@@ -97,9 +96,8 @@ TEST(FeedFormatsCorpus, ConvertsEveryReadableNonRss2Feed) {
       ++converted;
       continue;  // RSS 0.91-0.94: only the version changed, checked in the unit tests
     }
-    if (xmllint && r.wellformed == "yes") {
-      WriteAll(home.path() + "out.xml", c.bytes);
-      EXPECT_EQ(std::system(("xmllint --noout " + home.path() + "out.xml").c_str()), 0);
+    if (r.wellformed == "yes") {
+      EXPECT_TRUE(StrictlyWellFormed(c.bytes, &error)) << error;  // libxml2's strict reading
     }
     // The declared encoding is kept (UTF-16 feeds become UTF-8).
     if (!enc.empty() && enc.rfind("UTF-16", 0) != 0) {
@@ -133,6 +131,18 @@ TEST(FeedFormatsCorpus, ConvertsEveryReadableNonRss2Feed) {
     EXPECT_EQ(items, entries);
     EXPECT_EQ(titled, items);
     EXPECT_EQ(linked, items);
+    // Through the normaliser into the item list: every entry is a row with its title.
+    std::string stored = home.data() + "feeds/corpus.xml";
+    WriteAll(stored, NormalizeFeedText(c.bytes, "2026-01-01 00:00:00"));
+    if (r.wellformed == "yes") {
+      EXPECT_TRUE(StrictlyWellFormed(ReadAll(stored), &error)) << error;
+    }
+    TRSS20Parser parser(stored);
+    parser.SetViewFlags(VIEW_ALL);
+    ItemListResult list = FillListView(parser);
+    EXPECT_EQ(static_cast<int>(list.rows.size()), items);
+    EXPECT_FALSE(list.channel.title.empty());
+    for (const ItemListRow& row : list.rows) EXPECT_FALSE(row.item.title.empty());
     if (sourceDated > 0 && items > 0) {
       EXPECT_GT(dated, 0);
       ++withDates;
