@@ -81,7 +81,7 @@ int ListedIndex(std::string_view name) {
   return -1;
 }
 
-// ---- Step 2-4: lines joined with CR LF; the first line starts at its declaration.
+// ---- The first line starts at its declaration.
 
 // Start of the declaration match "<?xml [^>]*?>" in line, or npos.
 size_t DeclarationStart(std::string_view line) {
@@ -94,36 +94,6 @@ size_t DeclarationStart(std::string_view line) {
     if (gt >= i + 7 && line[gt - 1] == '?') return i;
     from = gt + 1;
   }
-}
-
-std::string JoinLines(std::string_view in) {
-  std::string out;
-  out.reserve(in.size() + in.size() / 32 + 8);
-  size_t pos = 0;
-  bool first = true;
-  while (pos < in.size()) {
-    // The next line break: CR LF, LF or CR.
-    size_t brk = pos;
-    const char* base = in.data();
-    const void* lf = std::memchr(base + pos, '\n', in.size() - pos);
-    size_t lfPos = lf ? static_cast<const char*>(lf) - base : in.size();
-    const void* cr = std::memchr(base + pos, '\r', lfPos - pos);
-    brk = cr ? static_cast<const char*>(cr) - base : lfPos;
-    std::string_view line = in.substr(pos, brk - pos);
-    if (first) {
-      first = false;
-      size_t d = DeclarationStart(line);
-      if (d != npos) line.remove_prefix(d);
-    }
-    out.append(line);
-    out += "\r\n";
-    if (brk >= in.size()) break;
-    if (in[brk] == '\r' && brk + 1 < in.size() && in[brk + 1] == '\n')
-      pos = brk + 2;
-    else
-      pos = brk + 1;
-  }
-  return out;
 }
 
 // ---- Prefix removal as the loops do it, one tag at a time.
@@ -312,9 +282,13 @@ struct Span {
 
 class Normalizer {
  public:
-  explicit Normalizer(std::string_view s) : s_(s) { out_.reserve(s.size() + s.size() / 8 + 256); }
+  // out receives the result; its buffer is reused.
+  Normalizer(std::string_view s, std::string& out) : s_(s), out_(out) {
+    out_.clear();
+    out_.reserve(s.size() + s.size() / 8 + 256);
+  }
 
-  std::string Run(std::string_view nowText);
+  void Run(std::string_view nowText);
 
  private:
   struct Open {
@@ -339,15 +313,37 @@ class Normalizer {
   std::string Header(std::string_view nowText) const;
   bool InsertableAt(size_t from, size_t at) const;
 
+  // Appends v with its line breaks (CR LF, LF or CR) written as CR LF.
+  void Put(std::string_view v);
+  void Put(char c) { out_ += c; }
+
   std::string_view s_;
-  std::string out_;
+  std::string& out_;
+  const char* lastPutEnd_ = nullptr;
   std::vector<Open> stack_;
   std::vector<Piece> pieces_;
   bool sawRoot_ = false;
   size_t declOut_ = npos, declOutEnd_ = npos;
-  bool looseBreaks_ = false;
   size_t cdataEnds_ = 0;  // "]]>" written so far (sections kept, wrapped texts)
 };
+
+void Normalizer::Put(std::string_view v) {
+  const char* p = v.data();
+  const char* e = p + v.size();
+  // The LF of a CR LF whose CR ended the previous piece.
+  if (p < e && *p == '\n' && p == lastPutEnd_ && p > s_.data() && p <= s_.data() + s_.size() && p[-1] == '\r') ++p;
+  while (p < e) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', e - p));
+    const char* stop = nl ? nl : e;
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', stop - p));
+    const char* q = cr ? cr : stop;
+    out_.append(p, q - p);
+    if (q == e) break;
+    out_ += "\r\n";
+    p = (*q == '\r' && q + 1 < e && q[1] == '\n') ? q + 2 : q + 1;
+  }
+  lastPutEnd_ = v.data() + v.size();
+}
 
 // End ('>' index) of the tag opening at lt; quotes are honoured unless a '<'
 // turns up inside them (then the first '>' ends the tag). npos when there is no '>'.
@@ -372,7 +368,7 @@ size_t Normalizer::TagEnd(size_t lt) const {
 
 size_t Normalizer::Raw(size_t lt, size_t end) {
   if (end == npos) end = s_.size();
-  out_.append(s_.substr(lt, end - lt));
+  Put(s_.substr(lt, end - lt));
   return end;
 }
 
@@ -388,20 +384,19 @@ size_t Normalizer::Cdata(size_t lt) {
   while (a < s_.size() && IsWs(s_[a])) ++a;
   bool closeGoes = StartsWith(s_, a, "</");
   if (!(openGoes && closeGoes)) {
-    out_.append(s_.substr(lt, after - lt));
+    Put(s_.substr(lt, after - lt));
     ++cdataEnds_;
     return after;
   }
   // The whitespace on both sides goes with the markers.
-  size_t wsBefore = lt - b;
-  if (out_.size() >= wsBefore) out_.resize(out_.size() - wsBefore);
+  while (!out_.empty() && IsWs(out_.back())) out_.pop_back();
   std::string_view x = s_.substr(lt + 9, ce - lt - 9);
   bool markup = x.find_first_of("<&") != npos;
   if (markup) {
-    out_.append(s_.substr(lt, after - lt));
+    Put(s_.substr(lt, after - lt));
     ++cdataEnds_;
   } else
-    out_.append(x);
+    Put(x);
   return a;
 }
 
@@ -447,7 +442,7 @@ bool Normalizer::TryLeaf(size_t lt, size_t gt, std::string_view rawName, size_t 
   // element is wrapped just the same.
   out_ += '<';
   out_.append(canonical);
-  out_.append(s_.substr(nameEnd, gt - nameEnd));
+  Put(s_.substr(nameEnd, gt - nameEnd));
   out_ += "><![CDATA[";
   size_t contentStart = out_.size();
 
@@ -494,20 +489,20 @@ bool Normalizer::TryLeaf(size_t lt, size_t gt, std::string_view rawName, size_t 
           v = v.substr(0, k);
         }
         if (pc.kind == Piece::Other && StartsWith(v, 0, "<!--"))
-          out_ += LiteralRegion(v);
+          Put(LiteralRegion(v));
         else
-          out_.append(v);
+          Put(v);
       }
-      out_.append(s_.substr(pieces_[i].begin, pieces_[i].end - pieces_[i].begin));
+      Put(s_.substr(pieces_[i].begin, pieces_[i].end - pieces_[i].begin));
     }
   }
   if (!single) {
     for (const Piece& pc : pieces_) {
       std::string_view v = s_.substr(pc.begin, pc.end - pc.begin);
       if (pc.kind == Piece::Other && StartsWith(v, 0, "<!--"))
-        out_ += LiteralRegion(v);
+        Put(LiteralRegion(v));
       else
-        out_.append(v);
+        Put(v);
     }
   }
   // A joined text holding "]]>" is split into two sections.
@@ -543,10 +538,6 @@ size_t Normalizer::StartTag(size_t lt) {
   size_t strip = 0;
   if (MayHavePrefix(tag, 1, tag.size() - 1)) {
     strip = OpeningStrip(tag);
-    if (strip > 0) {
-      std::string_view removed = rawName.substr(0, strip);
-      if (removed.find_first_of("\r\n") != npos) looseBreaks_ = true;
-    }
   }
   std::string_view outName = rawName.substr(strip);
   sawRoot_ = true;
@@ -558,13 +549,13 @@ size_t Normalizer::StartTag(size_t lt) {
     // unless that content holds a CDATA section of its own.
     out_ += '<';
     out_.append(kListed[listed]);
-    out_.append(tag.substr(nameEnd));
+    Put(tag.substr(nameEnd));
     stack_.push_back({rawName, std::string(kListed[listed]), true, out_.size(), cdataEnds_});
     return gt + 1;
   }
   out_ += '<';
   out_.append(outName);
-  out_.append(tag.substr(nameEnd));
+  Put(tag.substr(nameEnd));
   if (!selfClosing) stack_.push_back({rawName, std::string(outName), false, 0, 0});
   return gt + 1;
 }
@@ -585,7 +576,7 @@ size_t Normalizer::EndTag(size_t lt) {
     }
     out_ += "</";
     out_.append(top.outName);
-    out_.append(tag.substr(nameEnd));
+    Put(tag.substr(nameEnd));
     stack_.pop_back();
     return gt + 1;
   }
@@ -601,7 +592,7 @@ size_t Normalizer::EndTag(size_t lt) {
   } else {
     out_ += "</";
     out_.append(outName);
-    out_.append(tag.substr(nameEnd));
+    Put(tag.substr(nameEnd));
   }
   return gt + 1;
 }
@@ -612,11 +603,11 @@ void Normalizer::Transform() {
   while (pos < n) {
     const void* p = std::memchr(s_.data() + pos, '<', n - pos);
     if (!p) {
-      out_.append(s_.substr(pos));
+      Put(s_.substr(pos));
       break;
     }
     size_t lt = static_cast<const char*>(p) - s_.data();
-    out_.append(s_.substr(pos, lt - pos));
+    Put(s_.substr(pos, lt - pos));
     char c = lt + 1 < n ? s_[lt + 1] : '\0';
     if (c == '!') {
       if (StartsWith(s_, lt, "<![CDATA[")) {
@@ -627,7 +618,7 @@ void Normalizer::Transform() {
         if (e == npos) {
           pos = Raw(lt, npos);
         } else {
-          out_ += LiteralRegion(s_.substr(lt, e + 3 - lt));
+          Put(LiteralRegion(s_.substr(lt, e + 3 - lt)));
           pos = e + 3;
         }
         if (out_.find("]]>", before) != npos) ++cdataEnds_;
@@ -711,20 +702,10 @@ bool Normalizer::InsertableAt(size_t from, size_t at) const {
   }
 }
 
-std::string Normalizer::Run(std::string_view nowText) {
+void Normalizer::Run(std::string_view nowText) {
   Transform();
-  if (looseBreaks_) {
-    std::string joined = JoinLines(out_);
-    // JoinLines also cleans the first line, which is already clean here.
-    out_.swap(joined);
-    declOut_ = npos;  // offsets moved; found again below
-    size_t d = FindNoCase(out_, 0, "<?xml ");
-    size_t e = d == npos ? npos : out_.find("?>", d);
-    if (e != npos) {
-      declOut_ = d;
-      declOutEnd_ = e + 2;
-    }
-  }
+  // Every line ends with a break.
+  if (!out_.empty() && out_.back() != '\n') out_ += "\r\n";
   // More than two lines?
   size_t lines = 0;
   for (size_t i = 0; lines < 3;) {
@@ -733,36 +714,24 @@ std::string Normalizer::Run(std::string_view nowText) {
     ++lines;
     i = static_cast<const char*>(p) - out_.data() + 1;
   }
-  if (lines < 3) return std::move(out_);
+  if (lines < 3) return;
   size_t off = 0;
   while (StartsWith(out_, off, "\r\n")) off += 2;
   size_t o = FindNoCase(out_, off, "<?xml ");
-  std::string result;
-  result.reserve(out_.size() + 160);
-  if (o == npos || o != declOut_) {
-    // No declaration, or the first "<?xml " is inside a CDATA section or a
-    // comment: no header.
-    result.append(out_, off, npos);
-    return result;
+  if (o != npos && o == declOut_) {
+    size_t lineEnd = out_.find("\r\n", o);
+    if (lineEnd == npos) lineEnd = out_.size();
+    std::string h = Header(nowText);
+    if (InsertableAt(declOutEnd_, lineEnd)) {
+      out_.insert(std::min(lineEnd + 2, out_.size()), h + "\r\n");
+    } else {
+      // The line ends inside markup or text: the header goes right after the declaration.
+      out_.insert(declOutEnd_, "\r\n" + h + "\r\n");
+    }
   }
-  size_t lineEnd = out_.find("\r\n", o);
-  if (lineEnd == npos) lineEnd = out_.size();
-  std::string h = Header(nowText);
-  if (InsertableAt(declOutEnd_, lineEnd)) {
-    size_t after = std::min(lineEnd + 2, out_.size());
-    result.append(out_, off, after - off);
-    result += h;
-    result += "\r\n";
-    result.append(out_, after, npos);
-  } else {
-    // The line ends inside markup or text: the header goes right after the declaration.
-    result.append(out_, off, declOutEnd_ - off);
-    result += "\r\n";
-    result += h;
-    result += "\r\n";
-    result.append(out_, declOutEnd_, npos);
-  }
-  return result;
+  // Otherwise there is no declaration, or the first "<?xml " is inside a CDATA
+  // section or a comment: no header. Leading empty lines go in any case.
+  if (off) out_.erase(0, off);
 }
 
 bool IsUtf16(std::string_view b, std::string& name, bool& bom) {
@@ -783,37 +752,61 @@ bool IsUtf16(std::string_view b, std::string& name, bool& bom) {
   return true;
 }
 
-std::string NormalizeBytes(std::string_view bytes, std::string_view nowText) {
-  std::string joined = JoinLines(bytes);
-  Normalizer n(joined);
-  return n.Run(nowText);
+void NormalizeBytes(std::string_view bytes, std::string_view nowText, std::string& out) {
+  // The first line starts at its declaration: a byte-order mark or anything
+  // else before it goes.
+  size_t firstBreak = bytes.find_first_of("\r\n");
+  size_t d = DeclarationStart(bytes.substr(0, firstBreak));
+  if (d != npos) bytes.remove_prefix(d);
+  Normalizer n(bytes, out);
+  n.Run(nowText);
+}
+
+void NormalizeInto(std::string_view bytes, std::string_view nowText, std::string& out) {
+  if (bytes.size() < kMinSize) {
+    out.assign(bytes);
+    return;
+  }
+  std::string utf16;
+  bool bom = false;
+  if (IsUtf16(bytes, utf16, bom)) {
+    // Rewritten as text and written back in the same UTF-16.
+    std::string utf8, done;
+    ToUtf8(std::string(bytes), utf16, utf8);
+    NormalizeBytes(utf8, nowText, done);
+    if (!FromUtf8(done, utf16, out)) {
+      out.assign(bytes);
+      return;
+    }
+    if (bom) out.insert(0, utf16 == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF");
+    return;
+  }
+  NormalizeBytes(bytes, nowText, out);
 }
 
 }  // namespace
 
 std::string NormalizeFeedText(std::string_view bytes, std::string_view nowText) {
-  if (bytes.size() < kMinSize) return std::string(bytes);
-  std::string utf16;
-  bool bom = false;
-  if (IsUtf16(bytes, utf16, bom)) {
-    // Rewritten as text and written back in the same UTF-16.
-    std::string utf8, back;
-    ToUtf8(std::string(bytes), utf16, utf8);
-    std::string done = NormalizeBytes(utf8, nowText);
-    if (!FromUtf8(done, utf16, back)) return std::string(bytes);
-    if (bom) back.insert(0, utf16 == "UTF-16LE" ? "\xFF\xFE" : "\xFE\xFF");
-    return back;
-  }
-  return NormalizeBytes(bytes, nowText);
+  std::string out;
+  NormalizeInto(bytes, nowText, out);
+  return out;
 }
 
 bool NormalizeFeedFile(const std::string& path, std::string* error) {
-  std::string bytes;
+  // Buffers kept between downloads: fresh multi-megabyte buffers cost more in
+  // page faults than the rewrite itself.
+  thread_local std::string bytes, out;
   if (!ReadFileBytes(path, bytes)) {
     if (error) *error = path + ": cannot be read";
     return false;
   }
-  if (bytes.size() < kMinSize) return true;
-  std::string out = NormalizeFeedText(bytes, NowText());
-  return WriteFileAtomic(path, out, error);
+  bool ok = true;
+  if (bytes.size() >= kMinSize) {
+    NormalizeInto(bytes, NowText(), out);
+    ok = WriteFileAtomic(path, out, error);
+  }
+  constexpr size_t kKeep = 16 << 20;
+  if (bytes.capacity() > kKeep) std::string().swap(bytes);
+  if (out.capacity() > kKeep) std::string().swap(out);
+  return ok;
 }
