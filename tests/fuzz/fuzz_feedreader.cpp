@@ -1,5 +1,11 @@
 // The readers of feed-layout files on arbitrary bytes: channel, root
 // information, item lists, marks and counts. No crash, no hang.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
 #include "DesktopNotice.h"
 #include "FeedNormalizer.h"
 #include "FileIo.h"
@@ -7,11 +13,6 @@
 #include "LocalFeedFile.h"
 #include "Paths.h"
 #include "Rss20parser.h"
-
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 
 namespace {
 std::string g_folder;

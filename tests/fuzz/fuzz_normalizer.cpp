@@ -1,8 +1,5 @@
 // The feed rewrite on arbitrary bytes: no crash, no hang, short input untouched,
 // and a well-formed document stays well-formed.
-#include "Encoding.h"
-#include "FeedNormalizer.h"
-
 #include <libxml/parser.h>
 
 #include <cctype>
@@ -10,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "Encoding.h"
+#include "FeedNormalizer.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ bool WellFormed(const std::string& bytes) {
 bool ByteCompatible(const std::string& bytes) {
   std::string e = DeclaredEncoding(bytes);
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return e.empty() || e == "utf-8" || e == "us-ascii" || e == "iso-8859-1" || e == "windows-1252" ||
-         e == "utf-16le" || e == "utf-16be" || e == "gb2312" || e == "gbk";
+  return e.empty() || e == "utf-8" || e == "us-ascii" || e == "iso-8859-1" || e == "windows-1252" || e == "utf-16le" ||
+         e == "utf-16be" || e == "gb2312" || e == "gbk";
 }
 
 }  // namespace
