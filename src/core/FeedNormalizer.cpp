@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Encoding.h"
+#include "FeedFormats.h"
 #include "FeedMarkupRules.h"
 #include "FileIo.h"
 #include "Utils.h"
@@ -557,6 +558,9 @@ bool NormalizeFeedFile(const std::string& path, std::string* error) {
   }
   bool ok = true;
   if (bytes.size() >= kMinSize) {
+    // Atom, RSS 1.0/0.9x and JSON Feed become RSS 2.0 first (downloads arrive
+    // converted already; this covers every other way in).
+    if (FeedConversion c = ConvertFeedToRss20(bytes); c.converted) bytes = std::move(c.bytes);
     NormalizeInto(bytes, NowText(), out);
     ok = WriteFileAtomic(path, out, error);
   }
