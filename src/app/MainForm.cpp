@@ -37,6 +37,7 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "UpdateGlue.h"
+#include "ViewStyles.h"
 #include "XmlFile.h"
 
 namespace {
@@ -67,6 +68,8 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
   }
   AppImages::InitTheme();
   BuildDesign();
+  AttachReaderParts();
+  viewStyles_->LoadFaceStyle();
   treeModel_ = new TChannelTreeModel(new ChannelTree(ChannelFile), this);
   TreeView1->setModel(treeModel_);
   ConnectTree();
@@ -81,6 +84,7 @@ TVuvEzedMainForm::~TVuvEzedMainForm() {
   // Frames first: they may talk to the window while they go.
   while (ListItemPageControl->count() > 0) delete ListItemPageControl->widget(0);
   while (ExplorePageControl->count() > 0) delete ExplorePageControl->widget(0);
+  for (TExploreFrame* f : Readers()) f->Shutdown();
   updates_.reset();
   delete TreeView1->model();
   ChannelTree* tree = treeModel_ ? treeModel_->Tree() : nullptr;
@@ -300,7 +304,6 @@ void TVuvEzedMainForm::ConnectCommands() {
   on("ExitMenu", &TVuvEzedMainForm::close);
   on("MinimizeMenu", &TVuvEzedMainForm::MinimizeMenuClick);
   on("RestoreMenu", &TVuvEzedMainForm::NewTrayIcon1LeftBtnDown);
-  on("NewTabBtn", [this] { OpenReaderTab(QStringLiteral("about:blank")); });
   on("AboutBtn", [this] {
     if (AboutDialog)
       AboutDialog();

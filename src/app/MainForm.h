@@ -38,6 +38,9 @@ class TListViewFrame;
 class TPageControl;
 class TSingleInstance;
 class TUpdateGlue;
+class TNavigationBar;
+class TViewStyles;
+class TLanguageMenu;
 
 class TVuvEzedMainForm : public QMainWindow {
   Q_OBJECT
@@ -142,6 +145,14 @@ class TVuvEzedMainForm : public QMainWindow {
   QMenu* LanguageMenuItem() const { return LanguageMenu; }
   QMenu* HtmlStyleMenu() const { return HtmlStylePopupMenu; }
   QMenu* ExtendedMenu() const { return ExtendedPopupMenu; }
+  TNavigationBar* NavBar() const { return navBar_; }
+  TViewStyles* ViewStyles() const { return viewStyles_; }
+  TLanguageMenu* Languages() const { return languageMenu_; }
+  // Every open reader frame / list frame.
+  QList<TExploreFrame*> Readers() const;
+  QList<TListViewFrame*> ListFrames() const;
+  // The extended tree re-reads its names after a language switch (set by its owner).
+  std::function<void()> ReloadExtendedTreeHook;
 
   // --- tray (MainFormTray.cpp)
   QSystemTrayIcon* Tray() const { return TrayIcon; }
@@ -192,6 +203,7 @@ class TVuvEzedMainForm : public QMainWindow {
   void BuildStatusBar();
   void BuildTray();
   void ApplyDefaultTexts();
+  void AttachReaderParts();
   QAction* MakeAction(const char* name, const QString& caption, QObject* owner);
   QAction* AddToolButton(const char* name, const QString& caption);
   void ConnectCommands();
@@ -282,4 +294,7 @@ class TVuvEzedMainForm : public QMainWindow {
   QPointer<TBusyForm> BusyForm;
   TSingleInstance* instance_ = nullptr;
   std::unique_ptr<TUpdateGlue> updates_;
+  TNavigationBar* navBar_ = nullptr;
+  TViewStyles* viewStyles_ = nullptr;
+  TLanguageMenu* languageMenu_ = nullptr;
 };

@@ -16,6 +16,11 @@
 
 #include "AppImages.h"
 #include "ButtonSplitter.h"
+#include "ExploreFram.h"
+#include "LanguageMenu.h"
+#include "ListViewFram.h"
+#include "NavigationBar.h"
+#include "ViewStyles.h"
 #include "ChannelTreeView.h"
 #include "Language.h"
 #include "MainForm.h"
@@ -399,111 +404,35 @@ void TVuvEzedMainForm::BuildTray() {
   TrayIcon->setContextMenu(TrayIconPopupMenu);
 }
 
-// Texts of the window at creation: each row's defaults replaced by the language
-// file's entry when it has one.
-void TVuvEzedMainForm::ApplyDefaultTexts() {
-  struct Row {
-    const char* key;
-    const char* caption;  // nullptr: the control's design caption
-    const char* hint;     // nullptr: same as the caption
-    std::initializer_list<const char*> also;
-    bool captionOnly;
+// Texts of the window: the language file's entries over the design texts.
+void TVuvEzedMainForm::ApplyDefaultTexts() { languageMenu_->ApplyLanguageTexts(); }
+
+void TVuvEzedMainForm::AttachReaderParts() {
+  ReaderWindowLinks links;
+  links.activeReader = [this] { return ActiveReader(); };
+  links.openReaderTab = [this](const QString& address) { return OpenReaderTab(address); };
+  links.readers = [this] { return Readers(); };
+  links.languageChanged = [this](const std::string& file) {
+    for (TListViewFrame* f : ListFrames()) f->ApplyLanguage(file);
+    if (ReloadExtendedTreeHook) ReloadExtendedTreeHook();
   };
-  static const Row rows[] = {
-      {"UpdateSelChannelMenu", nullptr, nullptr, {"UpdateSelChannelBtn"}, false},
-      {"UpdateSelTypeAllChannelMenu", nullptr, nullptr, {"UpdateSelTypeAllChannelBtn"}, false},
-      {"UpdateAllChannelMenu", nullptr, nullptr, {"UpdateAllChannelBtn", "UpdateAllMenu"}, false},
-      {"StopFreshThreadMenu", nullptr, nullptr, {"StopFreshThreadBtn"}, false},
-      {"NewChannelMenu", "新增频道", "新增一个频道", {"NewChannelToolBtn"}, false},
-      {"NewChannelDirMenu", "新增频道目录", nullptr, {"NewChannelBirBtn"}, false},
-      {"DelChannelMenu", "删除", "删除当前所选的频道", {"DelChannelBtn"}, false},
-      {"ReNameChannelMenu", "重命名", "重命名当前所选的频道。", {"ReNameChannelBtn"}, false},
-      {"FullExpandChannelMenu", "展开所有频道", "展开所有的频道。", {}, false},
-      {"FullCollapseChannelMenu", "收起所有频道", "收起所有频道。", {}, false},
-      {"AddChannelMneu", nullptr, nullptr, {}, false},
-      {"ChannelPropertyMenu", nullptr, nullptr, {}, false},
-      {"ChannelSourcrMenu", nullptr, nullptr, {}, false},
-      {"RefreshChannelMenu", nullptr, nullptr, {}, false},
-      {"ImportOPMLMenu", nullptr, nullptr, {}, false},
-      {"ToOPMLMenu", nullptr, nullptr, {}, false},
-      {"ExportSelectedMenu", nullptr, nullptr, {}, false},
-      {"ExportAllChannelMenu", nullptr, nullptr, {}, false},
-      {"LanguageMenu", nullptr, nullptr, {}, false},
-      {"InterfaceStyleMenu", nullptr, nullptr, {}, false},
-      {"NomalStyleMenu", nullptr, nullptr, {}, false},
-      {"CloseCurrentPageMenu", nullptr, nullptr, {}, false},
-      {"CloseAllPageMenu", nullptr, nullptr, {}, false},
-      {"StyleManagerMenu", nullptr, nullptr, {}, false},
-      {"DownLoadNewStyleMenu", nullptr, nullptr, {}, false},
-      {"ChangesBtn", "更换...", nullptr, {}, false},
-      {"CloseBtn", "退出", nullptr, {"ExitMenu"}, false},
-      {"OptionBtn", nullptr, nullptr, {}, false},
-      {"UrlLabel", nullptr, nullptr, {}, false},
-      {"BackBtn", nullptr, nullptr, {}, false},
-      {"ForwordBtn", nullptr, nullptr, {}, false},
-      {"StopBtn", nullptr, nullptr, {}, false},
-      {"RefreshBtn", nullptr, nullptr, {}, false},
-      {"SaveBtn", "保存", "保存当前页", {}, false},
-      {"FullViewBtn", nullptr, nullptr, {}, false},
-      {"PropertiesBtn", nullptr, nullptr, {}, false},
-      {"PrintBtn", nullptr, nullptr, {}, false},
-      {"AddToFavBtn", nullptr, nullptr, {}, false},
-      {"SearchWeb", "搜索帮助", nullptr, {}, false},
-      {"StyleBtn", nullptr, nullptr, {}, false},
-      {"NewTabBtn", "新浏览页", nullptr, {}, false},
-      {"FilterBtn", nullptr, nullptr, {}, false},
-      {"AboutBtn", nullptr, nullptr, {}, false},
-      {"HelpBtn", nullptr, nullptr, {}, false},
-      {"NewStuffMenu", "新增加剪报", nullptr, {}, false},
-      {"AddWatchMenu", "新增加监视", nullptr, {}, false},
-      {"WatchProtMenu", "监视室属性", "查看或者修改监视室属性", {}, false},
-      {"DeleteNewsBinMenu", "删除剪报室", "删除指定的剪报室", {}, false},
-      {"DelWatchMenu", "删除监视室", "删除指定的监视室", {}, false},
-      {"ReSearchWatchMenu", "重新检索监视室", "重新检索指定的监视室", {}, false},
-      {"MinimizeMenu", "最小化", "最小化程序到系统拖盘", {}, false},
-      {"RestoreMenu", "还原窗口", "还原窗口。", {}, false},
+  links.languageFile = [this] { return LanguageFile; };
+  links.setLanguageFile = [this](const std::string& file) { LanguageFile = file; };
+  navBar_ = new TNavigationBar(this, links);
+  viewStyles_ = new TViewStyles(this, links);
+  languageMenu_ = new TLanguageMenu(this, links);
+  viewStyles_->fillLanguageMenu = [this] { languageMenu_->FillLanguageMenu(); };
+  // Items are shown with the chosen view style.
+  ShowItemHook = [this](TExploreFrame* frame, const ITEM_NOTICE_STRUCT& record) {
+    frame->ShowItem(viewStyles_->CurrentViewStyle(), record);
   };
-  auto lookup = [this](const char* section, const char* key, std::string caption, std::string hint) {
-    try {
-      LookupText(LanguageFile, section, key, hint, caption);
-    } catch (const XmlFileError&) {
-      // An unreadable language file leaves the design texts.
-    }
-    return TextPair{caption, hint};
-  };
-  auto setOn = [this](const char* name, const TextPair& t, bool captionOnly) {
-    if (QAction* a = findChild<QAction*>(QLatin1String(name))) {
-      a->setText(QString::fromStdString(t.caption));
-      if (!captionOnly) {
-        a->setToolTip(QString::fromStdString(t.hint));
-        a->setStatusTip(QString::fromStdString(t.hint));
-      }
-    } else if (QLabel* l = findChild<QLabel*>(QLatin1String(name))) {
-      l->setText(QString::fromStdString(t.caption));
-      if (!captionOnly) l->setToolTip(QString::fromStdString(t.hint));
-    }
-  };
-  TextPair app =
-      lookup("Application", "Caption", "Pelinor（Pelinor）", "《Pelinor》给您以最快的速度带来第一手的资讯！");
-  QApplication::setApplicationDisplayName(QString());
-  qApp->setProperty("Title", QString::fromStdString(app.caption));
-  for (const Row& row : rows) {
-    std::string design;
-    if (QAction* a = findChild<QAction*>(QLatin1String(row.key)))
-      design = a->text().toStdString();
-    else if (QLabel* l = findChild<QLabel*>(QLatin1String(row.key)))
-      design = l->text().toStdString();
-    std::string caption = row.caption ? row.caption : design;
-    std::string hint = row.hint ? row.hint : caption;
-    TextPair t = lookup("ReadMain", row.key, caption, hint);
-    setOn(row.key, t, row.captionOnly);
-    for (const char* other : row.also) setOn(other, t, row.captionOnly);
-  }
-  TextPair caption = lookup("ReadMain", "Caption", "Pelinor -- Torvane工作室", "Pelinor -- Torvane工作室");
-  setWindowTitle(QString::fromStdString(caption.caption));
-  TrayIcon->setToolTip(QString::fromStdString(caption.caption));
-  TextPair tree = lookup("ReadMain", "Panel_TreeTool", "  频道列表", "  频道列表");
-  TextPair fav = lookup("ReadMain", "Panel_FavTool", "  扩展功能", "  扩展功能");
-  if (auto* l = findChild<QLabel*>("Panel_TreeToolCaption")) l->setText(QString::fromStdString(tree.caption));
-  if (auto* l = findChild<QLabel*>("Panel_FavToolCaption")) l->setText(QString::fromStdString(fav.caption));
+  connect(this, &TVuvEzedMainForm::ReaderCreated, this, [this](TExploreFrame* frame) {
+    navBar_->WatchReader(frame);
+    frame->LanguagePath = QString::fromStdString(LanguageFile);
+    connect(frame, &TExploreFrame::NewTabRequested, this, [this](const QString& url) { OpenReaderTab(url); });
+    connect(frame, &TExploreFrame::ReaderDropText, this, [this](const QString& text) {
+      if (!Closing && !text.isEmpty()) OpenReaderTab(text);
+    });
+  });
+  connect(ExplorePageControl, &QTabWidget::currentChanged, navBar_, &TNavigationBar::ActiveReaderChanged);
 }

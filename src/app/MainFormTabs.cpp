@@ -191,7 +191,7 @@ TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& reco
     ExplorePageControl->setCurrentIndex(found);
     ExplorePageControl->setTabText(found, CutCaption(title));
     ExplorePageControl->SetTabHint(found, title);
-    frame->view()->stop();
+    frame->Stop();
     if (ShowItemHook) ShowItemHook(frame, record);
     return frame;
   }
@@ -222,6 +222,20 @@ TExploreFrame* TVuvEzedMainForm::OpenReaderTab(const QString& address) {
   if (first || Setting("ShowNewExpOnFront") == "Y") ExplorePageControl->setCurrentWidget(frame);
   if (address != QLatin1String("about:blank")) frame->Navigate(address);
   return frame;
+}
+
+QList<TExploreFrame*> TVuvEzedMainForm::Readers() const {
+  QList<TExploreFrame*> out;
+  for (int i = 0; i < ExplorePageControl->count(); ++i)
+    if (auto* f = qobject_cast<TExploreFrame*>(ExplorePageControl->widget(i))) out << f;
+  return out;
+}
+
+QList<TListViewFrame*> TVuvEzedMainForm::ListFrames() const {
+  QList<TListViewFrame*> out;
+  for (int i = 0; i < ListItemPageControl->count(); ++i)
+    if (auto* f = qobject_cast<TListViewFrame*>(ListItemPageControl->widget(i))) out << f;
+  return out;
 }
 
 TExploreFrame* TVuvEzedMainForm::ActiveReader() const {
@@ -294,7 +308,7 @@ void TVuvEzedMainForm::ExplorePageControlChange(int index) {
   if (Closing || index < 0) return;
   auto* frame = qobject_cast<TExploreFrame*>(ExplorePageControl->widget(index));
   if (!frame) return;
-  QString url = frame->view()->url().toString();
+  QString url = frame->CurrentUrl;
   if (!url.isEmpty() && url != QLatin1String("about:blank")) UrlComboBox->setEditText(url);
 }
 
@@ -325,7 +339,7 @@ void TVuvEzedMainForm::DispatchNotice(int code, const ITEM_NOTICE_STRUCT& record
       QString title = QString::fromStdString(record.title);
       ExplorePageControl->setTabText(found, CutCaption(title));
       ExplorePageControl->SetTabHint(found, title);
-      frame->view()->stop();
+      frame->Stop();
       frame->Navigate(QString::fromStdString(record.feedPath));
       ExplorePageControl->setCurrentIndex(found);
       break;
@@ -362,14 +376,13 @@ void TVuvEzedMainForm::HandleReaderState(TExploreFrame* frame, int kind) {
       break;
     case 2:
       if (index == ExplorePageControl->currentIndex()) {
-        QString url = frame->view()->url().toString();
-        UrlComboBox->setEditText(url);
-        UrlComboBox->setToolTip(url);
+        UrlComboBox->setEditText(frame->CurrentUrl);
+        UrlComboBox->setToolTip(frame->CurrentUrl);
       }
       break;
     case 3:
     case 5:
-      if (index == ExplorePageControl->currentIndex()) SetStatusMessage(frame->property("StatusText").toString());
+      if (index == ExplorePageControl->currentIndex()) SetStatusMessage(frame->StatusText);
       break;
     default:
       break;

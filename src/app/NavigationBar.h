@@ -13,7 +13,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class QMessageBox;
+#include <QMessageBox>
 class QWidget;
 
 class TNavigationBar : public QObject {
