@@ -90,7 +90,7 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
         case 1:
           return QString::fromStdString(r->item.title);
         case 2:
-          return QString::fromStdString(r->dateText);
+          return QString::fromStdString(r->item.pubDate);
         case 3:
           return QString::fromStdString(r->item.author);
         default:
@@ -136,7 +136,7 @@ void TItemListModel::sort(int column, Qt::SortOrder order) {
       case 1:
         return r.item.title;
       case 2:
-        return r.dateText;
+        return r.item.pubDate;
       default:
         return r.item.author;
     }

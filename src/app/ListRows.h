@@ -1,37 +1,26 @@
-// Rows of an item list as loaded from a feed file (adapter over the core's
-// item selection).
+// Rows of an item list as the core's item selection gives them, and the root
+// information of a feed file, for the list frame.
 #pragma once
+
+#include "ItemSelection.h"
+#include "LocalFeedFile.h"
 
 #include <string>
 #include <vector>
 
 struct FeedRootInfo;
 
-// TEMPORARY until the core's records land.
-struct RSS20_ItemStruct {
-  std::string title, link, description, author, comments, pubDate, read, hide;
-};
-inline constexpr int VIEW_READ = 0x1;
-inline constexpr int VIEW_UNREAD = 0x10;
-inline constexpr int VIEW_HIDDEN = 0x100;
-inline constexpr int VIEW_ALL = 0x1000;
-inline constexpr int VIEW_DEFAULT = 0x10000;
-inline void SetItemField(const std::string&, const std::string&, const std::string&, const std::string&) {}
-
-struct ListRow {
-  RSS20_ItemStruct item;
-  int icon = 0;  // 0 unread, 1 read
-  std::string dateText;
-};
+// The row owns its item record.
+using ListRow = ItemListRow;
 
 struct ListLoadResult {
-  bool loaded = false;  // the file held a channel element
+  bool loaded = false;  // the list is to show rows (the file held a channel)
   std::string channelTitle;
   std::vector<ListRow> rows;
 };
 
 // The rows of the file for the view flags; with a filter, only titles that
-// contain it (case-sensitive) and the descriptions filled.
+// contain it (case-sensitive) with the descriptions filled, and loaded false
+// when the list is to stay as it was.
 ListLoadResult LoadListRows(const std::string& path, int viewFlags, const std::string* filter);
 FeedRootInfo ReadListRootInfo(const std::string& path);
-inline std::string GetItemField(const std::string&, const std::string&, const std::string&) { return {}; }

@@ -389,11 +389,9 @@ void TListViewFrame::SetRead(int row, bool read) {
   r->item.read = read ? "Y" : "N";
   r->icon = read ? 1 : 0;
   model_->RowChanged(row);
-  try {
-    SetItemField(FeedFile.toStdString(), r->item.title, "read", r->item.read);
-  } catch (const std::exception& e) {
-    TErrorReporter::Instance().Report(e.what());
-  }
+  std::string error;
+  if (!SetItemField(FeedFile.toStdString(), r->item.title, "read", r->item.read, &error))
+    TErrorReporter::Instance().Report(error);
 }
 
 void TListViewFrame::MarkReadToggle() {
@@ -414,10 +412,9 @@ void TListViewFrame::HideItem() {
   if (Destroying) return;
   const ListRow* r = SelectedRow();
   if (!r) return;
-  try {
-    SetItemField(FeedFile.toStdString(), r->item.title, "hide", "Y");
-  } catch (const std::exception& e) {
-    TErrorReporter::Instance().Report(e.what());
+  std::string error;
+  if (!SetItemField(FeedFile.toStdString(), r->item.title, "hide", "Y", &error)) {
+    TErrorReporter::Instance().Report(error);
     return;
   }
   ReloadView(VIEW_DEFAULT);

@@ -20,7 +20,8 @@ class QPushButton;
 class QTreeView;
 #include <QFrame>
 class TItemListModel;
-struct ListRow;
+struct ItemListRow;
+using ListRow = ItemListRow;
 
 // Root information of a feed file: version 0 means the file is no feed.
 struct FeedRootInfo {

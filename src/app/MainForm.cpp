@@ -37,6 +37,7 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "UpdateGlue.h"
+#include "UpdateScheduler.h"
 #include "ViewStyles.h"
 #include "XmlFile.h"
 
@@ -102,12 +103,7 @@ void TVuvEzedMainForm::FormCreate() {
   if (startPage.empty()) startPage = SettingOrEmpty(MainSetting, "MakerHomePage");
   if (start && !startPage.empty()) start->Navigate(QString::fromStdString(startPage));
   ApplyTrayType();
-  if (SettingOrEmpty(MainSetting, "AutoUpdateAtStart") == "Y") UpdateAtStartTimer->start();
-  if (SettingOrEmpty(MainSetting, "AutoUpdateChannel") == "Y") {
-    updates_->ResetAutoWalk();
-    AutoUpdateTimer->setInterval(1000);
-    AutoUpdateTimer->start();
-  }
+  updates_->Scheduler().ArmAtStartup();
   if (SettingOrEmpty(MainSetting, "AutoCheckNewVersion") == "Y") StartVersionCheck();
   ApplyDefaultTexts();
   NubraLibrary::SetProxy();
@@ -148,7 +144,7 @@ void TVuvEzedMainForm::closeEvent(QCloseEvent* event) {
   if (!Closing) {
     SaveWindowPlacement();
     Closing = true;
-    updates_->RequestStop();
+    updates_->Shutdown();
     for (QTimer* t : {ThreadCheckTimer, AutoUpdateTimer, UpdateAtStartTimer}) t->stop();
     TAlertForm::CloseAll();
     HideBusyNotice();
@@ -371,12 +367,7 @@ void TVuvEzedMainForm::OptionBtnClick() {
   int n = QString::fromStdString(v).toInt(&ok);
   if (ok) UpdateLimit = n < 1 ? 1 : n;
   ApplyTrayType();
-  if (SettingOrEmpty(MainSetting, "AutoUpdateChannel") == "N") {
-    AutoUpdateTimer->stop();
-  } else {
-    updates_->ClearAutoWalk();
-    AutoUpdateTimer->start();
-  }
+  updates_->Scheduler().OptionsAccepted();
   for (int i = 0; i < ListItemPageControl->count(); ++i)
     if (auto* f = qobject_cast<TListViewFrame*>(ListItemPageControl->widget(i))) f->LoadListColors();
   LoadChannelTree();

@@ -62,6 +62,7 @@ class TVuvEzedMainForm : public QMainWindow {
   void SetStatusMessage(const QString& text);
   QString StatusMessage() const;
   QString UpdateStatusText() const;
+  void SetUpdateStatus(const QString& text);
   // Brings the window to the front (a second start asked for it).
   void ActivateFromOutside();
   void AttachInstance(TSingleInstance* instance);
@@ -171,6 +172,10 @@ class TVuvEzedMainForm : public QMainWindow {
   bool BatchRunning() const;
   int RunningUpdates() const;
   bool StopRequested() const;
+  void SetBatchControlsEnabled(bool enabled);
+  TUpdateGlue* Updates() const { return updates_.get(); }
+  // Opens an empty list tab when none is left.
+  void EnsureListTab();
   QTimer* ThreadCheckTimer = nullptr;
   QTimer* AutoUpdateTimer = nullptr;
   QTimer* UpdateAtStartTimer = nullptr;
@@ -208,14 +213,12 @@ class TVuvEzedMainForm : public QMainWindow {
   QAction* AddToolButton(const char* name, const QString& caption);
   void ConnectCommands();
   void ExploreToolBarResize();
-  void SetBatchControlsEnabled(bool enabled);
 
   // MainFormTabs.cpp
   TListViewFrame* NewListFrame(int treeKind);
   TExploreFrame* NewReaderFrame(int picture);
   void RemoveListTab(int index);
   void RemoveReaderTab(int index);
-  void EnsureListTab();
   void BindClosePopup();
   int ReaderIndexOfNode(quint64 nodeId) const;
   void WaitForDownload();
@@ -230,8 +233,6 @@ class TVuvEzedMainForm : public QMainWindow {
   void ThreadCheckTimerTimer();
   void AutoUpdateTimerTimer();
   void UpdateAtStartTimerTimer();
-  void DrainDownloads();
-  void EnsureTreeLoaded();
 
   // Members of the design.
   bool Closing = false;

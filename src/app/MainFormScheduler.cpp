@@ -1,8 +1,11 @@
 // The update commands and the scheduler's timers.
-#include <QAction>
-
+#include "ChannelTreeModel.h"
 #include "MainForm.h"
 #include "UpdateGlue.h"
+#include "UpdateScheduler.h"
+
+#include <QAction>
+#include <QLabel>
 
 void TVuvEzedMainForm::SetupScheduler() {
   ThreadCheckTimer = new QTimer(this);
@@ -14,10 +17,17 @@ void TVuvEzedMainForm::SetupScheduler() {
   UpdateAtStartTimer = new QTimer(this);
   UpdateAtStartTimer->setObjectName("UpdateAtStartTimer");
   UpdateAtStartTimer->setInterval(1000);
-  updates_ = std::make_unique<TUpdateGlue>(this);
-  connect(ThreadCheckTimer, &QTimer::timeout, this, &TVuvEzedMainForm::ThreadCheckTimerTimer);
-  connect(AutoUpdateTimer, &QTimer::timeout, this, &TVuvEzedMainForm::AutoUpdateTimerTimer);
-  connect(UpdateAtStartTimer, &QTimer::timeout, this, &TVuvEzedMainForm::UpdateAtStartTimerTimer);
+  updates_ = std::make_unique<TUpdateGlue>(this, *treeModel_->Tree());
+  UpdateScheduler* s = &updates_->Scheduler();
+  connect(ThreadCheckTimer, &QTimer::timeout, this, [this, s] {
+    if (!Closing) s->ThreadCheckTimerTimer();
+  });
+  connect(AutoUpdateTimer, &QTimer::timeout, this, [this, s] {
+    if (!Closing) s->AutoUpdateTimerTimer();
+  });
+  connect(UpdateAtStartTimer, &QTimer::timeout, this, [this, s] {
+    if (!Closing) s->UpdateAtStartTimerTimer();
+  });
 }
 
 void TVuvEzedMainForm::SetBatchControlsEnabled(bool enabled) {
@@ -26,31 +36,23 @@ void TVuvEzedMainForm::SetBatchControlsEnabled(bool enabled) {
     if (QAction* a = findChild<QAction*>(QLatin1String(name))) a->setEnabled(enabled);
 }
 
+void TVuvEzedMainForm::SetUpdateStatus(const QString& text) { StatusUpdatePanel->setText(text); }
+
 void TVuvEzedMainForm::UpdateSelChannelMenuClick() {
-  if (!Closing) updates_->StartBatch(3);
+  if (!Closing) updates_->Scheduler().UpdateSelChannelMenuClick();
 }
 void TVuvEzedMainForm::UpdateSelTypeAllChannelMenuClick() {
-  if (!Closing) updates_->StartBatch(1);
+  if (!Closing) updates_->Scheduler().UpdateSelTypeAllChannelMenuClick();
 }
 void TVuvEzedMainForm::UpdateAllChannelMenuClick() {
-  if (!Closing) updates_->StartBatch(2);
+  if (!Closing) updates_->Scheduler().UpdateAllChannelMenuClick();
 }
-void TVuvEzedMainForm::StopFreshThreadMenuClick() { updates_->RequestStop(); }
+void TVuvEzedMainForm::StopFreshThreadMenuClick() {
+  if (!Closing) updates_->Scheduler().StopFreshThreadMenuClick();
+}
 void TVuvEzedMainForm::StartChannelUpdate(quint64 nodeId) {
-  if (!Closing) updates_->StartChannelUpdate(nodeId);
+  if (!Closing) updates_->Scheduler().StartChannelUpdate(nodeId);
 }
 bool TVuvEzedMainForm::BatchRunning() const { return updates_->BatchRunning(); }
 int TVuvEzedMainForm::RunningUpdates() const { return updates_->RunningUpdates(); }
 bool TVuvEzedMainForm::StopRequested() const { return updates_->StopRequested(); }
-void TVuvEzedMainForm::ThreadCheckTimerTimer() {
-  if (!Closing) updates_->ThreadCheckTick();
-}
-void TVuvEzedMainForm::AutoUpdateTimerTimer() {
-  if (!Closing) updates_->AutoUpdateTick();
-}
-void TVuvEzedMainForm::UpdateAtStartTimerTimer() {
-  UpdateAtStartTimer->stop();
-  UpdateAllChannelMenuClick();
-}
-void TVuvEzedMainForm::DrainDownloads() { updates_->Drain(); }
-void TVuvEzedMainForm::EnsureTreeLoaded() {}

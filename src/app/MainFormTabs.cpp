@@ -151,7 +151,6 @@ void TVuvEzedMainForm::WaitForDownload() {
   });
   poll.start();
   loop.exec();
-  updates_->ClearStopRequest();
 }
 
 TExploreFrame* TVuvEzedMainForm::NewReaderFrame(int picture) {

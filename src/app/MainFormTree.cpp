@@ -75,7 +75,6 @@ void TVuvEzedMainForm::LoadChannelTree() {
   if (Closing) return;
   ChannelTree* tree = treeModel_->Tree();
   std::string error;
-  updates_->TreeReloading();
   if (!tree->LoadChannelTree(&error)) {
     TextPair t = Texts("ChannelFileError", "无法读取频道列表文件：", "频道列表");
     ShowInfoBox(Q(t.hint), Q(t.caption) + "\n" + Q(ChannelFile) + "\n\n" + Q(error), true);
@@ -209,7 +208,6 @@ void TVuvEzedMainForm::DelChannelMenuClick() {
     TErrorReporter::Instance().Report(e.what());
     return;
   }
-  updates_->NodeRemoving(id);
   tree->DeleteNode(id);
 }
 

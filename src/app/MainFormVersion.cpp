@@ -1,5 +1,5 @@
 // The version check against the update server named by setting UpdateServer.
-#include "ListRows.h"
+#include "LocalFeedFile.h"
 #include "MainForm.h"
 #include "Paths.h"
 #include "Settings.h"
@@ -50,11 +50,10 @@ void TVuvEzedMainForm::StartVersionCheck() {
 }
 
 void TVuvEzedMainForm::VersionCheckDone(const std::string& file) {
-  std::string version, message;
-  try {
-    version = GetItemField(file, "Ver", "Version");
-    message = GetItemField(file, "Message", "Message");
-  } catch (const std::exception&) {
+  std::string error;
+  std::string version = GetItemField(file, "Ver", "Version", &error);
+  std::string message = GetItemField(file, "Message", "Message", &error);
+  if (!error.empty()) {
     QFile::remove(QString::fromStdString(file));
     return;
   }

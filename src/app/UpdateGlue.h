@@ -1,40 +1,40 @@
-// Ties the core's update scheduler to the window: the downloads' hand-back to
-// the GUI thread, node pictures and captions, list tabs, status texts and the
-// seven controls disabled during a batch.
+// Ties the core's update scheduler to the window: the window's three timers,
+// the hand-back of finished downloads to the GUI thread, the seven controls
+// disabled during a batch, status texts, the busy notice and the list tabs of
+// channels that download.
 #pragma once
 
+#include "ChannelTree.h"
+
 #include <QObject>
-#include <cstdint>
 #include <memory>
 
 class TVuvEzedMainForm;
 class DownloadQueue;
+class UpdateScheduler;
+struct ChannelUpdateNotice;
 
 class TUpdateGlue : public QObject {
   Q_OBJECT
  public:
-  explicit TUpdateGlue(TVuvEzedMainForm* form);
+  TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree);
   ~TUpdateGlue() override;
 
+  UpdateScheduler& Scheduler() { return *scheduler_; }
   int RunningUpdates() const;
   bool StopRequested() const;
-  void RequestStop();
-  void ClearStopRequest();
   bool BatchRunning() const;
-  void ResetAutoWalk();
-  void ClearAutoWalk();
-  // The tree is about to be reloaded / a node about to be deleted: cursors
-  // pointing into it move on, finished downloads of gone nodes are dropped.
-  void TreeReloading();
-  void NodeRemoving(std::uint64_t node);
-  void StartChannelUpdate(std::uint64_t node);
-  void StartBatch(int mode);
-  void ThreadCheckTick();
-  void AutoUpdateTick();
+  // Runs the handlers of every finished download (GUI thread).
   void Drain();
+  // The window closes: no new download, handlers return at once.
+  void Shutdown();
 
  private:
+  void ChannelUpdated(const ChannelUpdateNotice& notice);
+  void DownloadStarted(NodeId node);
+
   TVuvEzedMainForm* form_;
-  int running_ = 0;
-  bool stop_ = false;
+  std::unique_ptr<DownloadQueue> queue_;
+  std::unique_ptr<UpdateScheduler> scheduler_;
+  bool drainPosted_ = false;
 };
