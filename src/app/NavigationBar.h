@@ -4,7 +4,9 @@
 // window's controls by their design names.
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
+#include <QMessageBox>
 #include <QPointer>
 
 #include "ReaderWindowLinks.h"
@@ -13,7 +15,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
-#include <QMessageBox>
+
 class QWidget;
 
 class TNavigationBar : public QObject {
