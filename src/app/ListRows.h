@@ -2,11 +2,11 @@
 // information of a feed file, for the list frame.
 #pragma once
 
-#include "ItemSelection.h"
-#include "LocalFeedFile.h"
-
 #include <string>
 #include <vector>
+
+#include "ItemSelection.h"
+#include "LocalFeedFile.h"
 
 struct FeedRootInfo;
 

@@ -37,7 +37,6 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 #include "UpdateGlue.h"
-#include "UpdateScheduler.h"
 #include "ViewStyles.h"
 #include "XmlFile.h"
 
@@ -103,7 +102,7 @@ void TVuvEzedMainForm::FormCreate() {
   if (startPage.empty()) startPage = SettingOrEmpty(MainSetting, "MakerHomePage");
   if (start && !startPage.empty()) start->Navigate(QString::fromStdString(startPage));
   ApplyTrayType();
-  updates_->Scheduler().ArmAtStartup();
+  updates_->ArmAtStartup();
   if (SettingOrEmpty(MainSetting, "AutoCheckNewVersion") == "Y") StartVersionCheck();
   ApplyDefaultTexts();
   NubraLibrary::SetProxy();
@@ -367,7 +366,7 @@ void TVuvEzedMainForm::OptionBtnClick() {
   int n = QString::fromStdString(v).toInt(&ok);
   if (ok) UpdateLimit = n < 1 ? 1 : n;
   ApplyTrayType();
-  updates_->Scheduler().OptionsAccepted();
+  updates_->OptionsAccepted();
   for (int i = 0; i < ListItemPageControl->count(); ++i)
     if (auto* f = qobject_cast<TListViewFrame*>(ListItemPageControl->widget(i))) f->LoadListColors();
   LoadChannelTree();

@@ -16,15 +16,15 @@
 
 #include "AppImages.h"
 #include "ButtonSplitter.h"
+#include "ChannelTreeView.h"
 #include "ExploreFram.h"
+#include "Language.h"
 #include "LanguageMenu.h"
 #include "ListViewFram.h"
-#include "NavigationBar.h"
-#include "ViewStyles.h"
-#include "ChannelTreeView.h"
-#include "Language.h"
 #include "MainForm.h"
+#include "NavigationBar.h"
 #include "PageControl.h"
+#include "ViewStyles.h"
 #include "XmlFile.h"
 
 namespace {

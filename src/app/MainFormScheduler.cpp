@@ -1,11 +1,10 @@
 // The update commands and the scheduler's timers.
+#include <QAction>
+#include <QLabel>
+
 #include "ChannelTreeModel.h"
 #include "MainForm.h"
 #include "UpdateGlue.h"
-#include "UpdateScheduler.h"
-
-#include <QAction>
-#include <QLabel>
 
 void TVuvEzedMainForm::SetupScheduler() {
   ThreadCheckTimer = new QTimer(this);
@@ -18,15 +17,15 @@ void TVuvEzedMainForm::SetupScheduler() {
   UpdateAtStartTimer->setObjectName("UpdateAtStartTimer");
   UpdateAtStartTimer->setInterval(1000);
   updates_ = std::make_unique<TUpdateGlue>(this, *treeModel_->Tree());
-  UpdateScheduler* s = &updates_->Scheduler();
+  TUpdateGlue* s = updates_.get();
   connect(ThreadCheckTimer, &QTimer::timeout, this, [this, s] {
-    if (!Closing) s->ThreadCheckTimerTimer();
+    if (!Closing) s->ThreadCheckTick();
   });
   connect(AutoUpdateTimer, &QTimer::timeout, this, [this, s] {
-    if (!Closing) s->AutoUpdateTimerTimer();
+    if (!Closing) s->AutoUpdateTick();
   });
   connect(UpdateAtStartTimer, &QTimer::timeout, this, [this, s] {
-    if (!Closing) s->UpdateAtStartTimerTimer();
+    if (!Closing) s->UpdateAtStartTick();
   });
 }
 
@@ -39,19 +38,19 @@ void TVuvEzedMainForm::SetBatchControlsEnabled(bool enabled) {
 void TVuvEzedMainForm::SetUpdateStatus(const QString& text) { StatusUpdatePanel->setText(text); }
 
 void TVuvEzedMainForm::UpdateSelChannelMenuClick() {
-  if (!Closing) updates_->Scheduler().UpdateSelChannelMenuClick();
+  if (!Closing) updates_->UpdateSelChannel();
 }
 void TVuvEzedMainForm::UpdateSelTypeAllChannelMenuClick() {
-  if (!Closing) updates_->Scheduler().UpdateSelTypeAllChannelMenuClick();
+  if (!Closing) updates_->UpdateSelFolder();
 }
 void TVuvEzedMainForm::UpdateAllChannelMenuClick() {
-  if (!Closing) updates_->Scheduler().UpdateAllChannelMenuClick();
+  if (!Closing) updates_->UpdateAll();
 }
 void TVuvEzedMainForm::StopFreshThreadMenuClick() {
-  if (!Closing) updates_->Scheduler().StopFreshThreadMenuClick();
+  if (!Closing) updates_->Stop();
 }
 void TVuvEzedMainForm::StartChannelUpdate(quint64 nodeId) {
-  if (!Closing) updates_->Scheduler().StartChannelUpdate(nodeId);
+  if (!Closing) updates_->StartChannel(nodeId);
 }
 bool TVuvEzedMainForm::BatchRunning() const { return updates_->BatchRunning(); }
 int TVuvEzedMainForm::RunningUpdates() const { return updates_->RunningUpdates(); }

@@ -1,10 +1,4 @@
 // The version check against the update server named by setting UpdateServer.
-#include "LocalFeedFile.h"
-#include "MainForm.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "XmlFile.h"
-
 #include <QFile>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -12,6 +6,12 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <cmath>
+
+#include "LocalFeedFile.h"
+#include "MainForm.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "XmlFile.h"
 
 int TVuvEzedMainForm::ParseVersionNumber(const std::string& text) {
   bool ok = false;

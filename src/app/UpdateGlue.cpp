@@ -1,5 +1,9 @@
 #include "UpdateGlue.h"
 
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTimer>
+
 #include "AppImages.h"
 #include "ChannelTreeModel.h"
 #include "DownloadQueue.h"
@@ -8,11 +12,9 @@
 #include "PageControl.h"
 #include "PelinorApplication.h"
 #include "Rss20parser.h"
-#include "UpdateScheduler.h"
 
-#include <QFileInfo>
-#include <QMetaObject>
-#include <QTimer>
+#if __has_include("UpdateScheduler.h")
+#include "UpdateScheduler.h"
 
 TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
     : QObject(form), form_(form), queue_(std::make_unique<DownloadQueue>()) {
@@ -91,3 +93,38 @@ void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice& n) {
     pages->SetTabHint(index, title);
   }
 }
+
+void TUpdateGlue::UpdateSelChannel() { scheduler_->UpdateSelChannelMenuClick(); }
+void TUpdateGlue::UpdateSelFolder() { scheduler_->UpdateSelTypeAllChannelMenuClick(); }
+void TUpdateGlue::UpdateAll() { scheduler_->UpdateAllChannelMenuClick(); }
+void TUpdateGlue::Stop() { scheduler_->StopFreshThreadMenuClick(); }
+bool TUpdateGlue::StartChannel(NodeId node) { return scheduler_->StartChannelUpdate(node); }
+void TUpdateGlue::ThreadCheckTick() { scheduler_->ThreadCheckTimerTimer(); }
+void TUpdateGlue::AutoUpdateTick() { scheduler_->AutoUpdateTimerTimer(); }
+void TUpdateGlue::UpdateAtStartTick() { scheduler_->UpdateAtStartTimerTimer(); }
+void TUpdateGlue::ArmAtStartup() { scheduler_->ArmAtStartup(); }
+void TUpdateGlue::OptionsAccepted() { scheduler_->OptionsAccepted(); }
+
+#else
+// Until the core's scheduler is part of the build, updates are not available.
+class UpdateScheduler {};
+TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree&) : QObject(form), form_(form) {}
+TUpdateGlue::~TUpdateGlue() = default;
+int TUpdateGlue::RunningUpdates() const { return 0; }
+bool TUpdateGlue::StopRequested() const { return false; }
+bool TUpdateGlue::BatchRunning() const { return false; }
+void TUpdateGlue::Drain() {}
+void TUpdateGlue::Shutdown() {}
+void TUpdateGlue::UpdateSelChannel() {}
+void TUpdateGlue::UpdateSelFolder() {}
+void TUpdateGlue::UpdateAll() {}
+void TUpdateGlue::Stop() {}
+bool TUpdateGlue::StartChannel(NodeId) { return false; }
+void TUpdateGlue::ThreadCheckTick() {}
+void TUpdateGlue::AutoUpdateTick() {}
+void TUpdateGlue::UpdateAtStartTick() {}
+void TUpdateGlue::ArmAtStartup() {}
+void TUpdateGlue::OptionsAccepted() {}
+void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice&) {}
+void TUpdateGlue::DownloadStarted(NodeId) {}
+#endif

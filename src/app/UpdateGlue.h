@@ -4,10 +4,10 @@
 // channels that download.
 #pragma once
 
-#include "ChannelTree.h"
-
 #include <QObject>
 #include <memory>
+
+#include "ChannelTree.h"
 
 class TVuvEzedMainForm;
 class DownloadQueue;
@@ -20,7 +20,17 @@ class TUpdateGlue : public QObject {
   TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree);
   ~TUpdateGlue() override;
 
-  UpdateScheduler& Scheduler() { return *scheduler_; }
+  // The scheduler's commands and timer ticks.
+  void UpdateSelChannel();
+  void UpdateSelFolder();
+  void UpdateAll();
+  void Stop();
+  bool StartChannel(NodeId node);
+  void ThreadCheckTick();
+  void AutoUpdateTick();
+  void UpdateAtStartTick();
+  void ArmAtStartup();
+  void OptionsAccepted();
   int RunningUpdates() const;
   bool StopRequested() const;
   bool BatchRunning() const;
