@@ -8,21 +8,65 @@
 #include <QProcess>
 #include <QThread>
 #include <QTreeView>
+#include <QWindow>
+#include <functional>
 #include <memory>
 
-#include "../tests/app/AppTestSupport.h"
 #include "ChannelTreeModel.h"
+#include "FileIo.h"
 #include "InstanceProtocol.h"
 #include "ItemListModel.h"
 #include "ListViewFram.h"
 #include "LoopbackHttpServer.h"
 #include "MainForm.h"
 #include "NubraLibrary.h"
+#include "Paths.h"
+#include "PelinorApplication.h"
 #include "Settings.h"
-
-using namespace apptest;
+#include "TestSupport.h"
 
 namespace {
+std::string Feed(const std::string& title, int n) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>" + title +
+                  "</title>\n<link>http://example.test/</link>\n<description>d</description>\n"
+                  "<pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate>\n";
+  for (int i = 1; i <= n; ++i)
+    s += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.test/" + std::to_string(i) +
+         "</link><author>a</author><pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate><description>Text " +
+         std::to_string(i) + "</description></item>\n";
+  return s + "</channel>\n</rss>\n";
+}
+std::string Channel(const std::string& name, const std::string& url, const std::string& lid = "") {
+  std::string s = "<outline text=\"" + name + "\" title=\"" + name + "\" type=\"rss\" xmlUrl=\"" + url + "\"";
+  if (!lid.empty()) s += " lid=\"" + lid + "\"";
+  return s + "/>\n";
+}
+void WriteChannels(const std::string& body) {
+  WriteAll(ChannelsFilePath(),
+           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\">\n<head><title>t</title>"
+           "</head>\n<body>\n" +
+               body + "</body>\n</opml>\n");
+}
+void WriteFeed(const std::string& lid, const std::string& xml) { WriteAll(FeedsFolder() + lid + ".xml", xml); }
+// Runs the event loop until the window is on the screen.
+void WaitShown(QWidget* w) {
+  QElapsedTimer t;
+  t.start();
+  while (!(w->windowHandle() && w->windowHandle()->isExposed()) && t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::processEvents();
+}
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
 void Quiet() { NubraLibrary::SetSearchFoldersForTesting({QStringLiteral("/nonexistent")}); }
 
 // 10,000 channels in 100 folders.
@@ -46,7 +90,7 @@ void BM_StartToFirstShownWindow(benchmark::State& state) {
     auto form = std::make_unique<TVuvEzedMainForm>();
     form->FormCreate();
     form->show();
-    QTest::qWaitForWindowExposed(form.get());
+    WaitShown(form.get());
     QCoreApplication::processEvents();
     state.PauseTiming();
     form.reset();
@@ -87,7 +131,7 @@ struct BigChannel {
     form = std::make_unique<TVuvEzedMainForm>();
     form->FormCreate();
     form->show();
-    QTest::qWaitForWindowExposed(form.get());
+    WaitShown(form.get());
     TChannelTreeModel* m = form->TreeModel();
     node = m->index(0, 0, m->index(0, 0));
   }
@@ -138,7 +182,7 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
     auto form = std::make_unique<TVuvEzedMainForm>();
     form->FormCreate();
     form->show();
-    QTest::qWaitForWindowExposed(form.get());
+    WaitShown(form.get());
     qint64 largest = 0;
     QElapsedTimer sinceTick;
     sinceTick.start();
