@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ChannelTreeModel.h"
+#include "ChannelTreeView.h"
 #include "FileIo.h"
 #include "InstanceProtocol.h"
 #include "ItemListModel.h"
@@ -56,7 +57,7 @@ void WaitShown(QWidget* w) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   QCoreApplication::processEvents();
 }
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+[[maybe_unused]] bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer t;
   t.start();
   while (!done()) {
