@@ -1,10 +1,10 @@
 #include "PelinorApp.h"
 
-#include "Paths.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+
+#include "Paths.h"
 
 int RunPelinor(int argc, char* argv[]) {
   QApplication app(argc, argv);

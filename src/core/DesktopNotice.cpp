@@ -1,9 +1,9 @@
 #include "DesktopNotice.h"
 
+#include <mutex>
+
 #include "FileIo.h"
 #include "Paths.h"
-
-#include <mutex>
 
 namespace {
 std::mutex g_noticeMutex;

@@ -1,9 +1,10 @@
 #include "Encoding.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cctype>
 #include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string Lower(std::string s) {
 // usually GBK, and ISO-8859-1 pages are usually windows-1252.
 std::string DecoderName(const std::string& encoding) {
   std::string e = Lower(encoding);
-  if (e == "gb2312" || e == "gbk" || e == "cp936" || e == "x-gbk" || e == "euc-cn") return "GB18030";
+  if (e == "gb2312" || e == "gbk" || e == "cp936" || e == "x-gbk" || e == "euc-cn") return "CP936";
   if (e == "iso-8859-1" || e == "latin1" || e == "us-ascii" || e == "ascii") return "WINDOWS-1252";
   if (e == "big5") return "BIG5-HKSCS";
   if (e == "shift_jis" || e == "sjis" || e == "x-sjis") return "CP932";

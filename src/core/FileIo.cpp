@@ -1,12 +1,13 @@
 #include "FileIo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();

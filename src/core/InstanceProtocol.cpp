@@ -1,17 +1,18 @@
 #include "InstanceProtocol.h"
 
-#include "Paths.h"
-
-#include <cstdlib>
-#include <cstdio>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "Paths.h"
+
 std::string InstanceSocketPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder = (runtime && *runtime) ? WithSlash(runtime) + "pelinor/"
-                                             : "/tmp/pelinor-" + std::to_string(::getuid()) + "/";
+  std::string folder =
+      (runtime && *runtime) ? WithSlash(runtime) + "pelinor/" : "/tmp/pelinor-" + std::to_string(::getuid()) + "/";
   ::mkdir(folder.c_str(), 0700);
   ::chmod(folder.c_str(), 0700);
   size_t h = std::hash<std::string>{}(AppFolder());

@@ -1,14 +1,15 @@
 #include "Language.h"
 
-#include "FileIo.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "XmlFile.h"
+#include <sys/stat.h>
 
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
+
+#include "FileIo.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "XmlFile.h"
 
 namespace {
 struct CachedFile {

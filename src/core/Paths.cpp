@@ -1,11 +1,12 @@
 #include "Paths.h"
 
-#include "FileIo.h"
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <unistd.h>
+
+#include "FileIo.h"
 
 namespace fs = std::filesystem;
 
@@ -86,18 +87,21 @@ std::string VersionTmpPath() { return AppFolder() + "data/version.tmp"; }
 std::string HandoffFilePath() { return AppFolder() + "data/~tmp.tmp"; }
 std::string CacheFeedPath() { return AppFolder() + "data/feeds/cache.xml"; }
 
+namespace {
+std::string SystemTempFolder() { return WithSlash(EnvOr("TMPDIR", "/tmp")); }
+}  // namespace
+
 std::string GetTempFolder() {
-  std::string system = WithSlash(EnvOr("TMPDIR", "/tmp"));
+  std::string system = SystemTempFolder();
   std::string folder = system + "Torvane_RSS/";
   if (FolderExists(folder) || MakeFolders(folder)) return folder;
   return system;
 }
 
 std::string GetIconFolder() {
-  std::string temp = GetTempFolder();
-  std::string folder = temp + "Icon/";
+  std::string folder = SystemTempFolder() + "Torvane_RSS/Icon/";
   if (FolderExists(folder) || MakeFolders(folder)) return folder;
-  return temp;
+  return GetTempFolder();
 }
 
 std::string ConfigFolder() {

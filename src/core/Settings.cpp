@@ -1,15 +1,15 @@
 #include "Settings.h"
 
-#include "FileIo.h"
-#include "Paths.h"
-#include "XmlFile.h"
-
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstring>
 #include <mutex>
-#include <sys/stat.h>
+
+#include "FileIo.h"
+#include "Paths.h"
+#include "XmlFile.h"
 
 const char* const ConfigTemplate =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
@@ -118,17 +118,17 @@ std::string UnprotectSecret(const std::string& stored) {
   std::string b64 = stored.substr(5);
   std::string box(b64.size(), '\0');
   size_t len = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(box.data()), box.size(), b64.data(), b64.size(), nullptr,
-                        &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(box.data()), box.size(), b64.data(), b64.size(), nullptr, &len,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
     sodium_memzero(key, sizeof key);
     return stored;
   }
   auto* nonce = reinterpret_cast<const unsigned char*>(box.data());
   std::string plain(len - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
-  int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                      nonce + crypto_secretbox_NONCEBYTES, len - crypto_secretbox_NONCEBYTES, nonce,
-                                      key);
+  int rc =
+      crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                 len - crypto_secretbox_NONCEBYTES, nonce, key);
   sodium_memzero(key, sizeof key);
   return rc == 0 ? plain : stored;
 }

@@ -1,16 +1,16 @@
 #include "Utils.h"
 
-#include "Encoding.h"
-#include "FileIo.h"
-#include "Settings.h"
-
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
-#include <sys/stat.h>
+
+#include "Encoding.h"
+#include "FileIo.h"
+#include "Settings.h"
 
 std::string NewGuidString() {
   unsigned char b[16];
@@ -103,7 +103,7 @@ std::string LocalCodePageToUtf8(const std::string& text) {
 
 std::string NowText() {
   std::time_t t = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);

@@ -1,10 +1,10 @@
 #include "XmlFile.h"
 
-#include "Encoding.h"
-#include "FileIo.h"
-
 #include <cstring>
 #include <sstream>
+
+#include "Encoding.h"
+#include "FileIo.h"
 
 bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error) {
   doc.reset();
@@ -19,7 +19,7 @@ bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::strin
     return false;
   }
   if (!doc.document_element()) {
-    error = "no document element";
+    error = "No document element found";
     doc.reset();
     return false;
   }

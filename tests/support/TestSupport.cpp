@@ -1,20 +1,32 @@
 #include "TestSupport.h"
 
-#include "FileIo.h"
-#include "Paths.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
+#include "FileIo.h"
+#include "Paths.h"
+
 namespace fs = std::filesystem;
 
+namespace {
+// The system temporary folder as it was when the tests started: each TempHome
+// points TMPDIR into itself, so later ones must not ask the environment.
+const std::string& BaseTempFolder() {
+  static const std::string base = [] {
+    const char* t = std::getenv("TMPDIR");
+    return std::string(t && *t ? t : "/tmp");
+  }();
+  return base;
+}
+}  // namespace
+
 TempHome::TempHome() {
-  std::string tmpl = (fs::temp_directory_path() / "pelinor-test-XXXXXX").string();
+  std::string tmpl = BaseTempFolder() + "/pelinor-test-XXXXXX";
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl + "/";
-  for (const char* sub : {"data/feeds", "data/Extended", "data/style", "data/ViewStyles", "data/Language", "tmp",
-                          "config", "share"})
+  for (const char* sub :
+       {"data/feeds", "data/Extended", "data/style", "data/ViewStyles", "data/Language", "tmp", "config", "share"})
     fs::create_directories(path_ + sub);
   std::error_code ec;
   fs::copy(std::string(PELINOR_SOURCE_DIR) + "/data/Language", path_ + "data/Language",
