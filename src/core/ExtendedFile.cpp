@@ -1,11 +1,11 @@
 #include "ExtendedFile.h"
 
+#include <cstring>
+
 #include "FileIo.h"
 #include "Language.h"
 #include "Paths.h"
 #include "XmlFile.h"
-
-#include <cstring>
 
 const char* const ExtendedTemplate =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"

@@ -1,10 +1,10 @@
 #include "ItemFile.h"
 
+#include <cstring>
+
 #include "Encoding.h"
 #include "FileIo.h"
 #include "XmlFile.h"
-
-#include <cstring>
 
 const char* const ItemFileSkeleton =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"

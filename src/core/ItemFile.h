@@ -37,8 +37,7 @@ std::vector<std::string_view> ItemTexts(std::string_view text);
 // declares (characters it cannot hold become character references). The entry
 // goes after the last item, before the blank line and the channel's closing tag
 // (or, without a closing tag, before the last three lines).
-bool InsertItemTexts(const std::string& path, const std::vector<std::string>& utf8Items,
-                     std::string* error = nullptr);
+bool InsertItemTexts(const std::string& path, const std::vector<std::string>& utf8Items, std::string* error = nullptr);
 
 // The title and link of an item text, read as the RSS parser reads elements
 // (first child's text). ok is false when the text is not well-formed.

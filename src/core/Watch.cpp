@@ -1,13 +1,14 @@
 #include "Watch.h"
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
 #include "FileIo.h"
 #include "Paths.h"
 #include "Utils.h"
-
-#include <algorithm>
-#include <dirent.h>
-#include <set>
-#include <utility>
 
 bool WatchSource::LoadBytes(const std::string& bytes) {
   feed_ = {};

@@ -2,14 +2,14 @@
 // the watch's .wah file, unless an item of the same title and link is there.
 #pragma once
 
-#include "ExtendedFile.h"
-#include "ItemFile.h"
-#include "WatchMatch.h"
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ExtendedFile.h"
+#include "ItemFile.h"
+#include "WatchMatch.h"
 
 // A feed file read once and searched by any number of watches.
 class WatchSource {

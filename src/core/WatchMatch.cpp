@@ -6,7 +6,9 @@ namespace {
 bool Flag(const std::string& text, size_t i) { return i < text.size() && text[i] == '1'; }
 char FlagChar(bool on) { return on ? '1' : '0'; }
 bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7F; }
-bool IsAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // First occurrence of needle (lower case) in lowerHay, both folded alike.
 size_t Find(std::string_view hay, std::string_view needle) { return hay.find(needle); }

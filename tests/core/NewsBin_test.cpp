@@ -1,9 +1,10 @@
+#include "NewsBin.h"
+
 #include <gtest/gtest.h>
 
 #include "Encoding.h"
 #include "FileIo.h"
 #include "ItemFile.h"
-#include "NewsBin.h"
 #include "Paths.h"
 #include "TestSupport.h"
 #include "XmlFile.h"
@@ -109,7 +110,8 @@ TEST(NewsBin, OldGb2312BinKeepsItsEncodingWithReferencesForTheRest) {
   Bin b;
   LoadBin(bin, b);
   ASSERT_EQ(b.items.size(), 1u);
-  ItemIdentity key = ReadItemKey(std::string(utf8, utf8.find("<item>"), utf8.find("</item>") + 7 - utf8.find("<item>")));
+  ItemIdentity key =
+      ReadItemKey(std::string(utf8, utf8.find("<item>"), utf8.find("</item>") + 7 - utf8.find("<item>")));
   EXPECT_EQ(key.title, "Café 新闻 😀 ");
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "WatchMatch.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 struct MatchCase {
@@ -92,9 +92,10 @@ TEST(WatchMatch, SplitItemNeedsBothTagPairs) {
   EXPECT_EQ(t, "T");
   EXPECT_EQ(d, "D");
   EXPECT_FALSE(WatchMatcher::SplitItem("<item><title>T</title></item>", t, d));
-  EXPECT_TRUE(WatchMatcher::SplitItem("<item><title><![CDATA[a &amp; b ]]></title><description/></item>"
-                                      "<description></description>",
-                                      t, d));
+  EXPECT_TRUE(
+      WatchMatcher::SplitItem("<item><title><![CDATA[a &amp; b ]]></title><description/></item>"
+                              "<description></description>",
+                              t, d));
   EXPECT_EQ(t, "<![CDATA[a &amp; b ]]>");
 }
 
