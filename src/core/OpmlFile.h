@@ -1,0 +1,68 @@
+// Single-outline edits of files with the OPML body/outline layout: the channel
+// list (data/channels.opml) and the extended-functions file share them.
+//
+// An outline path names one outline by the `text` attributes from the top level
+// down, as comma text: "News","Sport". Every edit loads the whole file, changes
+// one element and saves the whole file atomically in its declared encoding.
+#pragma once
+
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+// Splits comma text. A quoted item runs to its closing quote (a doubled quote
+// inside stands for one quote; a missing closing quote takes the rest); an
+// unquoted item ends at a comma or at a character up to and including space.
+// White space around items is skipped; a trailing comma adds an empty item.
+// "" gives no items.
+std::vector<std::string> SplitCommaText(const std::string& text);
+
+// One path element: the name wrapped in double quotes, inner quotes doubled,
+// so that SplitCommaText gives the name back whatever it contains.
+std::string QuoteOutlineName(const std::string& name);
+
+// Joins names into an outline path: each name quoted by QuoteOutlineName,
+// joined by commas. JoinOutlinePath({}) is "".
+std::string JoinOutlinePath(const std::vector<std::string>& names);
+
+// The first element child of the document element called "body"; none when the
+// document has no such child.
+pugi::xml_node FindOutlineBody(const pugi::xml_document& doc);
+
+// Finds the outline named by path below start. The first path element is
+// matched against the `text` attribute of start's element children in order:
+// when it is the last element, the first matching child is the result;
+// otherwise the search descends into every matching child in turn and the last
+// one's result counts (none when the last same-named sibling lacks the rest of
+// the path). An empty path, or no match, gives none.
+pugi::xml_node FindOutline(pugi::xml_node start, const std::string& path);
+
+// The operations below load `file` and throw XmlFileError when it cannot be
+// loaded or saved; a file that is not changed is not saved.
+
+// Sets attribute attr of the outline at path to value (adding the attribute
+// when missing) and saves. A path that names no outline leaves the file as it
+// is. Returns whether the outline was found.
+bool SetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr,
+                    const std::string& value);
+
+// The attribute's text; "" when the outline or the attribute is missing.
+std::string GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr);
+
+// Removes the outline at path with everything inside it and saves. False (file
+// unchanged) when the path names no outline.
+bool DeleteOutline(const std::string& file, const std::string& path);
+
+// Appends <outline text=name title=name/> to the outline at parentPath, or to
+// body when parentPath names no outline (so "" adds at the top level), and
+// saves. Returns whether parentPath was found. A file without body is left
+// unchanged (false).
+bool AddOutline(const std::string& file, const std::string& parentPath, const std::string& name);
+
+// Appends a deep copy of the outline at sourcePath to the outline at
+// targetPath (body when targetPath names no outline) and, when deleteSource is
+// set, removes the source; then saves. Nothing changes, and false is returned,
+// when the source is not found or when the target is the source itself or lies
+// inside it (the copy would go down with the source).
+bool MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
+                 bool deleteSource);
