@@ -4,6 +4,7 @@
 
 #include "FileIo.h"
 #include "Language.h"
+#include "OpmlFile.h"
 #include "Paths.h"
 #include "XmlFile.h"
 
@@ -96,8 +97,12 @@ bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes
   return true;
 }
 
-std::string BinOutlinePath(const std::string& name) { return std::string(StuffRootText) + ",\"" + name + "\""; }
-std::string WatchOutlinePath(const std::string& name) { return std::string(WatchRootText) + ",\"" + name + "\""; }
+std::string BinOutlinePath(const std::string& name) {
+  return std::string(StuffRootText) + "," + QuoteOutlineName(name);
+}
+std::string WatchOutlinePath(const std::string& name) {
+  return std::string(WatchRootText) + "," + QuoteOutlineName(name);
+}
 
 std::string OutlinePathOf(const EXTENDED_TREE_INFO_STRUCT& record) {
   if (record.extendedtype == StuffType) return BinOutlinePath(record.text);

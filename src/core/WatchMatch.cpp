@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "OpmlFile.h"
+
 namespace {
 bool Flag(const std::string& text, size_t i) { return i < text.size() && text[i] == '1'; }
 char FlagChar(bool on) { return on ? '1' : '0'; }
@@ -79,41 +81,7 @@ std::string KeywordsToCommaText(const std::vector<std::string>& keywords) {
   return out;
 }
 
-std::vector<std::string> CommaTextToKeywords(const std::string& text) {
-  std::vector<std::string> list;
-  size_t p = 0, n = text.size();
-  auto blank = [&](size_t i) { return i < n && static_cast<unsigned char>(text[i]) <= ' '; };
-  while (blank(p)) ++p;
-  while (p < n) {
-    std::string item;
-    if (text[p] == '"') {
-      ++p;
-      while (p < n) {
-        if (text[p] == '"') {
-          if (p + 1 < n && text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      while (p < n && !blank(p) && text[p] != ',') item += text[p++];
-    }
-    list.push_back(item);
-    while (blank(p)) ++p;
-    if (p < n && text[p] == ',') {
-      if (p + 1 == n) list.emplace_back();
-      do {
-        ++p;
-      } while (blank(p));
-    }
-  }
-  return list;
-}
+std::vector<std::string> CommaTextToKeywords(const std::string& text) { return SplitCommaText(text); }
 
 std::string AsciiLower(std::string_view text) {
   std::string out(text);
