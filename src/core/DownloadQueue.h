@@ -1,0 +1,61 @@
+// Runs downloads on worker threads, one thread per download, and hands each
+// finished download back to the owner's thread: the owner calls Drain() (the
+// GUI from a queued call that the wake-up callback posts; tests and tools
+// after WaitForFinished), which runs the download's OnFinished handler and
+// then frees it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "InetGetFileThread.h"
+
+class DownloadQueue {
+ public:
+  DownloadQueue();
+  // Abandons running transfers (they end within about a second), waits for
+  // their threads and frees every download without running its handler.
+  ~DownloadQueue();
+  DownloadQueue(const DownloadQueue&) = delete;
+  DownloadQueue& operator=(const DownloadQueue&) = delete;
+
+  // Called on the worker thread each time a download has finished and waits
+  // to be drained. Must be safe to call from any thread; set it before the
+  // first Start.
+  void SetWakeup(std::function<void()> wakeup);
+
+  // Starts the download's Execute on a new thread. The queue owns it from now on.
+  void Start(std::unique_ptr<TInetGetFileThread> download);
+
+  // Runs OnFinished, on the calling thread, for every download that has
+  // finished, in the order they finished, and frees them. A handler may start
+  // new downloads. Returns how many handlers ran.
+  size_t Drain();
+
+  // Blocks until at least one finished download waits to be drained or the
+  // time has passed; true when one waits.
+  bool WaitForFinished(std::chrono::milliseconds timeout);
+
+  // Downloads started and not yet drained.
+  size_t Pending() const;
+
+ private:
+  struct Job {
+    std::unique_ptr<TInetGetFileThread> download;
+    std::thread thread;
+  };
+
+  mutable std::mutex mutex_;
+  std::condition_variable finishedCv_;
+  std::list<Job> running_;
+  std::deque<std::list<Job>::iterator> finished_;
+  std::function<void()> wakeup_;
+  std::atomic<bool> cancel_{false};
+};

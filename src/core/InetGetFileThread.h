@@ -1,0 +1,131 @@
+// Downloads: one address into one file over HTTP(S) with libcurl, then the
+// site's icon. TInetGetFileThread is the unit of work a worker thread runs
+// (see DownloadQueue for the threads and the hand-back to the owner).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Result codes of a download.
+inline constexpr int DownloadOk = 0;      // the transfer completed (the file may still be unwritten: see FetchToFile)
+inline constexpr int DownloadFailed = 6;  // no network, transfer error, error status, limits exceeded
+
+inline constexpr long long DefaultMaxFeedBytes = 32LL * 1024 * 1024;
+inline constexpr long DefaultConnectTimeoutMs = 20000;
+inline constexpr long DefaultStallSeconds = 60;
+inline constexpr long MaxRedirects = 10;
+
+struct ProxyConfig {
+  bool use = false;
+  std::string host;
+  int port = 8080;
+  std::string user;
+  std::string password;
+};
+
+// UseProxy / ProxySvr / ProxyPort (8080 when empty or not a number) /
+// ProxyUser / ProxyPsw (decrypted) from the settings. Throws XmlFileError when
+// the settings file is not well-formed.
+ProxyConfig ReadProxyConfig();
+
+// One GET. Fields beyond url and targetFile have the defaults the program uses;
+// new request options (conditional headers, compression) belong here.
+struct FetchRequest {
+  std::string url;
+  std::string targetFile;
+  long connectTimeoutMs = DefaultConnectTimeoutMs;
+  // A transfer that moves no byte for this long is abandoned.
+  long stallSeconds = DefaultStallSeconds;
+  // A body larger than this is abandoned and nothing is written.
+  long long maxBytes = DefaultMaxFeedBytes;
+  ProxyConfig proxy;
+  std::vector<std::string> extraHeaders;  // "Name: value"
+  std::string userAgent = "Pelinor/1.0";
+  // Set from another thread to abandon the transfer (result DownloadFailed).
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct FetchResult {
+  int code = DownloadFailed;
+  long httpStatus = 0;       // status of the final answer; 0 when none came
+  bool written = false;      // the body was written to targetFile
+  long long bytes = 0;       // body bytes received
+  std::string effectiveUrl;  // address of the final answer, after redirects
+  // Headers of the final answer, names in lower case, in the order received.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string error;  // why the transfer failed; empty on success
+
+  // The first header of that (lower-case) name, or "".
+  std::string Header(const std::string& lowerName) const;
+};
+
+// GETs request.url, following at most MaxRedirects redirects over http and
+// https only (also after a redirect), verifying TLS certificates, through the
+// proxy when request.proxy.use. When the final answer has status 200 the body
+// is written to request.targetFile atomically (replacing it). Result code:
+//   DownloadOk      the transfer completed: status 200 (file written) or any
+//                   other status below 400 (nothing written);
+//   DownloadFailed  name lookup, connection, TLS, time-out or stall, too many
+//                   redirects, a scheme other than http/https, a body larger
+//                   than maxBytes, a status of 400 or more, a failed write,
+//                   cancellation. The target file is never touched then.
+FetchResult FetchToFile(const FetchRequest& request);
+
+// "scheme://host[:port]/": the address up to and including its third "/";
+// "" when it has fewer than three.
+std::string SiteRootOf(const std::string& url);
+// The host of an address ("" when it cannot be parsed).
+std::string HostOf(const std::string& url);
+// The file name without its folder and without its last extension.
+std::string BaseNameOf(const std::string& path);
+// Whether a host name resolves (the connectivity test).
+bool HostResolves(const std::string& host);
+
+// Initialises libcurl once for the process; called by the functions above and
+// by DownloadQueue before any thread starts.
+void EnsureCurlInitialised();
+
+// One download of a feed (or any file) and its site icon.
+class TInetGetFileThread {
+ public:
+  // An empty targetFile means FeedsFolder() + a fresh GUID + ".xml".
+  TInetGetFileThread(const std::string& targetFile, const std::string& url);
+  virtual ~TInetGetFileThread() = default;
+
+  // ---- results, read by the finished handler --------------------------------
+  int ResultCode = DownloadOk;  // DownloadOk before the work runs
+  std::string Url;
+  std::string TargetFile;
+  std::string IconFile;      // the downloaded site icon, "" when none
+  std::string BaseName;      // TargetFile's name without folder and last extension
+  std::string SiteRoot;      // set when the feed transfer completed
+  std::uint64_t NodeId = 0;  // the channel tree node this download is for; set by the owner
+  FetchResult Feed;          // details of the feed transfer
+  std::string Error;         // why ResultCode is DownloadFailed
+
+  // ---- set by the owner before the work starts ------------------------------
+  // Run on the owner's thread once the work has ended (see DownloadQueue).
+  std::function<void(TInetGetFileThread&)> OnFinished;
+  bool FetchIcon = true;
+  long StallSeconds = DefaultStallSeconds;
+  std::vector<std::string> ExtraHeaders;
+
+  // The thread body:
+  // 1. Reads the settings (proxy, MaxFeedBytes, ConnectivityTestHost); a
+  //    settings file that cannot be read fails the download.
+  // 2. Connectivity test: resolves ConnectivityTestHost, or when that is
+  //    empty the proxy's host when a proxy is used, else the host of Url.
+  //    When it does not resolve: DownloadFailed, no transfer, no icon.
+  // 3. ResultCode = FetchToFile(Url -> TargetFile).
+  // 4. When that completed: SiteRoot = SiteRootOf(Url) (the address asked
+  //    for, not the one redirected to); when FetchIcon and SiteRoot is not
+  //    empty, SiteRoot + "favicon.ico" is fetched into GetIconFolder() +
+  //    BaseName + ".ico" and IconFile is set when that completed and wrote
+  //    the file. The icon never changes ResultCode.
+  // Never throws. cancel (may be null) abandons the transfers.
+  void Execute(const std::atomic<bool>* cancel = nullptr);
+};
