@@ -6,6 +6,7 @@
 #include "DownloadQueue.h"
 #include "FileIo.h"
 #include "InetGetFileThread.h"
+#include "InetGetFileThread.h"
 #include "Paths.h"
 
 std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner) {

@@ -15,6 +15,7 @@
 
 #include "CheckDownload.h"
 #include "DialogTexts.h"
+#include "DownloadQueue.h"
 #include "OpmlFile.h"
 #include "XmlFile.h"
 
