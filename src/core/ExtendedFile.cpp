@@ -111,7 +111,8 @@ std::string OutlinePathOf(const EXTENDED_TREE_INFO_STRUCT& record) {
 }
 
 std::string ItemFileOf(const EXTENDED_TREE_INFO_STRUCT& record) {
-  if (record.path.empty()) return {};
+  // The path comes from the file and becomes a file name: only safe names serve.
+  if (CheckExtendedName(record.path) != ExtendedNameFault::None) return {};
   if (record.extendedtype == StuffType) return ExtendedFolder() + record.path + NewsBinExt;
   if (record.extendedtype == WatchType) return ExtendedFolder() + record.path + WatchExt;
   return {};

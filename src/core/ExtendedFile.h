@@ -69,7 +69,7 @@ std::string WatchOutlinePath(const std::string& name);
 std::string OutlinePathOf(const EXTENDED_TREE_INFO_STRUCT& record);
 
 // ExtendedFolder() + path + ".bin" or ".wah" by the record's type; "" when the
-// path is empty or the type is neither.
+// path is empty or not a safe file name (CheckExtendedName), or the type is neither.
 std::string ItemFileOf(const EXTENDED_TREE_INFO_STRUCT& record);
 
 // The first node in tree order whose caption, cut at its first "(", equals name.
