@@ -1,0 +1,22 @@
+// Removing active content from HTML that was downloaded with a feed, so that
+// an item page shows its markup but runs nothing.
+#pragma once
+
+#include <string>
+
+// Returns html without:
+//  - script elements (with their content; an unclosed one takes the rest),
+//  - iframe elements (with their content), frame, frameset, object, embed and
+//    applet tags, and meta refresh tags,
+//  - event-handler attributes (any attribute whose name begins with "on"),
+//  - attributes whose value is a javascript: or vbscript: address (entities,
+//    blanks and control characters are looked through, letter case ignored),
+//  - comments and other "<!...>" / "<?...>" constructs but the doctype,
+//  - NUL characters and a tag left unfinished at the end of the text.
+// The rest is copied unchanged, kept attributes with their original quoting.
+// The text is tokenised the way a browser tokenises it, so that whatever
+// remains cannot be read by the browser as one of the removed constructs.
+std::string RemoveActiveContent(const std::string& html);
+
+// True when value, read as an address, uses the javascript: or vbscript: scheme.
+bool IsScriptAddress(const std::string& value);

@@ -1,0 +1,34 @@
+// The table of the main window's texts: which language entry gives the caption
+// and hint of which controls, with the defaults used when the file lacks it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Receivers that are not controls.
+inline constexpr const char* ApplicationTitleReceiver = "@ApplicationTitle";
+inline constexpr const char* WindowCaptionReceiver = "@WindowCaption";
+inline constexpr const char* TrayHintReceiver = "@TrayHint";
+
+struct WindowTextRow {
+  const char* section;
+  const char* key;
+  const char* caption;                 // default caption
+  const char* hint;                    // default hint
+  std::vector<const char*> receivers;  // control design names (or the receivers above)
+  bool captionOnly;
+};
+
+// The 56 rows, in the order they are applied.
+const std::vector<WindowTextRow>& MainWindowTextRows();
+
+struct WindowText {
+  const WindowTextRow* row;
+  std::string caption;
+  std::string hint;
+};
+
+// Every row with the texts of languageFile (the defaults where the file has no
+// entry). Throws XmlFileError when the file (or the default file it falls back
+// to) cannot be loaded.
+std::vector<WindowText> LookupMainWindowTexts(const std::string& languageFile);
