@@ -4,6 +4,7 @@
 // window's controls by their design names.
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -13,7 +14,6 @@
 class QAction;
 class QComboBox;
 class QMenu;
-class QMessageBox;
 class QWidget;
 
 class TNavigationBar : public QObject {
