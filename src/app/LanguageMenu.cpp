@@ -92,7 +92,8 @@ void TLanguageMenu::FillLanguageMenu() {
   if (!menu) return;
   QString folder = QString::fromStdString(LanguageFolder());
   QString current = links_.languageFile ? QString::fromStdString(links_.languageFile()) : QString();
-  for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name)) {
+  for (const QFileInfo& f :
+       QDir(folder).entryInfoList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
     QString caption = f.fileName().chopped(4);
     if (caption.isEmpty()) continue;
     auto* entry = new QAction(caption, menu);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,6 +32,8 @@ TNavigationBar::TNavigationBar(QWidget* window, ReaderWindowLinks links)
   if (urlBox_) {
     urlBox_->setEditable(true);
     urlBox_->setInsertPolicy(QComboBox::NoInsert);
+    // Completion keeps the letter case the user typed.
+    if (urlBox_->completer()) urlBox_->completer()->setCaseSensitivity(Qt::CaseSensitive);
     connect(urlBox_->lineEdit(), &QLineEdit::returnPressed, this, &TNavigationBar::UrlComboBoxEnter);
   }
 

@@ -14,6 +14,7 @@
 class QAction;
 class QComboBox;
 class QMenu;
+
 class QWidget;
 
 class TNavigationBar : public QObject {

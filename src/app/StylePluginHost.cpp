@@ -1,56 +1,66 @@
 #include "StylePluginHost.h"
 
+#include <dlfcn.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
 
 namespace {
+
 constexpr const char* HostName = "exp1orer";
 using GetStyleClassNameProc = void (*)(char*);
+
+// Loads a library with every symbol resolved now, so that one needing a symbol
+// the process lacks fails here instead of crashing later; nullptr on failure.
+void* OpenLibrary(const QString& path) {
+  QFileInfo info(path);
+  if (!info.isFile()) return nullptr;
+  return ::dlopen(QFile::encodeName(info.absoluteFilePath()).constData(), RTLD_NOW | RTLD_LOCAL);
+}
+
 }  // namespace
 
 TStylePluginHost::~TStylePluginHost() { UnloadStylePlugin(); }
 
-QString TStylePluginHost::LoadedPath() const { return library_ ? library_->fileName() : QString(); }
-
 bool TStylePluginHost::LoadStylePlugin(const QString& path) {
   UnloadStylePlugin();
-  auto lib = std::make_unique<QLibrary>(QFileInfo(path).absoluteFilePath());
-  if (!QFileInfo(path).isFile() || !lib->load()) return false;
-  library_ = std::move(lib);
-  styleClassUI_ = reinterpret_cast<StyleClassUIProc>(library_->resolve("StyleClassUI"));
+  handle_ = OpenLibrary(path);
+  if (!handle_) return false;
+  path_ = path;
+  styleClassUI_ = reinterpret_cast<StyleClassUIProc>(::dlsym(handle_, "StyleClassUI"));
   if (styleClassUI_) styleClassUI_(HostName, 0, 1);
   return true;
 }
 
 void TStylePluginHost::UnloadStylePlugin() {
-  if (!library_) return;
+  if (!handle_) return;
   if (styleClassUI_) styleClassUI_(HostName, 0, 0);
   styleClassUI_ = nullptr;
-  library_->unload();
-  library_.reset();
+  ::dlclose(handle_);
+  handle_ = nullptr;
+  path_.clear();
 }
 
 QString TStylePluginHost::GetPluginStyleName(const QString& path) {
-  if (!QFileInfo(path).isFile()) return {};
-  QLibrary lib(QFileInfo(path).absoluteFilePath());
-  if (!lib.load()) return {};
+  void* handle = OpenLibrary(path);
+  if (!handle) return {};
   QString name;
-  if (auto proc = reinterpret_cast<GetStyleClassNameProc>(lib.resolve("GetStyleClassName"))) {
+  if (auto proc = reinterpret_cast<GetStyleClassNameProc>(::dlsym(handle, "GetStyleClassName"))) {
     char buffer[128];
     std::memset(buffer, 0, sizeof buffer);
     proc(buffer);
     buffer[127] = '\0';
     name = QString::fromUtf8(buffer);
   }
-  lib.unload();
+  ::dlclose(handle);
   return name;
 }
 
 QList<StylePluginEntry> TStylePluginHost::ListPlugins(const QString& folder) {
   QList<StylePluginEntry> list;
   QDir dir(folder);
-  for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.so")}, QDir::Files, QDir::Name)) {
+  for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.so")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
     QString name = GetPluginStyleName(f.absoluteFilePath());
     if (!name.isEmpty()) list.append({QDir(folder).filePath(f.fileName()), name});
   }

@@ -2,15 +2,15 @@
 // GetStyleClassName (display name into a 128-byte buffer) and StyleClassUI
 // ("exp1orer", 0, mode: 1 after loading, 0 before unloading).
 //
-// A file that is not a library, or lacks GetStyleClassName, is skipped; one
-// without StyleClassUI is loaded but never called. A plug-in runs inside the
+// A file that is not a library, lacks GetStyleClassName or needs symbols the
+// process does not have (all are resolved at load) is skipped; one without
+// StyleClassUI is loaded but never called. The dynamic loader counts the loads
+// of one file, so listing the plug-ins while one is active never unloads it. A plug-in runs inside the
 // program: one that crashes in its own code takes the program with it.
 #pragma once
 
-#include <QLibrary>
 #include <QList>
 #include <QString>
-#include <memory>
 
 struct StylePluginEntry {
   QString path;
@@ -29,8 +29,8 @@ class TStylePluginHost {
   bool LoadStylePlugin(const QString& path);
   // Tells the loaded plug-in it goes, and unloads it.
   void UnloadStylePlugin();
-  bool Loaded() const { return library_ != nullptr; }
-  QString LoadedPath() const;
+  bool Loaded() const { return handle_ != nullptr; }
+  QString LoadedPath() const { return path_; }
 
   // The display name of the plug-in at path; empty when it is not a library,
   // lacks GetStyleClassName or gives an empty name.
@@ -40,6 +40,7 @@ class TStylePluginHost {
 
  private:
   using StyleClassUIProc = void (*)(const char*, int, int);
-  std::unique_ptr<QLibrary> library_;
+  void* handle_ = nullptr;
+  QString path_;
   StyleClassUIProc styleClassUI_ = nullptr;
 };

@@ -139,7 +139,7 @@ void TViewStyles::FillViewStyleMenu() {
   QList<QAction*> fixed = menu->actions();
   QAction* before = fixed.size() >= 3 ? fixed.at(fixed.size() - 3) : nullptr;
   QDir dir(QString::fromStdString(ViewStylesFolder()));
-  for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.html")}, QDir::Files, QDir::Name)) {
+  for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.html")}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
     QString name = f.fileName().chopped(5);
     if (name.isEmpty()) continue;
     auto* entry = new QAction(name, menu);
@@ -175,7 +175,8 @@ void TViewStyles::StyleManagerMenuClick() { ReaderDesktopOpen(QString::fromStdSt
 
 void TViewStyles::DownLoadNewStyleMenuClick() {
   QString site = Setting("StyleDownloadSite");
-  if (site.isEmpty()) return;  // no download page configured
+  if (site.isEmpty()) site = Setting("MakerHomePage");
+  if (site.isEmpty()) return;  // no maker's site configured
   while (site.endsWith('/')) site.chop(1);
   ReaderDesktopOpen(site + QStringLiteral("/rss/"));
 }

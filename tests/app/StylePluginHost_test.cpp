@@ -47,6 +47,15 @@ class StylePluginHostTest : public QObject {
     QVERIFY(qApp->styleSheet().contains("QToolBar"));
   }
 
+  void listingWhileLoadedKeepsThePluginLoaded() {
+    TStylePluginHost host;
+    QVERIFY(host.LoadStylePlugin(folder + "Glazeui.so"));
+    QCOMPARE(TStylePluginHost::ListPlugins(folder).size(), 1);
+    QCOMPARE(TStylePluginHost::GetPluginStyleName(folder + "Glazeui.so"), QString("Glazeui"));
+    host.UnloadStylePlugin();
+    QCOMPARE(qApp->styleSheet(), QString());
+  }
+
   void badFilesLeaveTheNormalLook() {
     TStylePluginHost host;
     QVERIFY(!host.LoadStylePlugin(folder + "Broken.so"));
