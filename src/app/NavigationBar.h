@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QMessageBox>
 #include <QPointer>
 
 #include "ReaderWindowLinks.h"

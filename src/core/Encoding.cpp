@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -90,11 +92,78 @@ std::string DeclaredEncoding(const std::string& bytes) {
   return decl.substr(pos, close - pos);
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at p (0 when it is not one).
+size_t ValidSequence(const unsigned char* p, size_t left) {
+  unsigned char c = p[0];
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+    if (c == 0xE0 && p[1] < 0xA0) return 0;   // overlong
+    if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
+    if (c == 0xF0 && p[1] < 0x90) return 0;
+    if (c == 0xF4 && p[1] >= 0x90) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// Offset of the first byte that does not start a well-formed sequence, or size.
+size_t FirstInvalidUtf8(const std::string& bytes, size_t from) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size(), i = from;
+  while (i < n) {
+    // Plain ASCII runs eight bytes at a time.
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = ValidSequence(p + i, n - i);
+    if (len == 0) return i;
+    i += len;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const std::string& bytes) {
+  size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  return FirstInvalidUtf8(bytes, skip) == bytes.size();
+}
+
 bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& out, std::string* error) {
   out.clear();
   if (IsUtf8Name(encoding)) {
     size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    out.assign(bytes, skip);
+    size_t bad = FirstInvalidUtf8(bytes, skip);
+    if (bad == bytes.size()) {
+      out.assign(bytes, skip);
+      return true;
+    }
+    // Ill-formed sequences become U+FFFD, as in the other encodings.
+    out.reserve(bytes.size() + 16);
+    size_t pos = skip;
+    while (pos < bytes.size()) {
+      out.append(bytes, pos, bad - pos);
+      if (bad == bytes.size()) break;
+      out += "\xEF\xBF\xBD";
+      pos = bad + 1;
+      bad = FirstInvalidUtf8(bytes, pos);
+    }
     return true;
   }
   Iconv cv("UTF-8", DecoderName(encoding));

@@ -12,6 +12,9 @@ std::string DeclaredEncoding(const std::string& bytes);
 // True for names that mean UTF-8 (or nothing declared).
 bool IsUtf8Name(const std::string& encoding);
 
+// Whether bytes are well-formed UTF-8 (a leading BOM allowed).
+bool IsValidUtf8(const std::string& bytes);
+
 // Decodes bytes in encoding into UTF-8. Bytes invalid in that encoding become
 // U+FFFD. False (with error) only for an encoding that is not known.
 bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& out, std::string* error = nullptr);

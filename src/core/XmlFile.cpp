@@ -7,12 +7,23 @@
 #include "FileIo.h"
 
 bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error) {
+  return ParseXmlBytes(bytes, doc, encoding, error, XmlParseFlags);
+}
+
+bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error,
+                   unsigned flags) {
   doc.reset();
   encoding = DeclaredEncoding(bytes);
+  // Without a declared encoding the bytes must be UTF-8; anything else is a file
+  // in an unknown encoding.
+  if (encoding.empty() && !IsValidUtf8(bytes)) {
+    error = "undeclared encoding and not UTF-8";
+    return false;
+  }
   std::string utf8;
   if (!ToUtf8(bytes, encoding, utf8, &error)) return false;
   // A BOM-detected UTF-16 file is re-declared as what it now is in memory.
-  pugi::xml_parse_result r = doc.load_buffer(utf8.data(), utf8.size(), XmlParseFlags, pugi::encoding_utf8);
+  pugi::xml_parse_result r = doc.load_buffer(utf8.data(), utf8.size(), flags, pugi::encoding_utf8);
   if (!r) {
     error = std::string(r.description()) + " at offset " + std::to_string(r.offset);
     doc.reset();
@@ -84,8 +95,9 @@ void SaveXmlFileOrThrow(const pugi::xml_document& doc, const std::string& path, 
 std::string NodeText(pugi::xml_node node) {
   if (!node) return {};
   pugi::xml_node first = node.first_child();
-  if (first) return first.value();
-  return node.value();
+  if (!first) return node.value();
+  while (first.type() == pugi::node_element && first.first_child()) first = first.first_child();
+  return first.value();
 }
 
 const char* LocalName(const char* name) {

@@ -28,6 +28,9 @@ inline constexpr unsigned XmlParseFlags = pugi::parse_default | pugi::parse_decl
 // encoding receives the declared name ("" when none). On failure error holds the
 // reason (unknown encoding, or the parser's message with its offset).
 bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error);
+// The same with the given pugixml parse flags.
+bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error,
+                   unsigned flags);
 
 // Loads path as above; error is "path: reason".
 bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error);
@@ -45,7 +48,9 @@ void SaveXmlFileOrThrow(const pugi::xml_document& doc, const std::string& path, 
 
 // Element text rule: the value of the element's first child node (text or
 // CDATA) when it has children, otherwise its own value (empty for an element).
-// A missing element gives "".
+// A first child that is itself an element stands for its own text, so
+// <skipHours><hour>1</hour><hour>2</hour></skipHours> gives "1". A missing
+// element gives "".
 std::string NodeText(pugi::xml_node node);
 
 // Name without a namespace prefix.

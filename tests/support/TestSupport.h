@@ -26,3 +26,10 @@ std::string CorpusFolder();
 
 std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
+
+// Whether bytes are a well-formed XML document by a strict parser (libxml2:
+// encodings as declared, "]]>" in text and every other fatal error caught).
+// error receives the first error.
+bool StrictlyWellFormed(const std::string& bytes, std::string* error = nullptr);
+// Number of elements of a document by the strict parser, -1 when it does not parse.
+int StrictElementCount(const std::string& bytes);

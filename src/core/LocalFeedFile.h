@@ -1,0 +1,58 @@
+// The stored feed file of a channel (FeedsFolder + lid + ".xml") and the news bin
+// and watch files that share its layout: per-item marks, counts, and replacing
+// the stored feed with a new download.
+#pragma once
+
+#include <string>
+
+// Sets the child element `field` of the first item whose title text equals
+// title (exact, case-sensitive; the stored title keeps the trailing space the
+// normaliser adds) to value, appending the element as the item's last child when
+// it is missing, and saves the whole file atomically, whether or not an item
+// matched. Items are the children named "item" of the document element's first
+// child. Everything else in the file is kept as it was (layout, comments,
+// encoding). False with error when the file does not load as XML or cannot be
+// written; the file is then unchanged.
+bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
+                  std::string* error = nullptr);
+
+// The text of child `field` of the first item with that title; "" when the item
+// or the child is missing. "" with error set when the file does not load.
+std::string GetItemField(const std::string& path, const std::string& title, const std::string& field,
+                         std::string* error = nullptr);
+
+// Number of "<item>" tags in the file (any letter case, no attributes), minus
+// the number of "<read>Y</read>" (any case) when subtractRead. 0 when the file
+// does not exist.
+int CountItems(const std::string& path, bool subtractRead);
+
+// Whether the download at newPath carries the same feed version as storedPath:
+// false when stored is missing, true when new is missing; otherwise the
+// channels' pubDate texts are compared exactly, or, when either pubDate is
+// empty, the lastBuildDate texts (false when both are empty). A file that does
+// not load counts as having no dates.
+bool FeedUnchanged(const std::string& storedPath, const std::string& newPath);
+
+struct FeedReplaceResult {
+  enum Outcome {
+    Unchanged,  // same version: the download was deleted, the stored file kept
+    Replaced,   // the download is now the stored file; counts below are set
+    Rejected,   // the download is not a readable feed: deleted, stored file kept
+  };
+  Outcome outcome = Unchanged;
+  int allinfo = 0;     // items of the new stored file (Replaced)
+  int unreadinfo = 0;  // unread items of the new stored file (Replaced)
+  std::string error;   // why it was rejected
+};
+
+// What the finished handler of a download does once the download (newPath,
+// normally lid + ".xml_") has been normalised: when FeedUnchanged, the download
+// is deleted. Otherwise it becomes the stored file (storedPath, lid + ".xml"),
+// and every item of it takes the read and hide marks of the stored item that is
+// the same article: the same guid when both have one, otherwise the same link
+// when both have one, otherwise the same title. New items are unread. The counts
+// are then taken from the new stored file. A download that does not load as XML
+// or has no <channel> is deleted and the stored file kept (with the desktop
+// notice "The RSS file format isn't correct!\nGet channel info.\n" + message).
+// A failed write keeps the stored file and the download, with error set.
+FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath);
