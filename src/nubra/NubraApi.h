@@ -28,5 +28,11 @@ typedef void (*SetProxyFn)(QApplication* app);
 typedef int (*GetHtmlInfoFn)(const char* title, const char* url, const char* kind);
 }
 
+// The options dialog's "apply" button posts a plain QEvent of this type
+// (QEvent::User + LIST_COLORS_CHANGED) to the program's main window, the
+// top-level widget named "TVuvEzedMainForm"; the window reloads the item lists'
+// font and colours.
+inline constexpr int ListColorsChangedEventType = 1000 + 6578;
+
 // File name of the library, looked for beside the program and in the installed library folder.
 inline constexpr const char* NubraLibraryName = "libnubra.so";

@@ -1,8 +1,138 @@
-// The C exports of libnubra.so, loaded per call by the program.
-#include "Paths.h"
+// The C exports of libnubra.so. Each export sets up the library's paths from
+// the install path the program recorded, runs one dialog or routine with the
+// program's main window as owner, and frees everything before it returns: the
+// program unloads the library right after the call.
+#include "DesktopEntry.h"
+#include "ErrFram.h"
+#include "ExportChannelFrm.h"
+#include "GradientTable.h"
+#include "HandOff.h"
+#include "HostWindow.h"
+#include "ImportOpmlFrm.h"
+#include "NubraApi.h"
+#include "NubraPaths.h"
+#include "OptionFrm.h"
+#include "ProxySetup.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <exception>
+#include <string>
 
 #define NUBRA_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Registers the desktop integration; returns 0 on success.
-NUBRA_EXPORT int DllRegisterServer() { return 0; }
-NUBRA_EXPORT int DllUnregisterServer() { return 0; }
+namespace {
+template <typename F>
+auto Guarded(F&& f, decltype(f()) failed) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const std::exception&) {
+    return failed;
+  } catch (...) {
+    return failed;
+  }
+}
+
+int KindOf(const char* kind) {
+  if (!kind || !*kind) return HandoffKindPage;
+  try {
+    return std::stoi(kind);
+  } catch (const std::exception&) {
+    return HandoffKindPage;
+  }
+}
+}  // namespace
+
+NUBRA_EXPORT int DllRegisterServer() {
+  return Guarded(
+      [] {
+        InitNubraPaths();
+        std::string tool = FindProgramBesideLibrary("pelinor-handoff");
+        if (tool.empty()) return 1;
+        return RegisterHandoffHandler(tool) ? 0 : 1;
+      },
+      1);
+}
+
+NUBRA_EXPORT int DllUnregisterServer() {
+  Guarded([] { return UnregisterHandoffHandler() ? 0 : 0; }, 0);
+  return 0;
+}
+
+NUBRA_EXPORT int GetColorTypeCount() { return ColorTypeCount; }
+
+NUBRA_EXPORT int GradientRectXP(QPainter* painter, int left, int top, int right, int bottom, int colorType) {
+  return Guarded(
+      [&] {
+        // Right and bottom lie outside the rectangle, as in a device context.
+        return PaintGradient(painter, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), colorType) ? 1 : 0;
+      },
+      0);
+}
+
+NUBRA_EXPORT void ShowError(QApplication* /*app*/, const char* text) {
+  Guarded(
+      [&] {
+        InitNubraPaths();
+        TErrorForm form(HostMainWindow());
+        form.SetErrorText(QString::fromUtf8(text ? text : ""));
+        form.exec();
+        return 0;
+      },
+      0);
+}
+
+NUBRA_EXPORT void ExportChannelToOPML(QApplication* /*app*/, ChannelTree* tree, int scope) {
+  Guarded(
+      [&] {
+        InitNubraPaths();
+        TExportChannelForm form(HostMainWindow());
+        form.Prepare(tree, scope);
+        form.exec();
+        return 0;
+      },
+      0);
+}
+
+NUBRA_EXPORT int ShowOptionForm(QApplication* /*app*/) {
+  return Guarded(
+      [] {
+        InitNubraPaths();
+        TOptionForm form(HostMainWindow());
+        form.exec();
+        return form.Tag;
+      },
+      2);
+}
+
+NUBRA_EXPORT int ShowImportOpmlForm(QApplication* /*app*/) {
+  return Guarded(
+      [] {
+        InitNubraPaths();
+        TImportOpmlForm form(HostMainWindow());
+        form.exec();
+        return form.Tag;
+      },
+      2);
+}
+
+NUBRA_EXPORT void SetProxy(QApplication* /*app*/) {
+  Guarded(
+      [] {
+        InitNubraPaths();
+        ApplyProxySettings(HostMainWindow());
+        return 0;
+      },
+      0);
+}
+
+NUBRA_EXPORT int GetHtmlInfo(const char* title, const char* url, const char* kind) {
+  return Guarded(
+      [&] {
+        InitNubraPaths();
+        HandoffRecord r{title ? title : "", url ? url : "", KindOf(kind)};
+        return static_cast<int>(HandOverToProgram(r));
+      },
+      static_cast<int>(HandoffResult::NotRunning));
+}

@@ -1,0 +1,69 @@
+#include "HandoffFile.h"
+
+#include "FileIo.h"
+#include "Paths.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace {
+std::string OneLine(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+}  // namespace
+
+bool WriteHandoffFile(const HandoffRecord& record, std::string* error) {
+  std::string bytes = OneLine(record.title) + "\r\n" + OneLine(record.url) + "\r\n" + std::to_string(record.kind) + "\r\n";
+  return WriteFileAtomic(HandoffFilePath(), bytes, error);
+}
+
+bool ReadHandoffFile(HandoffRecord& record) {
+  std::string bytes;
+  if (!ReadFileBytes(HandoffFilePath(), bytes)) return false;
+  std::string lines[3];
+  int count = 0;
+  size_t pos = 0;
+  while (pos < bytes.size() && count < 3) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines[count++] = line;
+    pos = end + 1;
+  }
+  if (count < 2) return false;
+  record.title = lines[0];
+  record.url = lines[1];
+  int kind = 0;
+  auto [p, ec] = std::from_chars(lines[2].data(), lines[2].data() + lines[2].size(), kind);
+  record.kind = (ec == std::errc() && p == lines[2].data() + lines[2].size()) ? kind : 0;
+  return true;
+}
+
+std::string FeedLinkToHttp(const std::string& link) {
+  struct Rule {
+    const char* prefix;
+    const char* web;
+  };
+  // Longer prefixes first: "feeds:" also starts with "feed".
+  for (const Rule& r : {Rule{"feeds://", "https://"}, Rule{"feed://", "http://"}}) {
+    if (StartsWithNoCase(link, r.prefix)) return r.web + link.substr(std::char_traits<char>::length(r.prefix));
+  }
+  for (const char* scheme : {"feeds:", "feed:"}) {
+    if (!StartsWithNoCase(link, scheme)) continue;
+    std::string rest = link.substr(std::char_traits<char>::length(scheme));
+    if (StartsWithNoCase(rest, "http://") || StartsWithNoCase(rest, "https://")) return rest;
+    return std::string(scheme[4] == 's' ? "https://" : "http://") + rest;
+  }
+  return link;
+}

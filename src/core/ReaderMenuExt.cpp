@@ -1,0 +1,100 @@
+#include "ReaderMenuExt.h"
+
+#include "FileIo.h"
+#include "Paths.h"
+
+#include <charconv>
+
+namespace {
+std::string OneLine(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+int ToInt(const std::string& text) {
+  int v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+std::vector<ReaderMenuEntry> Parse(const std::string& text) {
+  std::vector<ReaderMenuEntry> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      out.push_back({line.substr(1, line.size() - 2), {}, 0});
+      continue;
+    }
+    if (out.empty()) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "Default") out.back().address = value;
+    if (key == "Contexts") out.back().contexts = ToInt(value);
+  }
+  return out;
+}
+
+bool Save(const std::vector<ReaderMenuEntry>& entries) {
+  std::string text;
+  for (const ReaderMenuEntry& e : entries) {
+    text += "[" + OneLine(e.caption) + "]\n";
+    text += "Default=" + OneLine(e.address) + "\n";
+    if (e.contexts != 0) text += "Contexts=" + std::to_string(e.contexts) + "\n";
+    text += "\n";
+  }
+  return WriteFileAtomic(ReaderMenuFile(), text);
+}
+}  // namespace
+
+int ReaderMenuEntry::Action() const {
+  size_t slash = address.rfind('/');
+  std::string tail = slash == std::string::npos ? address : address.substr(slash + 1);
+  int v = 0;
+  auto [p, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), v);
+  return (ec == std::errc() && p == tail.data() + tail.size()) ? v : 0;
+}
+
+std::string ReaderMenuFile() { return ConfigFolder() + "MenuExt.conf"; }
+
+std::vector<ReaderMenuEntry> ReadReaderMenuEntries() {
+  std::string text;
+  if (!ReadFileBytes(ReaderMenuFile(), text)) return {};
+  return Parse(text);
+}
+
+bool ReaderMenuEntryExists(const std::string& caption) {
+  for (const ReaderMenuEntry& e : ReadReaderMenuEntries())
+    if (e.caption == OneLine(caption)) return true;
+  return false;
+}
+
+bool WriteReaderMenuEntry(const ReaderMenuEntry& entry) {
+  std::vector<ReaderMenuEntry> entries = ReadReaderMenuEntries();
+  ReaderMenuEntry clean = entry;
+  clean.caption = OneLine(entry.caption);
+  bool replaced = false;
+  for (ReaderMenuEntry& e : entries) {
+    if (e.caption != clean.caption) continue;
+    e = clean;
+    replaced = true;
+  }
+  if (!replaced) entries.push_back(clean);
+  return Save(entries);
+}
+
+bool RemoveReaderMenuEntry(const std::string& caption) {
+  std::vector<ReaderMenuEntry> entries = ReadReaderMenuEntries();
+  std::vector<ReaderMenuEntry> kept;
+  for (const ReaderMenuEntry& e : entries)
+    if (e.caption != OneLine(caption)) kept.push_back(e);
+  if (kept.size() == entries.size()) return true;
+  return Save(kept);
+}

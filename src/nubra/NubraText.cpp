@@ -1,0 +1,57 @@
+#include "NubraText.h"
+
+#include "Language.h"
+#include "Settings.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <cstdlib>
+#include <exception>
+
+namespace {
+QString g_lastOpen;
+}
+
+LangText NubraText(const char* section, const char* key, const QString& defaultCaption, const QString& defaultHint) {
+  try {
+    TextPair t = LookupTexts(section, key, defaultCaption.toStdString(), defaultHint.toStdString());
+    return {QString::fromStdString(t.caption), QString::fromStdString(t.hint)};
+  } catch (const std::exception&) {
+    return {defaultCaption, defaultHint};
+  }
+}
+
+QString NubraCaption(const char* section, const char* key, const QString& defaultCaption) {
+  return NubraText(section, key, defaultCaption).caption;
+}
+
+QMessageBox::StandardButton ShowTextMessage(QWidget* parent, const char* section, const char* key,
+                                            const QString& defaultMessage, const QString& defaultTitle,
+                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  LangText t = NubraText(section, key, defaultMessage, defaultTitle);
+  return ShowFixedMessage(parent, t.caption, t.hint, icon, buttons);
+}
+
+QMessageBox::StandardButton ShowFixedMessage(QWidget* parent, const QString& message, const QString& title,
+                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, title, message, buttons, parent);
+  box.setObjectName("NubraMessage");
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+std::string NubraSettingOr(const char* key, const std::string& fallback) {
+  try {
+    return ReadSettingOr(MainSetting, key, fallback);
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+bool OpenWithDesktop(const QString& address) {
+  g_lastOpen = address;
+  if (const char* no = std::getenv("PELINOR_NO_DESKTOP_SERVICES"); no && *no) return true;
+  return QDesktopServices::openUrl(QUrl::fromEncoded(address.toUtf8(), QUrl::TolerantMode));
+}
+
+QString LastDesktopOpen() { return g_lastOpen; }

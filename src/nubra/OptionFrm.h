@@ -1,0 +1,135 @@
+// The options dialog: six pages of program-wide settings, read when the dialog
+// opens and written on OK, plus the actions that take effect at once (reader
+// menu entries, list font and colours, desktop shortcuts, the desktop's start
+// page and proxy).
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class TColorBox;
+
+class TOptionForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TOptionForm(QWidget* parent = nullptr);
+
+  // 2 from construction; 1 once OK has written every setting.
+  int Tag = 2;
+
+  // The list and the notebook.
+  QListWidget* OptionListBox = nullptr;
+  QStackedWidget* Notebook1 = nullptr;
+  QPushButton* OkBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+
+  // Page 0: reader menu entries and start page.
+  QGroupBox* GroupBox8 = nullptr;
+  QCheckBox* SelLinkCheckBox = nullptr;
+  QCheckBox* ADDHtmlCheckBox = nullptr;
+  QCheckBox* SearchRSSCheckBox = nullptr;
+  QPushButton* IEApplyBtn = nullptr;
+  QGroupBox* GroupBox9 = nullptr;
+  QLineEdit* DefaultPageEdit = nullptr;
+  QPushButton* UseIEPageBtn = nullptr;
+
+  // Page 1: proxy.
+  QGroupBox* GroupBox2 = nullptr;
+  QCheckBox* UserProxyCheckBox = nullptr;
+  QWidget* ProxyPanel = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLineEdit* ProxySvrEdit = nullptr;
+  QLineEdit* ProxyPortEdit = nullptr;
+  QLineEdit* UserNameEdit = nullptr;
+  QLineEdit* UserPWDEdit = nullptr;
+  QPushButton* GetIEProxyBtn = nullptr;
+  QPushButton* RunInternetOpBtn = nullptr;
+  QLabel* Label5 = nullptr;
+
+  // Page 2: options.
+  QGroupBox* GroupBox7 = nullptr;
+  QRadioButton* ShowInfoRadioButton = nullptr;
+  QRadioButton* DriectRadioButton = nullptr;
+  QGroupBox* TrayRadioGroup = nullptr;
+  QRadioButton* TrayMiniBtn = nullptr;
+  QRadioButton* TrayAlwayBtn = nullptr;
+  QRadioButton* TrayNeverBtn = nullptr;
+  QCheckBox* ShowListHideCheckBox = nullptr;
+  QCheckBox* DragNeedShitfCheckBox = nullptr;
+  QLabel* Label10 = nullptr;
+  QComboBox* ThreadCountComboBox = nullptr;
+  QLabel* Label11 = nullptr;
+  QLineEdit* TabTitleLengthEdit = nullptr;
+
+  // Page 3: colours and fonts.
+  QGroupBox* GroupBox4 = nullptr;
+  QGroupBox* GroupBox10 = nullptr;
+  QLabel* Label6 = nullptr;
+  TColorBox* ReadColorBox = nullptr;
+  QLabel* Label7 = nullptr;
+  TColorBox* UnReadColorBox = nullptr;
+  QLabel* Label8 = nullptr;
+  QComboBox* FontNameComBox = nullptr;
+  QPushButton* ApplyColorBtn = nullptr;
+  QGroupBox* GroupBox11 = nullptr;
+  QLabel* Label9 = nullptr;
+  QComboBox* AlterColorComboBox = nullptr;
+
+  // Page 4: shortcuts (the Tag property of each button picks the place).
+  QGroupBox* GroupBox5 = nullptr;
+  QPushButton* CreatFastLinkBtn = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QPushButton* Button4 = nullptr;
+
+  // Page 5: updates.
+  QGroupBox* GroupBox6 = nullptr;
+  QCheckBox* CheckNewVerCheckBox = nullptr;
+  QCheckBox* UpdateAtStartCheckBox = nullptr;
+  QCheckBox* AutoUpdateChannnelCheckBox = nullptr;
+  QCheckBox* NoneForUpdateCheckBox = nullptr;
+  QCheckBox* AllNewTimeCheckBox = nullptr;
+  QWidget* Panel1 = nullptr;
+  QLabel* Label12 = nullptr;
+  QComboBox* AllNewComboBox = nullptr;
+
+ public slots:
+  void OkBtnClick();
+  void IEApplyBtnClick();
+  void UseIEPageBtnClick();
+  void GetIEProxyBtnClick();
+  void RunInternetOpBtnClick();
+  void ApplyColorBtnClick();
+  void CreatFastLinkBtnClick(int tag);
+  void AllNewTimeCheckBoxClick();
+  void UserProxyCheckBoxClick();
+  void SelLinkCheckBoxClick();
+  void OptionListBoxClick();
+
+ public:
+  // The file the last shortcut button wrote ("" when it failed).
+  QString LastShortcutFile;
+  // The program the last "internet options" button started ("" when none).
+  QString LastSettingsProgram;
+
+ private:
+  void BuildPages();
+  void ApplyTexts();
+  void LoadSettings();
+  void WriteSettings();
+  void ChangeAllUpdateTimes();
+
+  bool openedAllNewTime_ = false;
+  int openedAllUpdateTime_ = -1;
+};

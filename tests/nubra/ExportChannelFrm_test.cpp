@@ -1,0 +1,191 @@
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <cstdlib>
+
+#include "ChannelTree.h"
+#include "ExportChannelFrm.h"
+#include "FileIo.h"
+#include "ImportOpmlFrm.h"
+#include "ModalDriver.h"
+#include "NubraText.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+namespace {
+// xmllint from libxml2-utils: "" when the file is well-formed, else its complaint.
+QString XmlLint(const std::string& path) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return "xmllint missing";
+  std::string out = path + ".lint";
+  int rc = std::system(("xmllint --noout '" + path + "' >'" + out + "' 2>&1").c_str());
+  std::string text;
+  ReadFileBytes(out, text);
+  return rc == 0 ? QString() : QString::fromStdString(text);
+}
+
+NodeId Find(ChannelTree& tree, const char* name) { return tree.FindNodeByName(name); }
+
+// The outline lines of an exported file.
+QStringList OutlineLines(const std::string& text) {
+  QStringList out;
+  for (const QString& line : QString::fromStdString(text).split("\r\n"))
+    if (line.startsWith("\t<outline ")) out << line;
+  return out;
+}
+}  // namespace
+
+class ExportChannelFrmTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void exportAllIsWellFormedAndImportable() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), ReadAll(FixturePath("nubra/export-channels.opml")));
+    ChannelTree tree(ChannelsFilePath());
+    QVERIFY(tree.LoadChannelTree());  // folders not opened yet
+    TExportChannelForm form;
+    form.Prepare(&tree, 0);
+    QCOMPARE(form.TitleEdit->text(), QString("RSS Channels"));
+    std::string out = home.path() + "all.opml";
+    form.OPMLFileEdit->setText(QString::fromStdString(out));
+    form.ExportBtnClick();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    // Defaults were filled in where the user left the fields empty.
+    QCOMPARE(form.AuthorEdit->text(), QString("Torvane studio"));
+    QCOMPARE(form.EmailEdit->text(), QString(DefaultMakerMailAddress));
+    QCOMPARE(form.DescMemo->toPlainText(), QString("Create by Torvane studio software."));
+
+    std::string text = ReadAll(out);
+    QVERIFY(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<opml version=\"1.0\">\r\n<head>\r\n", 0) == 0);
+    QVERIFY(text.find("\t<title>RSS Channels</title>\r\n") != std::string::npos);
+    QVERIFY(text.find("\t<link>" + std::string(DefaultMakerSiteAddress) + "</link>\r\n</head>\r\n<body>\r\n") !=
+            std::string::npos);
+    QCOMPARE(OutlineLines(text),
+             QStringList({
+                 "\t<outline text=\"BBC\" title=\"BBC\" type=\"rss\" xmlUrl=\"http://bbc.example/rss.xml\" "
+                 "htmlUrl=\"http://bbc.example/\" description=\"BBC\"/>",
+                 "\t<outline text=\"Tom &amp; Jerry\" title=\"T &amp;amp; J\" type=\"rss\" "
+                 "xmlUrl=\"http://tj.example/rss?a=1&amp;b=2\" htmlUrl=\"\" description=\"say &quot;hi&quot;\"/>",
+                 QString::fromUtf8("\t<outline text=\"新闻频道\" title=\"新闻频道\" type=\"rss\" xmlUrl=\"http://cn.example/rss\" "
+                                   "htmlUrl=\"http://cn.example/\" description=\"中文\"/>"),
+                 "\t<outline text=\"Top\" title=\"Top\" type=\"rss\" xmlUrl=\"http://top.example/feed\" "
+                 "htmlUrl=\"http://top.example/\" description=\"Top feed\"/>",
+             }));
+    QVERIFY(QString::fromStdString(text).endsWith("</body>\r\n</opml>\r\n"));
+    QVERIFY(text.compare(0, 3, "\xEF\xBB\xBF") != 0);
+    QCOMPARE(XmlLint(out), QString());
+
+    // Another reader (our own import, as any) reads it back.
+    ModalDriver driver;
+    TImportOpmlForm import;
+    QVERIFY(import.LoadSourceFile(QString::fromStdString(out)));
+    QCOMPARE(import.SourceTreeView->topLevelItem(0)->childCount(), 4);
+    QVERIFY(import.IsPresent("tom & jerry"));
+  }
+
+  void selectedFolderScope() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), ReadAll(FixturePath("nubra/export-channels.opml")));
+    ChannelTree tree(ChannelsFilePath());
+    QVERIFY(tree.LoadChannelTree());
+    tree.LoadSubtree(Find(tree, "News"));
+    tree.Select(Find(tree, "BBC"));  // a channel: its folder is exported
+    TExportChannelForm form;
+    form.Prepare(&tree, 1);
+    QCOMPARE(form.TitleEdit->text(), QString("News"));
+    std::string out = home.path() + "news.opml";
+    form.OPMLFileEdit->setText(QString::fromStdString(out));
+    form.AuthorEdit->setText("Me & you");
+    form.ExportBtnClick();
+    QStringList lines = OutlineLines(ReadAll(out));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].contains("text=\"BBC\""));
+    QVERIFY(ReadAll(out).find("<ownerName>Me &amp; you</ownerName>") != std::string::npos);
+    QCOMPARE(XmlLint(out), QString());
+
+    // A folder whose channels lie deeper, still closed.
+    tree.Select(Find(tree, "Deep"));
+    form.Prepare(&tree, 1);
+    form.ExportBtnClick();
+    lines = OutlineLines(ReadAll(out));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0].contains(QString::fromUtf8("新闻频道")));
+  }
+
+  void foldersWithoutChannels() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(),
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><opml><body><outline text=\"A\"><outline text=\"B\"/></outline>"
+             "<outline text=\"C\"/></body></opml>");
+    ChannelTree tree(ChannelsFilePath());
+    QVERIFY(tree.LoadChannelTree());
+    TExportChannelForm form;
+    form.Prepare(&tree, 0);
+    std::string out = home.path() + "none.opml";
+    form.OPMLFileEdit->setText(QString::fromStdString(out));
+    form.ExportBtnClick();
+    std::string text = ReadAll(out);
+    QVERIFY(text.find("</head>\r\n<body>\r\n</body>\r\n</opml>\r\n") != std::string::npos);
+    QCOMPARE(XmlLint(out), QString());
+  }
+
+  void missingTitleOrFileAndNoSelection() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), ReadAll(FixturePath("nubra/export-channels.opml")));
+    ChannelTree tree(ChannelsFilePath());
+    QVERIFY(tree.LoadChannelTree());
+    tree.SetSelection(NoNode, {});
+    ModalDriver driver;
+    TExportChannelForm form;
+    form.Prepare(&tree, 1);
+    QCOMPARE(form.TitleEdit->text(), QString());
+    form.ExportBtnClick();
+    form.TitleEdit->setText("x");
+    form.ExportBtnClick();
+    QCOMPARE(driver.messages.size(), 2);
+    QCOMPARE(driver.messages[0].text, QString::fromUtf8("请输入标题！"));
+    QCOMPARE(driver.messages[1].text, QString::fromUtf8("请输入要保存的路径或者选择一个文件！"));
+    QCOMPARE(driver.messages[1].title, QString::fromUtf8("错误"));
+    // With nothing selected there is no folder to export: nothing is written.
+    std::string out = home.path() + "nothing.opml";
+    form.OPMLFileEdit->setText(QString::fromStdString(out));
+    form.ExportBtnClick();
+    QVERIFY(!FileExists(out));
+  }
+
+  void unwritableFileKeepsTheDialogOpen() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), ReadAll(FixturePath("nubra/export-channels.opml")));
+    ChannelTree tree(ChannelsFilePath());
+    QVERIFY(tree.LoadChannelTree());
+    ModalDriver driver;
+    TExportChannelForm form;
+    form.Prepare(&tree, 0);
+    form.OPMLFileEdit->setText(QString::fromStdString(home.path() + "no/such/folder/x.opml"));
+    form.ExportBtnClick();
+    QCOMPARE(driver.messages.size(), 1);
+    QVERIFY(form.result() != QDialog::Accepted);
+    QVERIFY(form.ExportBtn->isEnabled());
+  }
+
+  void saveButtonFillsTheFileName() {
+    TempHome home;
+    ModalDriver driver;
+    std::string target = home.path() + "chosen";
+    driver.onDialog = [&](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      QVERIFY(fd);
+      fd->selectFile(QString::fromStdString(target));
+      QMetaObject::invokeMethod(fd, "accept");
+    };
+    TExportChannelForm form;
+    form.SelOPMLBtnClick();
+    QCOMPARE(form.OPMLFileEdit->text(), QString::fromStdString(target + ".opml"));
+  }
+};
+
+QTEST_MAIN(ExportChannelFrmTest)
+#include "ExportChannelFrm_test.moc"
