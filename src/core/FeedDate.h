@@ -8,7 +8,7 @@ struct FeedDate {
   // The time the text itself names (no zone conversion): what the list shows.
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   // The absolute instant (seconds since the epoch, UTC) with the text's zone
-  // applied; a text without a zone is read as local time.
+  // applied: an Internet time without a zone is GMT, the local form local time.
   std::time_t instant = 0;
 };
 

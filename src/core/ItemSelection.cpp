@@ -87,6 +87,11 @@ bool RowFor(const TRSS20Parser& p, const RSS20_ItemStruct& r, int& icon) {
 
 void CollectRows(const TRSS20Parser& p, pugi::xml_node channel, const std::string* filter, std::time_t now,
                  std::vector<ItemListRow>& rows) {
+  // One allocation for the rows: growing a vector of large records page by page
+  // costs more than reading them.
+  size_t count = 0;
+  for (pugi::xml_node item = channel.child("item"); item; item = item.next_sibling()) ++count;
+  rows.reserve(count);
   for (pugi::xml_node item = channel.child("item"); item; item = item.next_sibling()) {
     if (item.type() != pugi::node_element || !IsItemName(item.name()) || !item.first_child()) continue;
     if (filter && !filter->empty()) {

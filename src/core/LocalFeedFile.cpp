@@ -69,14 +69,32 @@ std::string RawText(pugi::xml_node node) {
 struct RawDoc {
   pugi::xml_document doc;
   std::string encoding;
+  size_t sourceSize = 0;
 };
 
+// Buffers kept between calls: fresh multi-megabyte buffers cost more in page
+// faults than the work itself.
+std::string& ScratchBytes() {
+  thread_local std::string b;
+  return b;
+}
+std::string& ScratchText() {
+  thread_local std::string b;
+  return b;
+}
+void TrimScratch() {
+  constexpr size_t kKeep = 16 << 20;
+  for (std::string* b : {&ScratchBytes(), &ScratchText()})
+    if (b->capacity() > kKeep) std::string().swap(*b);
+}
+
 bool LoadRaw(const std::string& path, RawDoc& d, std::string& error) {
-  std::string bytes;
+  std::string& bytes = ScratchBytes();
   if (!ReadFileBytes(path, bytes)) {
     error = path + ": cannot be read";
     return false;
   }
+  d.sourceSize = bytes.size();
   if (!ParseXmlBytes(bytes, d.doc, d.encoding, error, RawParseFlags)) {
     error = path + ": " + error;
     return false;
@@ -85,23 +103,34 @@ bool LoadRaw(const std::string& path, RawDoc& d, std::string& error) {
 }
 
 struct StringWriter : pugi::xml_writer {
-  std::string out;
+  std::string& out;
+  explicit StringWriter(std::string& o) : out(o) {}
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
 bool SaveRaw(const RawDoc& d, const std::string& path, std::string& error) {
-  StringWriter w;
+  std::string& text = ScratchText();
+  text.clear();
+  text.reserve(d.sourceSize + d.sourceSize / 16 + 4096);
+  StringWriter w(text);
   // The nodes before and after the document element each take a line of their own.
   for (pugi::xml_node n = d.doc.first_child(); n; n = n.next_sibling()) {
     n.print(w, "", pugi::format_raw | pugi::format_no_empty_element_tags, pugi::encoding_utf8);
-    w.out += "\r\n";
+    text += "\r\n";
   }
-  std::string bytes;
-  if (!FromUtf8(w.out, d.encoding, bytes, &error)) {
-    error = path + ": " + error;
-    return false;
+  bool ok;
+  if (IsUtf8Name(d.encoding)) {
+    ok = WriteFileAtomic(path, text, &error);
+  } else {
+    std::string& bytes = ScratchBytes();
+    ok = FromUtf8(text, d.encoding, bytes, &error);
+    if (!ok)
+      error = path + ": " + error;
+    else
+      ok = WriteFileAtomic(path, bytes, &error);
   }
-  return WriteFileAtomic(path, bytes, &error);
+  TrimScratch();
+  return ok;
 }
 
 // The items: children named exactly "item", with children, of the document

@@ -20,10 +20,15 @@ bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::strin
     error = "undeclared encoding and not UTF-8";
     return false;
   }
+  // Well-formed UTF-8 is parsed from the bytes themselves (one copy less).
+  size_t bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  bool direct = IsUtf8Name(encoding) && IsValidUtf8(bytes);
   std::string utf8;
-  if (!ToUtf8(bytes, encoding, utf8, &error)) return false;
+  if (!direct && !ToUtf8(bytes, encoding, utf8, &error)) return false;
   // A BOM-detected UTF-16 file is re-declared as what it now is in memory.
-  pugi::xml_parse_result r = doc.load_buffer(utf8.data(), utf8.size(), flags, pugi::encoding_utf8);
+  pugi::xml_parse_result r = direct
+                                 ? doc.load_buffer(bytes.data() + bom, bytes.size() - bom, flags, pugi::encoding_utf8)
+                                 : doc.load_buffer(utf8.data(), utf8.size(), flags, pugi::encoding_utf8);
   if (!r) {
     error = std::string(r.description()) + " at offset " + std::to_string(r.offset);
     doc.reset();

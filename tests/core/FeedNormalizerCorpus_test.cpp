@@ -7,7 +7,9 @@
 #include <sstream>
 #include <vector>
 
+#include "DesktopNotice.h"
 #include "FeedNormalizer.h"
+#include "ItemSelection.h"
 #include "LiteralNormalizer.h"
 #include "TestSupport.h"
 #include "XmlFile.h"
@@ -16,6 +18,7 @@ namespace {
 
 struct CorpusFeed {
   std::string file;
+  std::string kind;
   bool wellFormed;
 };
 
@@ -30,7 +33,7 @@ std::vector<CorpusFeed> Manifest(const std::string& folder) {
     std::string col;
     while (std::getline(ss, col, '\t')) cols.push_back(col);
     if (cols.size() < 4 || cols[0].rfind("feeds/", 0) != 0) continue;
-    feeds.push_back({cols[0], cols[3] == "yes"});
+    feeds.push_back({cols[0], cols[1], cols[3] == "yes"});
   }
   return feeds;
 }
@@ -78,4 +81,39 @@ TEST(FeedNormalizerCorpus, WellFormedFeedsStayWellFormedAndMatchTheLiteralRewrit
   }
   std::cout << wellFormed << " well-formed feeds, " << literalBroken << " broken by the literal rewrite, " << compared
             << " compared, " << differing << " differing\n";
+}
+
+// Every well-formed RSS 2.0 feed, once normalised, lists all its items with the
+// channel's title.
+TEST(FeedNormalizerCorpus, NormalisedRss2FeedsListAllTheirItems) {
+  std::string folder = CorpusFolder();
+  if (folder.empty()) GTEST_SKIP() << "corpus absent";
+  TempHome home;
+  std::vector<std::string> notices;
+  SetDesktopNoticeHandler([&](const std::string& t) { notices.push_back(t); });
+  int feeds = 0;
+  for (const CorpusFeed& f : Manifest(folder)) {
+    if (!f.wellFormed || f.kind != "rss2") continue;
+    std::string bytes = ReadAll(folder + f.file);
+    pugi::xml_document original;
+    std::string enc, err;
+    if (bytes.size() < 50 || !ParseXmlBytes(bytes, original, enc, err)) continue;
+    pugi::xml_node channel = original.document_element().child("channel");
+    size_t items = 0;
+    for (pugi::xml_node i = channel.child("item"); i; i = i.next_sibling("item")) ++items;
+    std::string path = home.data() + "feeds/corpus.xml";
+    WriteAll(path, NormalizeFeedText(bytes, "2026-01-02 03:04:05"));
+    TRSS20Parser parser(path);
+    parser.SetViewFlags(VIEW_ALL);
+    notices.clear();
+    ItemListResult r = FillListView(parser);
+    EXPECT_TRUE(notices.empty()) << f.file;
+    EXPECT_EQ(r.rows.size(), items) << f.file;
+    if (!NodeText(channel.child("title")).empty()) {
+      EXPECT_FALSE(r.channel.title.empty()) << f.file;
+    }
+    ++feeds;
+  }
+  SetDesktopNoticeHandler({});
+  std::cout << feeds << " RSS 2.0 feeds listed\n";
 }

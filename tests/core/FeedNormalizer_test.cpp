@@ -191,3 +191,32 @@ TEST(FeedNormalizer, FileEntryPoint) {
   EXPECT_FALSE(NormalizeFeedFile(home.data() + "feeds/missing.xml_", &error));
   EXPECT_FALSE(error.empty());
 }
+
+// Hostile input ends in time and never crashes; well-formed input stays so.
+TEST(FeedNormalizer, BadInput) {
+  std::string deep = kDecl + "\n<rss>\n";
+  for (int i = 0; i < 100000; ++i) deep += "<dc:a>";
+  for (int i = 0; i < 100000; ++i) deep += "</dc:a>";
+  deep += "\n</rss>\n";
+  std::string out = Norm(deep);
+  EXPECT_NE(out.find("<a><a></a></a>"), std::string::npos);
+
+  std::string huge = Feed("<title>" + std::string(50 << 20, 'y') + "</title>");
+  out = Norm(huge);
+  EXPECT_NE(out.find("<title><![CDATA[yyy"), std::string::npos);
+  EXPECT_NE(out.find("yyy ]]></title>"), std::string::npos);
+
+  // Listed elements that never close, unterminated markup of every kind.
+  std::string open = kDecl + "\n";
+  for (int i = 0; i < 50000; ++i) open += "<title><description x=\"";
+  Norm(open);
+  for (const char* tail : {"<![CDATA[", "<!--", "<?pi", "<a b=\"", "</", "<!DOCTYPE x [", "<"}) {
+    std::string t = Feed("<title>x</title>") + tail + std::string(1000, 'z');
+    Norm(t);
+  }
+  std::string binary;
+  for (int i = 0; i < (1 << 20); ++i) binary += static_cast<char>((i * 2654435761u) >> 24);
+  Norm(binary);
+  Norm(std::string(1 << 20, '<'));
+  Norm(std::string(1 << 20, '>'));
+}

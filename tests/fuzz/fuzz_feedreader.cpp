@@ -1,0 +1,54 @@
+// The readers of feed-layout files on arbitrary bytes: channel, root
+// information, item lists, marks and counts. No crash, no hang.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "DesktopNotice.h"
+#include "FeedNormalizer.h"
+#include "FileIo.h"
+#include "ItemSelection.h"
+#include "LocalFeedFile.h"
+#include "Paths.h"
+#include "Rss20parser.h"
+
+namespace {
+std::string g_folder;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_folder = "/tmp/pelinor-fuzz-" + std::to_string(::getpid()) + "/";
+  MakeFolders(g_folder + "data/feeds");
+  ::setenv("PELINOR_HOME", g_folder.c_str(), 1);
+  InitAppFolder(g_folder);
+  SetDesktopNoticeHandler([](const std::string&) {});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::string path = g_folder + "data/feeds/f.xml";
+  std::string fresh = g_folder + "data/feeds/f.xml_";
+  WriteFileAtomic(path, bytes);
+  TRSS20Parser parser(path);
+  RSS20_ChannelStruct channel = parser.ReadChannel();
+  std::string err;
+  ReadRootInfo(path, &err);
+  parser.SetViewFlags(VIEW_ALL);
+  ItemListResult list = FillListView(parser, 1700000000);
+  FillListViewFiltered(parser, "a", 1700000000);
+  int all = CountItems(path, false);
+  int unread = CountItems(path, true);
+  if (unread > all) std::abort();
+  std::string title = list.rows.empty() ? channel.title : list.rows.front().item.title;
+  GetItemField(path, title, "read");
+  SetItemField(path, title, "read", "Y");
+  // The normalised bytes as a download replacing the stored file.
+  WriteFileAtomic(fresh, NormalizeFeedText(bytes, "2024-01-01 00:00:00"));
+  FeedReplaceResult r = ReplaceStoredFeed(path, fresh);
+  if (r.outcome == FeedReplaceResult::Replaced && (r.unreadinfo > r.allinfo || r.allinfo < 0)) std::abort();
+  RemoveFile(fresh);
+  return 0;
+}
