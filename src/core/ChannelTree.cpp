@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Encoding.h"
 #include "FileIo.h"
 #include "OpmlFile.h"
 #include "Paths.h"
@@ -32,6 +33,29 @@ const AttrField kFields[] = {
     {"autoupdate", &TREE_INFO_OPMLSTRUCT::autoupdate},
     {"updateinterval", &TREE_INFO_OPMLSTRUCT::updateinterval},
 };
+
+// Loads the channel list for reading. A file in valid UTF-8 (the usual case)
+// is parsed in place inside buffer, which must outlive doc: a list of ten
+// thousand channels is then not copied twice more before the tree sees it.
+bool LoadForReading(const std::string& file, pugi::xml_document& doc, std::string& buffer, std::string* error) {
+  std::string err;
+  if (!ReadFileBytes(file, buffer)) {
+    if (error) *error = file + ": cannot be read";
+    return false;
+  }
+  std::string encoding = DeclaredEncoding(buffer);
+  if (IsUtf8Name(encoding) && buffer.compare(0, 3, "\xEF\xBB\xBF") != 0 && IsValidUtf8(buffer)) {
+    pugi::xml_parse_result r =
+        doc.load_buffer_inplace(buffer.data(), buffer.size(), XmlParseFlags, pugi::encoding_utf8);
+    if (r && doc.document_element()) return true;
+    if (error) *error = file + ": " + (r ? std::string("no document element") : std::string(r.description()));
+    doc.reset();
+    return false;
+  }
+  if (ParseXmlBytes(buffer, doc, encoding, err)) return true;
+  if (error) *error = file + ": " + err;
+  return false;
+}
 
 bool HasOutlineChild(pugi::xml_node outline) {
   for (pugi::xml_node c = outline.first_child(); c; c = c.next_sibling()) {
@@ -156,12 +180,9 @@ ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outl
 }
 
 bool ChannelTree::LoadChannelTree(std::string* error) {
+  std::string buffer;  // holds the parsed text: declared before doc, gone after it
   pugi::xml_document doc;
-  std::string encoding, err;
-  if (!LoadXmlFile(file_, doc, encoding, err)) {
-    if (error) *error = err;
-    return false;
-  }
+  if (!LoadForReading(file_, doc, buffer, error)) return false;
   Notify([](ChannelTreeObserver& o) { o.BeginReset(); });
   if (root_) Unregister(root_.get());
   root_.reset();
@@ -234,12 +255,9 @@ void ChannelTree::FillFromOutline(ChannelNode* folder, pugi::xml_node outline, b
 bool ChannelTree::LoadSubtree(NodeId id, std::string* error) {
   ChannelNode* node = Mutable(id);
   if (!node || !node->hasRecord || !HasPlaceholder(id)) return true;
+  std::string buffer;  // holds the parsed text: declared before doc, gone after it
   pugi::xml_document doc;
-  std::string encoding, err;
-  if (!LoadXmlFile(file_, doc, encoding, err)) {
-    if (error) *error = err;
-    return false;
-  }
+  if (!LoadForReading(file_, doc, buffer, error)) return false;
   pugi::xml_node body = FindOutlineBody(doc);
   pugi::xml_node outline = body ? FindOutline(body, NodePath(id)) : pugi::xml_node();
   FillFromOutline(node, outline, true);
@@ -254,12 +272,9 @@ void ChannelTree::LoadFoldersIn(ChannelNode* node, const pugi::xml_node& body) {
 
 bool ChannelTree::LoadAllFolders(std::string* error) {
   if (!root_) return true;
+  std::string buffer;  // holds the parsed text: declared before doc, gone after it
   pugi::xml_document doc;
-  std::string encoding, err;
-  if (!LoadXmlFile(file_, doc, encoding, err)) {
-    if (error) *error = err;
-    return false;
-  }
+  if (!LoadForReading(file_, doc, buffer, error)) return false;
   pugi::xml_node body = FindOutlineBody(doc);
   if (body) LoadFoldersIn(root_.get(), body);
   fullyLoaded_ = true;

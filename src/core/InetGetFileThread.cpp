@@ -109,6 +109,7 @@ std::string FetchResult::Header(const std::string& lowerName) const {
 ProxyConfig ReadProxyConfig() {
   ProxyConfig p;
   p.use = ReadSetting(MainSetting, "UseProxy") == "Y";
+  if (!p.use) return p;
   p.host = ReadSetting(MainSetting, "ProxySvr");
   p.port = ReadSettingInt(MainSetting, "ProxyPort", 8080);
   p.user = ReadSetting(MainSetting, "ProxyUser");

@@ -118,12 +118,19 @@ pugi::xml_node FindOutline(pugi::xml_node start, const std::string& path) {
 
 bool SetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr,
                     const std::string& value) {
+  return SetOutlineAttrs(file, path, {{attr, value}});
+}
+
+bool SetOutlineAttrs(const std::string& file, const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& attrs) {
   OpenFile f(file);
   pugi::xml_node outline = f.Find(path);
   if (!outline) return false;
-  pugi::xml_attribute a = outline.attribute(attr.c_str());
-  if (!a) a = outline.append_attribute(attr.c_str());
-  a.set_value(value.c_str());
+  for (const auto& [attr, value] : attrs) {
+    pugi::xml_attribute a = outline.attribute(attr.c_str());
+    if (!a) a = outline.append_attribute(attr.c_str());
+    a.set_value(value.c_str());
+  }
   f.Save(file);
   return true;
 }

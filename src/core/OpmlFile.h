@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Splits comma text. A quoted item runs to its closing quote (a doubled quote
@@ -45,6 +46,10 @@ pugi::xml_node FindOutline(pugi::xml_node start, const std::string& path);
 // is. Returns whether the outline was found.
 bool SetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr,
                     const std::string& value);
+
+// SetOutlineAttr for several attributes at once, with one load and one save.
+bool SetOutlineAttrs(const std::string& file, const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& attrs);
 
 // The attribute's text; "" when the outline or the attribute is missing.
 std::string GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr);

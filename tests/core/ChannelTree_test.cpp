@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "Encoding.h"
 #include "OpmlFile.h"
 #include "Paths.h"
 #include "TestSupport.h"
@@ -282,6 +283,20 @@ TEST_F(ChannelTreeTest, UnreadableFileKeepsTheTree) {
   EXPECT_TRUE(tree.Exists(news));
   EXPECT_FALSE(tree.LoadSubtree(news));
   EXPECT_TRUE(tree.HasPlaceholder(news));
+}
+
+TEST_F(ChannelTreeTest, ListInALegacyEncodingLoads) {
+  std::string gb;
+  ASSERT_TRUE(
+      FromUtf8("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<opml><body>"
+               "<outline text=\"新闻\"><outline text=\"体育\" unreadinfo=\"1\" allinfo=\"2\"/></outline>"
+               "</body></opml>",
+               "gb2312", gb));
+  WriteAll(file, gb);
+  ASSERT_TRUE(tree.LoadChannelTree());
+  ASSERT_TRUE(tree.LoadAllFolders());
+  EXPECT_EQ(tree.Caption(Named("体育")), "体育(1/2)");
+  EXPECT_EQ(tree.NodePath(Named("体育")), "\"新闻\",\"体育\"");
 }
 
 TEST_F(ChannelTreeTest, RecordsAndStatesNotifyTheView) {

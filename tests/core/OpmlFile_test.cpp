@@ -96,6 +96,10 @@ TEST_F(OpmlFileTest, SetAndGetAttribute) {
   EXPECT_EQ(GetOutlineAttr(file, R"("News","Sport")", "lid"), "{ABC}");
   EXPECT_EQ(GetOutlineAttr(file, R"("News","Sport")", "missing"), "");
   EXPECT_EQ(GetOutlineAttr(file, R"("Nope")", "text"), "");
+  EXPECT_TRUE(SetOutlineAttrs(file, R"("Solo")", {{"allinfo", "9"}, {"unreadinfo", "4"}}));
+  EXPECT_EQ(GetOutlineAttr(file, R"("Solo")", "allinfo") + "/" + GetOutlineAttr(file, R"("Solo")", "unreadinfo"),
+            "9/4");
+  EXPECT_FALSE(SetOutlineAttrs(file, R"("Nope")", {{"allinfo", "9"}}));
   EXPECT_EQ(Find(R"("News","Sport")").attribute("lid").previous_attribute().name(), std::string("allinfo"));
 }
 
