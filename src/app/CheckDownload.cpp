@@ -1,0 +1,34 @@
+#include "CheckDownload.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include "DownloadQueue.h"
+#include "FileIo.h"
+#include "InetGetFileThread.h"
+#include "InetGetFileThread.h"
+#include "Paths.h"
+
+std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner) {
+  auto queue = std::make_unique<DownloadQueue>();
+  DownloadQueue* q = queue.get();
+  queue->SetWakeup([q, owner] {
+    QMetaObject::invokeMethod(
+        owner, [q] { q->Drain(); }, Qt::QueuedConnection);
+  });
+  return queue;
+}
+
+void StartCheckDownload(DownloadQueue& queue, const std::string& url, std::function<void(TInetGetFileThread&)> done) {
+  auto thread = std::make_unique<TInetGetFileThread>(CacheFeedPath(), url);
+  thread->OnFinished = std::move(done);
+  queue.Start(std::move(thread));
+}
+
+int CheckResultCode(const TInetGetFileThread& thread) { return thread.ResultCode; }
+
+void RemoveCheckFiles(const TInetGetFileThread& thread) {
+  RemoveFile(CacheFeedPath());
+  RemoveFile(FeedsFolder() + "cache.ico");
+  if (!thread.IconFile.empty()) RemoveFile(thread.IconFile);
+}

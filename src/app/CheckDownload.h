@@ -1,0 +1,23 @@
+// The address checks of the channel dialogs: one download of the address into
+// data/feeds/cache.xml on a worker thread, handed back to the dialog's thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class DownloadQueue;
+class QObject;
+class TInetGetFileThread;
+
+// A queue whose finished downloads are handed back on owner's thread.
+std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner);
+
+// Starts the download of url into cache.xml (and the site's icon); done runs on
+// the owner's thread when it has ended.
+void StartCheckDownload(DownloadQueue& queue, const std::string& url, std::function<void(TInetGetFileThread&)> done);
+
+int CheckResultCode(const TInetGetFileThread& thread);
+
+// Removes cache.xml and cache.ico of the feeds folder and the icon the check fetched.
+void RemoveCheckFiles(const TInetGetFileThread& thread);

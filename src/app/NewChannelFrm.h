@@ -1,0 +1,79 @@
+// The new-channel wizard: page one takes the feed's address (and can check it
+// by downloading it), page two the channel's name and automatic updating.
+// Finish appends the channel's outline to the channel list file.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+class DownloadQueue;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class TInetGetFileThread;
+
+class TNewChannelForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TNewChannelForm(QWidget* parent = nullptr);
+  ~TNewChannelForm() override;
+
+  // The channel list file, the outline path of the folder selected in the
+  // channel tree ("" for the top level) and the initial address.
+  void SetUp(const std::string& channelFile, const std::string& parentPath, const QString& url);
+  std::string ChannelFile;
+  std::string ParentPath;
+  int Tag = 0;
+
+  QLabel* PicBand = nullptr;
+  QStackedWidget* Notebook = nullptr;
+  QPushButton* PrevBtn = nullptr;
+  QPushButton* NextBtn = nullptr;
+  QPushButton* FinishBtn = nullptr;
+  QPushButton* CancelBtn = nullptr;
+  // Page "AddUrl".
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLineEdit* UrlEdit = nullptr;
+  QCheckBox* CheckCheckBox = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* InfoLabel = nullptr;
+  // Page "setChannel".
+  QLabel* Label3 = nullptr;
+  QLineEdit* ChannelNameEdit = nullptr;
+  QLabel* AutoUpdateLabel = nullptr;
+  QCheckBox* AutoUpdateCheckBox = nullptr;
+  QLabel* Label5 = nullptr;
+  QComboBox* UpdateTimeComboBox = nullptr;
+  QLabel* AutoUpdateLabel2 = nullptr;
+
+ signals:
+  // A check's download has ended and the wizard shows its result.
+  void CheckDone();
+
+ private:
+  QWidget* MakeUrlPage();
+  QWidget* MakeChannelPage();
+  void ApplyLanguage();
+  void ShowPage(int index);
+  void NextBtnClick();
+  void PrevBtnClick();
+  void FinishBtnClick();
+  void UrlCheckDone(TInetGetFileThread& thread);
+  void Error(const char* key, const char* text);
+  QString Message(const char* key, const char* text);
+
+  int runningChecks_ = 0;
+  std::unique_ptr<DownloadQueue> downloads_;
+};
+
+// Opens the wizard modally with the address (and, when given, the channel's
+// name) filled in; the outline goes below parentPath of the channel list file.
+// True when a channel was added (the caller reloads the channel tree).
+bool ShowNewChannelWizard(QWidget* parent, const QString& url, const QString& title = QString(),
+                          const std::string& parentPath = std::string(),
+                          const std::string& channelFile = std::string());

@@ -1,0 +1,19 @@
+#include "LocalFeedFile.h"
+#include "OpmlFile.h"
+#include "Watch.h"
+#include "XmlFile.h"
+
+bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile) {
+  std::string file = ItemFileOf(record);
+  record.unreadinfo = std::to_string(file.empty() ? 0 : CountItems(file, true));
+  record.allinfo = std::to_string(file.empty() ? 0 : CountItems(file, false));
+  std::string path = OutlinePathOf(record);
+  if (path.empty()) return true;
+  try {
+    SetOutlineAttr(extendedFile, path, "unreadinfo", record.unreadinfo);
+    SetOutlineAttr(extendedFile, path, "allinfo", record.allinfo);
+  } catch (const XmlFileError&) {
+    return false;
+  }
+  return true;
+}

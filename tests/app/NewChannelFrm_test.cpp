@@ -1,0 +1,157 @@
+#include "NewChannelFrm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "DialogTexts.h"
+#include "FileIo.h"
+#include "LoopbackHttpServer.h"
+#include "OpmlFile.h"
+#include "Paths.h"
+#include "Settings.h"
+#include "TestSupport.h"
+
+namespace {
+struct Messages {
+  QStringList keys;
+  Messages() {
+    SetDialogMessageHook([this](MessageKind, const QString& key, const QString&, const QString&) {
+      keys << key;
+      return true;
+    });
+  }
+  ~Messages() { SetDialogMessageHook({}); }
+};
+
+const char* kChannels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"1.0\"><head/><body>"
+    "<outline text=\"News\" title=\"News\"><outline text=\"Old\" xmlUrl=\"http://old/\"/></outline>"
+    "</body></opml>\n";
+}  // namespace
+
+class NewChannelFrmTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void NextWithoutCheckAndFinishChecks() {
+    TempHome home;
+    Messages m;
+    WriteAll(ChannelsFilePath(), kChannels);
+    TNewChannelForm form;
+    form.SetUp(ChannelsFilePath(), "", "");
+    form.show();
+    QCOMPARE(form.windowTitle(), QString::fromUtf8("添加新频道"));
+    QVERIFY(!form.PrevBtn->isEnabled());
+    QVERIFY(!form.FinishBtn->isEnabled());
+    form.NextBtn->click();  // checked, empty address
+    QCOMPARE(m.keys, QStringList{"UrlEditMsg"});
+    QCOMPARE(form.Notebook->currentIndex(), 0);
+
+    QTest::mouseClick(form.Label4, Qt::LeftButton);  // the label flips its box
+    QVERIFY(!form.CheckCheckBox->isChecked());
+    form.NextBtn->click();
+    QCOMPARE(form.Notebook->currentIndex(), 1);
+    QVERIFY(form.PrevBtn->isEnabled());
+    QVERIFY(form.FinishBtn->isEnabled());
+    QVERIFY(!form.NextBtn->isEnabled());
+    QVERIFY(form.ChannelNameEdit->text().isEmpty());
+
+    form.FinishBtn->click();
+    QCOMPARE(m.keys.last(), QString("UrlEditMsg"));
+    form.PrevBtn->click();
+    QCOMPARE(form.Notebook->currentIndex(), 0);
+    QVERIFY(form.NextBtn->isEnabled());
+    QVERIFY(form.FinishBtn->isEnabled());
+    form.UrlEdit->setText("http://127.0.0.1:9/feed");
+    form.FinishBtn->click();
+    QCOMPARE(m.keys.last(), QString("ChannelNameEditMsg"));
+    form.ChannelNameEdit->setText("My \"feed\", daily");
+    QVERIFY(!form.UpdateTimeComboBox->isEnabled());
+    QTest::mouseClick(form.Label5, Qt::LeftButton);
+    QVERIFY(form.AutoUpdateCheckBox->isChecked());
+    QVERIFY(form.UpdateTimeComboBox->isEnabled());
+    form.FinishBtn->click();
+    QCOMPARE(m.keys.last(), QString("AutoUpdateCheckBoxMsg"));
+    QCOMPARE(ReadAll(ChannelsFilePath()), std::string(kChannels));
+    form.UpdateTimeComboBox->setCurrentText("30");
+    form.FinishBtn->click();
+    QCOMPARE(form.Tag, 1);
+    std::string path = QuoteOutlineName("My \"feed\", daily");
+    std::string file = ChannelsFilePath();
+    QCOMPARE(GetOutlineAttr(file, path, "xmlUrl"), std::string("http://127.0.0.1:9/feed"));
+    QCOMPARE(GetOutlineAttr(file, path, "htmlUrl"), std::string("http://127.0.0.1:9/feed"));
+    QCOMPARE(GetOutlineAttr(file, path, "title"), std::string("My \"feed\", daily"));
+    QCOMPARE(GetOutlineAttr(file, path, "autoupdate"), std::string("Y"));
+    QCOMPARE(GetOutlineAttr(file, path, "updateinterval"), std::string("30"));
+  }
+
+  void FinishUnderAFolderWithoutAutoUpdate() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), kChannels);
+    TNewChannelForm form;
+    form.SetUp(ChannelsFilePath(), "\"News\"", "http://x/rss");
+    form.CheckCheckBox->setChecked(false);
+    form.show();
+    form.NextBtn->click();
+    form.ChannelNameEdit->setText("Sub");
+    form.UpdateTimeComboBox->setCurrentText("60");
+    form.FinishBtn->click();
+    QCOMPARE(form.Tag, 1);
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Sub\"", "autoupdate"), std::string("N"));
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Sub\"", "updateinterval"), std::string("60"));
+  }
+
+  void CheckDownloadsIntoTheCache() {
+    TempHome home;
+    LoopbackHttpServer server;
+    server.ServeText(
+        "/good.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Good Feed</title>"
+        "<link>http://x/</link><description>d</description></channel></rss>\n");
+    server.ServeText("/untitled.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title></title>"
+                     "<link>http://x/</link><description>ddddddd</description></channel></rss>\n");
+    server.ServeStatus("/missing.xml", 404);
+    struct Case {
+      std::string path;
+      const char* info;
+      int page;
+    } cases[] = {
+        {"/good.xml", "有效的频道地址。", 1},
+        {"/untitled.xml", "无法下载频道文件，请确认网络是否可用；或者稍候再试。", 0},
+        {"/missing.xml", "无法下载频道文件，请确认网络是否可用；或者稍候再试。", 0},
+    };
+    for (const Case& c : cases) {
+      TNewChannelForm form;
+      form.SetUp(ChannelsFilePath(), "", QString::fromStdString(server.Url(c.path)));
+      form.show();
+      QSignalSpy done(&form, &TNewChannelForm::CheckDone);
+      form.NextBtn->click();
+      QCOMPARE(form.InfoLabel->text(), QString::fromUtf8("正在验证频道地址......"));
+      QCOMPARE(form.Notebook->currentIndex(), 0);
+      QVERIFY(done.wait(10000));
+      QCOMPARE(form.InfoLabel->text(), QString::fromUtf8(c.info));
+      QCOMPARE(form.Notebook->currentIndex(), c.page);
+      if (c.page == 1) QCOMPARE(form.ChannelNameEdit->text(), QString("Good Feed"));
+      QVERIFY(!FileExists(CacheFeedPath()));
+      QVERIFY(!FileExists(GetIconFolder() + "cache.ico"));
+    }
+  }
+
+  void EnglishTexts() {
+    TempHome home;
+    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    TNewChannelForm form;
+    QCOMPARE(form.windowTitle(), QString("Add a New Channel"));
+    QCOMPARE(form.Label4->text(), QString("Check the channel address"));
+    QCOMPARE(form.Label5->text(), QString("Every"));
+  }
+};
+
+QTEST_MAIN(NewChannelFrmTest)
+#include "NewChannelFrm_test.moc"
