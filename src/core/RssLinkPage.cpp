@@ -39,7 +39,7 @@ const char* const PageHead =
     "function CheckAndSave() {\n"
     "  var address = document.getElementById('SelectValue').value;\n"
     "  if (address == '') { alert('Please select a RSS item first!'); return; }\n"
-    "  window.location.href = 'pelinor-handoff:' + encodeURIComponent(address);\n"
+    "  window.location.hash = 'pelinor-handoff=' + encodeURIComponent(address);\n"
     "}\n"
     "</script>\n</head>\n"
     "<body oncontextmenu=\"return false\">\n"
