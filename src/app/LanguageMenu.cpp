@@ -57,7 +57,7 @@ void TLanguageMenu::ApplyTextsTo(QWidget* window, const std::string& languageFil
     for (const char* receiver : t.row->receivers) {
       QString name = QString::fromLatin1(receiver);
       if (name == QLatin1String(ApplicationTitleReceiver)) {
-        qApp->setProperty("ApplicationTitle", caption);
+        qApp->setProperty("Title", caption);
         continue;
       }
       if (name == QLatin1String(WindowCaptionReceiver)) {

@@ -146,9 +146,6 @@ void TNavigationBar::WatchReader(TExploreFrame* frame) {
   connect(frame, &TExploreFrame::NavigationStateChanged, this, [this](TExploreFrame* f) {
     if (links_.activeReader && links_.activeReader() == f) ActiveReaderChanged();
   });
-  connect(frame, &TExploreFrame::NewTabRequested, this, [this](const QString& url) {
-    if (links_.openReaderTab) links_.openReaderTab(url);
-  });
 }
 
 void TNavigationBar::FillFavoritesMenu() {

@@ -39,7 +39,7 @@ class TNavigationBar : public QObject {
 
   // Back, Forward and Stop follow the active reader (call when it changes).
   void ActiveReaderChanged();
-  // Follows a reader's state and its new-window requests.
+  // Follows a reader's back, forward and loading state.
   void WatchReader(TExploreFrame* frame);
 
   const AddressHistory& History() const { return history_; }
