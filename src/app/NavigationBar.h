@@ -6,7 +6,6 @@
 
 #include <QMessageBox>
 #include <QObject>
-#include <QMessageBox>
 #include <QPointer>
 
 #include "ReaderWindowLinks.h"

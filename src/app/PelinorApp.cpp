@@ -1,21 +1,88 @@
 #include "PelinorApp.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QSplashScreen>
+#include <csignal>
+
+#include "AppImages.h"
+#include "InstanceProtocol.h"
+#include "MainForm.h"
+#include "NubraLibrary.h"
 #include "Paths.h"
+#include "PelinorApplication.h"
+#include "SingleInstance.h"
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminateSignal(int) {
+  char c = 1;
+  // Only async-signal-safe work here: wake the event loop.
+  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP close the window through its normal shutdown.
+void WatchTerminateSignals(TVuvEzedMainForm* form) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, form);
+  QObject::connect(notifier, &QSocketNotifier::activated, form, [form, notifier] {
+    char c;
+    [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+    notifier->setEnabled(false);
+    form->RequestClose();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminateSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+}
+}  // namespace
 
 int RunPelinor(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // The embedded browser shares its OpenGL contexts with the widgets.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  TPelinorApplication app(argc, argv);
   QApplication::setApplicationName("Pelinor");
+  QApplication::setOrganizationName("Torvane");
   InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
-  RecordInstallPath();
-  QMainWindow window;
-  window.setObjectName("TVuvEzedMainForm");
-  window.setWindowTitle("Pelinor");
-  window.setCentralWidget(new QLabel(QString::fromStdString(AppFolder())));
-  window.resize(800, 600);
-  window.show();
-  return app.exec();
+
+  // One program per user and install: a second start brings the first to the front.
+  TSingleInstance instance;
+  if (!instance.TryLock()) {
+    TSingleInstance::SendToRunning(QString::fromLatin1(ActivateMessage));
+    return 0;
+  }
+
+  if (!NubraLibrary::RegisterCompanionServer())
+    QMessageBox::information(nullptr, QString::fromUtf8("注册失败"),
+                             QString::fromUtf8("无法注册Nubra.dll！\n\nIE右键菜单功能将不能使用！"));
+
+  AppImages::InitTheme();
+  QApplication::setWindowIcon(AppImages::AppIcon());
+  QSplashScreen splash(AppImages::SplashPixmap());
+  splash.setObjectName("FLASH");
+  splash.show();
+  app.processEvents();
+
+  int code = 0;
+  {
+    TVuvEzedMainForm form;
+    form.AttachInstance(&instance);
+    form.FormCreate();
+    WatchTerminateSignals(&form);
+    // The end of the desktop session closes the window like the close button.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.RequestClose(); });
+    form.show();
+    splash.finish(&form);
+    code = app.exec();
+    if (!form.IsClosing()) form.RequestClose();
+  }
+  return code == 0 ? 0 : code;
 }

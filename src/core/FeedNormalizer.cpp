@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Encoding.h"
+#include "FeedFormats.h"
 #include "FileIo.h"
 #include "Utils.h"
 
@@ -814,6 +815,9 @@ bool NormalizeFeedFile(const std::string& path, std::string* error) {
     return false;
   }
   if (bytes.size() < kMinSize) return true;
+  // Atom, RSS 1.0/0.9x and JSON Feed become RSS 2.0 first (downloads arrive
+  // converted already; this covers every other way in).
+  if (FeedConversion c = ConvertFeedToRss20(bytes); c.converted) bytes = std::move(c.bytes);
   std::string out = NormalizeFeedText(bytes, NowText());
   return WriteFileAtomic(path, out, error);
 }

@@ -13,9 +13,11 @@
 #include <memory>
 #include <mutex>
 
+#include "FeedFormats.h"
 #include "FileIo.h"
 #include "Paths.h"
 #include "Settings.h"
+#include "UrlResolve.h"
 #include "Utils.h"
 
 namespace {
@@ -25,6 +27,8 @@ struct Transfer {
   long long maxBytes = 0;
   bool tooLarge = false;
   std::vector<std::pair<std::string, std::string>> headers;
+  // Status and Location of every answer, redirects included, in order.
+  std::vector<std::pair<long, std::string>> answers;
   const std::atomic<bool>* cancel = nullptr;
   std::chrono::steady_clock::duration stallLimit{};
   curl_off_t lastBytes = -1;
@@ -55,10 +59,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   std::string line(data, n);
   if (line.rfind("HTTP/", 0) == 0) {
     t->headers.clear();  // a new answer (after a redirect or a 100): keep only the final one's
+    size_t space = line.find(' ');
+    t->answers.emplace_back(space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1), std::string());
   } else if (size_t colon = line.find(':'); colon != std::string::npos) {
     std::string name = TrimText(line.substr(0, colon));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     t->headers.emplace_back(name, TrimText(line.substr(colon + 1)));
+    if (name == "location" && !t->answers.empty()) t->answers.back().second = t->headers.back().second;
   }
   return n;
 }
@@ -135,6 +142,7 @@ FetchResult FetchToFile(const FetchRequest& request) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str());
+  if (request.acceptCompressed) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -166,6 +174,12 @@ FetchResult FetchToFile(const FetchRequest& request) {
     result.effectiveUrl = effective;
   result.bytes = static_cast<long long>(t.body.size());
   result.headers = std::move(t.headers);
+  std::string moved = request.url;
+  for (const auto& answer : t.answers) {
+    if ((answer.first != 301 && answer.first != 308) || answer.second.empty()) break;
+    moved = ResolveUrl(moved, answer.second);
+    result.permanentUrl = moved;
+  }
 
   if (rc != CURLE_OK) {
     if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
@@ -280,6 +294,8 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   ResultCode = Feed.code;
   Error = Feed.error;
   if (ResultCode != DownloadOk) return;
+  if (ConvertFeed && Feed.written)
+    ConvertFeedFileToRss20(TargetFile, Feed.effectiveUrl.empty() ? Url : Feed.effectiveUrl);
 
   SiteRoot = SiteRootOf(Url);
   if (!FetchIcon || SiteRoot.empty()) return;

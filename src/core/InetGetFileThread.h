@@ -44,6 +44,9 @@ struct FetchRequest {
   long long maxBytes = DefaultMaxFeedBytes;
   ProxyConfig proxy;
   std::vector<std::string> extraHeaders;  // "Name: value"
+  // Offer every compression libcurl can decode (gzip, deflate, br when built
+  // in); the body written is always the decoded one.
+  bool acceptCompressed = true;
   std::string userAgent = "Pelinor/1.0";
   // Set from another thread to abandon the transfer (result DownloadFailed).
   const std::atomic<bool>* cancel = nullptr;
@@ -55,6 +58,10 @@ struct FetchResult {
   bool written = false;      // the body was written to targetFile
   long long bytes = 0;       // body bytes received
   std::string effectiveUrl;  // address of the final answer, after redirects
+  // Where the address has moved for good: the address reached by the
+  // permanent redirects (301, 308) the request met before any other answer;
+  // "" when the first answer was not a permanent redirect.
+  std::string permanentUrl;
   // Headers of the final answer, names in lower case, in the order received.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string error;  // why the transfer failed; empty on success
@@ -111,6 +118,10 @@ class TInetGetFileThread {
   // Run on the owner's thread once the work has ended (see DownloadQueue).
   std::function<void(TInetGetFileThread&)> OnFinished;
   bool FetchIcon = true;
+  // A written download in another feed format (Atom, RSS 1.0/0.9x, JSON Feed)
+  // is converted to RSS 2.0 in place, its relative links resolved against the
+  // address it finally came from.
+  bool ConvertFeed = true;
   long StallSeconds = DefaultStallSeconds;
   std::vector<std::string> ExtraHeaders;
 
@@ -121,6 +132,8 @@ class TInetGetFileThread {
   //    empty the proxy's host when a proxy is used, else the host of Url.
   //    When it does not resolve: DownloadFailed, no transfer, no icon.
   // 3. ResultCode = FetchToFile(Url -> TargetFile).
+  //    When the file was written and ConvertFeed is set, a feed of another
+  //    format is converted to RSS 2.0 in place (see FeedFormats.h).
   // 4. When that completed: SiteRoot = SiteRootOf(Url) (the address asked
   //    for, not the one redirected to); when FetchIcon and SiteRoot is not
   //    empty, SiteRoot + "favicon.ico" is fetched into GetIconFolder() +

@@ -1,11 +1,13 @@
 #include "LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -110,6 +112,21 @@ HttpRequest ParseHead(const std::string& head) {
 
 }  // namespace
 
+std::string GzipBytes(const std::string& bytes) {
+  z_stream z{};
+  // 15 window bits + 16: a gzip wrapper instead of a zlib one.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return rc == Z_STREAM_END ? out : std::string();
+}
+
 HttpResponse HttpResponse::Text(std::string body, std::string contentType, int status) {
   HttpResponse r;
   r.status = status;
@@ -204,6 +221,38 @@ void LoopbackHttpServer::ServeOversized(const std::string& path, size_t bytes, b
   Serve(path, r);
 }
 
+void LoopbackHttpServer::ServeConditional(const std::string& path, const std::string& body, const std::string& etag,
+                                          const std::string& lastModified, bool gzip, const std::string& contentType) {
+  std::string compressed = gzip ? GzipBytes(body) : std::string();
+  Handle(path, [=](const HttpRequest& request) {
+    HttpResponse r;
+    r.headers.emplace_back("ETag", etag);
+    r.headers.emplace_back("Last-Modified", lastModified);
+    std::string inm = request.Header("if-none-match");
+    std::string ims = request.Header("if-modified-since");
+    std::string list;
+    for (char c : inm)
+      if (c != ' ') list += c;
+    bool etagMatches = !list.empty() && (list == "*" || ("," + list + ",").find("," + etag + ",") != std::string::npos);
+    time_t since = ims.empty() ? -1 : curl_getdate(ims.c_str(), nullptr);
+    time_t modified = curl_getdate(lastModified.c_str(), nullptr);
+    // If-None-Match decides when it is sent; If-Modified-Since only otherwise.
+    bool notModified = !inm.empty() ? etagMatches : (since >= 0 && modified >= 0 && modified <= since);
+    if (notModified) {
+      r.status = 304;
+      return r;
+    }
+    r.headers.emplace_back("Content-Type", contentType);
+    if (gzip && Lower(request.Header("accept-encoding")).find("gzip") != std::string::npos) {
+      r.headers.emplace_back("Content-Encoding", "gzip");
+      r.body = compressed;
+    } else {
+      r.body = body;
+    }
+    return r;
+  });
+}
+
 void LoopbackHttpServer::Remove(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_.erase(path);
@@ -290,9 +339,12 @@ void LoopbackHttpServer::ServeConnection(int fd) {
     out += "Content-Length: " + std::to_string(length) + "\r\n";
   }
   out += "Connection: close\r\n\r\n";
+  // Counted before sending: a client that has read everything must find it counted.
+  bytesSent_ += static_cast<long long>(out.size());
   if (!SendAll(fd, out.data(), out.size())) return;
   if (request.method != "HEAD") {
     for (size_t i = 0; i < response.repeat && !stopping_; ++i) {
+      bytesSent_ += static_cast<long long>(response.body.size());
       if (!SendAll(fd, response.body.data(), response.body.size())) return;
     }
   }

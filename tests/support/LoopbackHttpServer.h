@@ -25,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+// gzip-compresses bytes (the body of a compressed answer).
+std::string GzipBytes(const std::string& bytes);
+
 struct HttpRequest {
   std::string method;
   std::string target;                          // as sent: path and query (or an absolute URL when sent to a proxy)
@@ -85,10 +88,22 @@ class LoopbackHttpServer {
   void ServeOversized(const std::string& path, size_t bytes, bool sendLength = true);
   void Remove(const std::string& path);
 
+  // A feed served like a caching web server: 200 with ETag and Last-Modified
+  // headers, or 304 without a body when the request's If-None-Match names the
+  // ETag or its If-Modified-Since is not older than Last-Modified. With gzip
+  // set, a client that accepts gzip gets the body gzip-compressed. The body can
+  // be changed later with the same call (give it a new etag then).
+  void ServeConditional(const std::string& path, const std::string& body, const std::string& etag,
+                        const std::string& lastModified, bool gzip = false,
+                        const std::string& contentType = "text/xml; charset=utf-8");
+
   // Added before every answer, 404s included.
   void SetLatency(std::chrono::milliseconds latency) { latencyMs_ = latency.count(); }
 
   int RequestCount(const std::string& path) const;
+  // Bytes written to clients (heads and bodies) since the start or the last reset.
+  long long BytesSent() const { return bytesSent_.load(); }
+  void ResetBytesSent() { bytesSent_ = 0; }
   int TotalRequests() const;
   std::vector<HttpRequest> Requests() const;
   void ClearRequests();
@@ -102,6 +117,7 @@ class LoopbackHttpServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<long long> latencyMs_{0};
+  std::atomic<long long> bytesSent_{0};
   std::thread acceptThread_;
   mutable std::mutex mutex_;
   std::condition_variable stopCv_;

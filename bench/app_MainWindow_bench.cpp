@@ -1,0 +1,214 @@
+// Speed of the main window: start-up with a large channel list, opening a big
+// channel, marking an item read, and the GUI thread's largest stall while
+// every channel updates from a loopback server.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QTreeView>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+#include "ChannelTreeModel.h"
+#include "ChannelTreeView.h"
+#include "FileIo.h"
+#include "InstanceProtocol.h"
+#include "ItemListModel.h"
+#include "ListViewFram.h"
+#include "LoopbackHttpServer.h"
+#include "MainForm.h"
+#include "NubraLibrary.h"
+#include "Paths.h"
+#include "PelinorApplication.h"
+#include "Settings.h"
+#include "TestSupport.h"
+
+namespace {
+std::string Feed(const std::string& title, int n) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>" + title +
+                  "</title>\n<link>http://example.test/</link>\n<description>d</description>\n"
+                  "<pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate>\n";
+  for (int i = 1; i <= n; ++i)
+    s += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.test/" + std::to_string(i) +
+         "</link><author>a</author><pubDate>Tue, 10 Jun 2003 04:00:00 GMT</pubDate><description>Text " +
+         std::to_string(i) + "</description></item>\n";
+  return s + "</channel>\n</rss>\n";
+}
+std::string Channel(const std::string& name, const std::string& url, const std::string& lid = "") {
+  std::string s = "<outline text=\"" + name + "\" title=\"" + name + "\" type=\"rss\" xmlUrl=\"" + url + "\"";
+  if (!lid.empty()) s += " lid=\"" + lid + "\"";
+  return s + "/>\n";
+}
+void WriteChannels(const std::string& body) {
+  WriteAll(ChannelsFilePath(),
+           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\">\n<head><title>t</title>"
+           "</head>\n<body>\n" +
+               body + "</body>\n</opml>\n");
+}
+void WriteFeed(const std::string& lid, const std::string& xml) { WriteAll(FeedsFolder() + lid + ".xml", xml); }
+// Runs the event loop until the window is on the screen.
+void WaitShown(QWidget* w) {
+  QElapsedTimer t;
+  t.start();
+  while (!(w->windowHandle() && w->windowHandle()->isExposed()) && t.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QCoreApplication::processEvents();
+}
+[[maybe_unused]] bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void Quiet() { NubraLibrary::SetSearchFoldersForTesting({QStringLiteral("/nonexistent")}); }
+
+// 10,000 channels in 100 folders.
+void WriteBigChannelList() {
+  std::string body;
+  for (int f = 0; f < 100; ++f) {
+    body += "<outline text=\"Folder " + std::to_string(f) + "\" title=\"Folder\">\n";
+    for (int c = 0; c < 100; ++c)
+      body += Channel("Channel " + std::to_string(f) + "-" + std::to_string(c),
+                      "http://127.0.0.1:1/" + std::to_string(f * 100 + c) + ".xml");
+    body += "</outline>\n";
+  }
+  WriteChannels(body);
+}
+
+void BM_StartToFirstShownWindow(benchmark::State& state) {
+  TempHome home;
+  Quiet();
+  WriteBigChannelList();
+  for (auto _ : state) {
+    auto form = std::make_unique<TVuvEzedMainForm>();
+    form->FormCreate();
+    form->show();
+    WaitShown(form.get());
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    form.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartToFirstShownWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The real program: from its start until its window was first shown (the
+// instance socket appears at the first show).
+void BM_ProcessStartToShownWindow(benchmark::State& state) {
+  TempHome home;
+  WriteBigChannelList();
+  QString program = QString::fromLatin1(PELINOR_BIN_DIR) + "/pelinor";
+  QString socket = QString::fromStdString(InstanceSocketPath());
+  for (auto _ : state) {
+    QProcess p;
+    p.setProgram(program);
+    p.start();
+    while (!QFile::exists(socket)) QThread::msleep(2);
+    state.PauseTiming();
+    p.terminate();
+    p.waitForFinished(20000);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ProcessStartToShownWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct BigChannel {
+  TempHome home;
+  std::unique_ptr<TVuvEzedMainForm> form;
+  QModelIndex node;
+  BigChannel() {
+    Quiet();
+    WriteChannels(Channel("Big", "http://127.0.0.1:1/big.xml", "{BIG}"));
+    WriteFeed("{BIG}", Feed("Big channel", 5000));
+    form = std::make_unique<TVuvEzedMainForm>();
+    form->FormCreate();
+    form->show();
+    WaitShown(form.get());
+    TChannelTreeModel* m = form->TreeModel();
+    node = m->index(0, 0, m->index(0, 0));
+  }
+};
+
+void BM_OpenChannelOf5000Items(benchmark::State& state) {
+  BigChannel big;
+  for (auto _ : state) {
+    big.form->TreeView()->setCurrentIndex(big.node);
+    TListViewFrame* list = big.form->ActiveList();
+    list->ListView()->viewport()->repaint();
+    if (list->Model()->rowCount() != 5000) state.SkipWithError("rows missing");
+    state.PauseTiming();
+    big.form->CloseAllChannelPageMenuClick();
+    big.form->TreeView()->setCurrentIndex(big.form->TreeModel()->index(0, 0));
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenChannelOf5000Items)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MarkReadByClickUntilSaved(benchmark::State& state) {
+  BigChannel big;
+  big.form->TreeView()->setCurrentIndex(big.node);
+  TListViewFrame* list = big.form->ActiveList();
+  int row = 0;
+  for (auto _ : state) {
+    // Icon column: flips the mark and saves the 5,000-item file each time.
+    list->ClickRow(row, 0);
+    row = (row + 1) % 5000;
+  }
+}
+BENCHMARK(BM_MarkReadByClickUntilSaved)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+#if __has_include("UpdateScheduler.h")
+void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
+  TempHome home;
+  Quiet();
+  LoopbackHttpServer server;
+  std::string body;
+  for (int i = 0; i < 200; ++i) {
+    server.ServeText("/" + std::to_string(i) + ".xml", Feed("Feed " + std::to_string(i), 30));
+    body += Channel("C" + std::to_string(i), server.Url("/" + std::to_string(i) + ".xml"));
+  }
+  WriteChannels(body);
+  WriteSetting(MainSetting, "ThreadCount", "5");
+  for (auto _ : state) {
+    auto form = std::make_unique<TVuvEzedMainForm>();
+    form->FormCreate();
+    form->show();
+    WaitShown(form.get());
+    qint64 largest = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] { largest = std::max(largest, sinceTick.restart()); });
+    probe.start();
+    form->UpdateAllChannelMenuClick();
+    WaitFor([&] { return !form->BatchRunning() && form->RunningUpdates() == 0; }, 600000);
+    probe.stop();
+    state.counters["largest_gap_ms"] = double(largest);
+  }
+}
+BENCHMARK(BM_LargestGuiStallDuringUpdateAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  qputenv("PELINOR_NO_DESKTOP_SERVICES", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  TPelinorApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,41 @@
+// One running program per user and install: a lock file taken at start and a
+// local socket, listening from the window's first show, through which a second
+// start and the hand-off tool talk to the running program.
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+
+class TSingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  explicit TSingleInstance(QObject* parent = nullptr);
+  ~TSingleInstance() override;
+
+  // Takes the per-user lock; false when another instance holds it.
+  bool TryLock();
+  // Sends one message line to the running program, retrying while it is still
+  // starting (for up to timeoutMs). True when it was delivered.
+  static bool SendToRunning(const QString& message, int timeoutMs = 5000);
+  // Starts listening (the first show of the window). False when the socket
+  // cannot be created.
+  bool Listen();
+  bool IsListening() const;
+  QString SocketPath() const { return socketPath_; }
+
+ signals:
+  void ActivateRequested();
+  void HandoffFileReady();
+  // Any other message line (kept for later message codes).
+  void MessageReceived(const QString& message);
+
+ private:
+  void OnNewConnection();
+  QString socketPath_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer* server_ = nullptr;
+};

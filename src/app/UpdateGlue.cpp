@@ -1,0 +1,130 @@
+#include "UpdateGlue.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTimer>
+
+#include "AppImages.h"
+#include "ChannelTreeModel.h"
+#include "DownloadQueue.h"
+#include "ListViewFram.h"
+#include "MainForm.h"
+#include "PageControl.h"
+#include "PelinorApplication.h"
+#include "Rss20parser.h"
+
+#if __has_include("UpdateScheduler.h")
+#include "UpdateScheduler.h"
+
+TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
+    : QObject(form), form_(form), queue_(std::make_unique<DownloadQueue>()) {
+  // Worker threads only post a wake-up; the handlers run here, on the GUI thread.
+  queue_->SetWakeup([this] { QMetaObject::invokeMethod(this, &TUpdateGlue::Drain, Qt::QueuedConnection); });
+  scheduler_ = std::make_unique<UpdateScheduler>(tree, QueueStarter(*queue_));
+  UpdateSchedulerHooks hooks;
+  hooks.timerChanged = [this](SchedulerTimer t, bool on, int intervalMs) {
+    QTimer* timer = t == SchedulerTimer::ThreadCheck  ? form_->ThreadCheckTimer
+                    : t == SchedulerTimer::AutoUpdate ? form_->AutoUpdateTimer
+                                                      : form_->UpdateAtStartTimer;
+    timer->setInterval(intervalMs);
+    if (on)
+      timer->start();
+    else
+      timer->stop();
+  };
+  hooks.controlsEnabledChanged = [this](bool enabled) { form_->SetBatchControlsEnabled(enabled); };
+  hooks.statusText = [this](const std::string& text) { form_->SetUpdateStatus(QString::fromStdString(text)); };
+  hooks.busyNotice = [this](bool shown, const std::string& text) {
+    if (shown)
+      form_->ShowBusyNotice(QString::fromStdString(text), false);
+    else
+      form_->HideBusyNotice();
+  };
+  hooks.downloadStarted = [this](NodeId node) { DownloadStarted(node); };
+  hooks.channelUpdated = [this](const ChannelUpdateNotice& n) { ChannelUpdated(n); };
+  hooks.error = [](const std::string& message) { TErrorReporter::Instance().Report(message); };
+  scheduler_->SetHooks(std::move(hooks));
+}
+
+TUpdateGlue::~TUpdateGlue() {
+  // The scheduler goes first; the queue then abandons what still runs.
+  scheduler_.reset();
+  queue_.reset();
+}
+
+int TUpdateGlue::RunningUpdates() const { return scheduler_->RunningUpdates(); }
+bool TUpdateGlue::StopRequested() const { return scheduler_->StopRequested(); }
+bool TUpdateGlue::BatchRunning() const { return scheduler_->BatchRunning(); }
+void TUpdateGlue::Drain() { queue_->Drain(); }
+void TUpdateGlue::Shutdown() { scheduler_->Shutdown(); }
+
+void TUpdateGlue::DownloadStarted(NodeId node) {
+  TListViewFrame* frame = form_->ListFrameOfNode(node);
+  if (!frame) return;
+  frame->ShowDownloading();
+  int index = form_->ListPages()->indexOf(frame);
+  form_->ListPages()->setTabIcon(index, AppImages::ChannelImage(AppImages::PicDownloading));
+}
+
+void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice& n) {
+  TListViewFrame* frame = form_->ListFrameOfNode(n.node);
+  if (!frame) return;
+  TPageControl* pages = form_->ListPages();
+  QString feed = QString::fromStdString(n.feedFile);
+  if (!n.succeeded) {
+    if (n.feedExists) {
+      frame->LoadChannel(feed);
+    } else {
+      // A channel that never had a feed loses its tab.
+      pages->removeTab(pages->indexOf(frame));
+      delete frame;
+      form_->EnsureListTab();
+      return;
+    }
+    pages->setTabIcon(pages->indexOf(frame), form_->TreeModel()->IconOf(n.node));
+    return;
+  }
+  int index = pages->indexOf(frame);
+  pages->setTabIcon(index, form_->TreeModel()->IconOf(n.node));
+  QString title = frame->LoadChannel(feed);
+  FeedRootInfo root = TListViewFrame::ReadRoot(n.feedFile);
+  if (root.isRss2 && !title.isEmpty()) {
+    pages->setTabText(index, TVuvEzedMainForm::CutCaption(title));
+    pages->SetTabHint(index, title);
+  }
+}
+
+void TUpdateGlue::UpdateSelChannel() { scheduler_->UpdateSelChannelMenuClick(); }
+void TUpdateGlue::UpdateSelFolder() { scheduler_->UpdateSelTypeAllChannelMenuClick(); }
+void TUpdateGlue::UpdateAll() { scheduler_->UpdateAllChannelMenuClick(); }
+void TUpdateGlue::Stop() { scheduler_->StopFreshThreadMenuClick(); }
+bool TUpdateGlue::StartChannel(NodeId node) { return scheduler_->StartChannelUpdate(node); }
+void TUpdateGlue::ThreadCheckTick() { scheduler_->ThreadCheckTimerTimer(); }
+void TUpdateGlue::AutoUpdateTick() { scheduler_->AutoUpdateTimerTimer(); }
+void TUpdateGlue::UpdateAtStartTick() { scheduler_->UpdateAtStartTimerTimer(); }
+void TUpdateGlue::ArmAtStartup() { scheduler_->ArmAtStartup(); }
+void TUpdateGlue::OptionsAccepted() { scheduler_->OptionsAccepted(); }
+
+#else
+// Until the core's scheduler is part of the build, updates are not available.
+class UpdateScheduler {};
+TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree&) : QObject(form), form_(form) {}
+TUpdateGlue::~TUpdateGlue() = default;
+int TUpdateGlue::RunningUpdates() const { return 0; }
+bool TUpdateGlue::StopRequested() const { return false; }
+bool TUpdateGlue::BatchRunning() const { return false; }
+void TUpdateGlue::Drain() {}
+void TUpdateGlue::Shutdown() {}
+void TUpdateGlue::UpdateSelChannel() {}
+void TUpdateGlue::UpdateSelFolder() {}
+void TUpdateGlue::UpdateAll() {}
+void TUpdateGlue::Stop() {}
+bool TUpdateGlue::StartChannel(NodeId) { return false; }
+void TUpdateGlue::ThreadCheckTick() {}
+void TUpdateGlue::AutoUpdateTick() {}
+void TUpdateGlue::UpdateAtStartTick() {}
+void TUpdateGlue::ArmAtStartup() {}
+void TUpdateGlue::OptionsAccepted() {}
+void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice&) {}
+void TUpdateGlue::DownloadStarted(NodeId) {}
+#endif

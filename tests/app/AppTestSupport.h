@@ -1,0 +1,74 @@
+// Helpers shared by the window tests: the test program's main, feed and
+// channel-list files written in a TempHome, waiting on the event loop.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+#include <string>
+
+#include "FileIo.h"
+#include "Paths.h"
+#include "PelinorApplication.h"
+#include "TestSupport.h"
+
+// A main() that sets up the application as the program does.
+#define PELINOR_APP_TEST_MAIN(TestClass)                        \
+  int main(int argc, char** argv) {                             \
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
+    qputenv("PELINOR_NO_DESKTOP_SERVICES", "1");                \
+    TPelinorApplication app(argc, argv);                        \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                    \
+    TestClass tc;                                               \
+    QTEST_SET_MAIN_SOURCE_PATH                                  \
+    return QTest::qExec(&tc, argc, argv);                       \
+  }
+
+namespace apptest {
+
+// An RSS 2.0 feed with n items "Item 1".."Item n" (links http://example.test/n).
+inline std::string Feed(const std::string& title, int n, const std::string& pubDate = "Tue, 10 Jun 2003 04:00:00 GMT",
+                        const std::string& extraItemXml = "") {
+  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>" + title +
+                  "</title>\n<link>http://example.test/</link>\n<description>d</description>\n<pubDate>" + pubDate +
+                  "</pubDate>\n";
+  for (int i = 1; i <= n; ++i)
+    s += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.test/" + std::to_string(i) +
+         "</link><author>a" + std::to_string(i % 7) + "</author><pubDate>Tue, 10 Jun 2003 0" + std::to_string(i % 10) +
+         ":00:00 GMT</pubDate><description>Text of item " + std::to_string(i) + "</description>" + extraItemXml +
+         "</item>\n";
+  s += "</channel>\n</rss>\n";
+  return s;
+}
+
+// channels.opml with the given body outlines.
+inline std::string Opml(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml "
+         "version=\"1.0\">\n\t<head>\n\t\t<title>t</title>\n\t</head>\n"
+         "\t<body>\n" +
+         body + "\t</body>\n</opml>\n";
+}
+
+inline std::string Channel(const std::string& name, const std::string& url, const std::string& lid = "",
+                           const std::string& extra = "") {
+  std::string s = "<outline text=\"" + name + "\" title=\"" + name + "\" type=\"rss\" xmlUrl=\"" + url + "\"";
+  if (!lid.empty()) s += " lid=\"" + lid + "\"";
+  return s + extra + "/>\n";
+}
+
+inline void WriteChannels(const std::string& body) { WriteAll(ChannelsFilePath(), Opml(body)); }
+inline void WriteFeed(const std::string& lid, const std::string& xml) { WriteAll(FeedsFolder() + lid + ".xml", xml); }
+
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+}  // namespace apptest

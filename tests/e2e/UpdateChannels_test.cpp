@@ -1,0 +1,144 @@
+// Updating channels from a loopback HTTP server through the real window: one
+// channel, a folder and all channels; counts in captions, list tabs that reload,
+// controls disabled during a batch, failures on the node's picture.
+#include <QAction>
+#include <QApplication>
+#include <memory>
+
+#include "../app/AppTestSupport.h"
+#include "AlertForm.h"
+#include "ChannelTreeModel.h"
+#include "ChannelTreeView.h"
+#include "ItemListModel.h"
+#include "ListViewFram.h"
+#include "LoopbackHttpServer.h"
+#include "MainForm.h"
+#include "NubraLibrary.h"
+#include "OpmlFile.h"
+#include "PageControl.h"
+#include "Settings.h"
+
+using namespace apptest;
+
+class UpdateChannelsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TempHome> home_;
+  std::unique_ptr<LoopbackHttpServer> server_;
+  std::unique_ptr<TVuvEzedMainForm> form_;
+
+  QModelIndex Node(const QString& caption) {
+    TChannelTreeModel* m = form_->TreeModel();
+    return m->match(m->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
+  }
+  bool Idle() { return !form_->BatchRunning() && form_->RunningUpdates() == 0 && !form_->ThreadCheckTimer->isActive(); }
+  std::string Url(const std::string& path) { return server_->Url(path); }
+
+ private slots:
+  void initTestCase() {
+#if !__has_include("UpdateScheduler.h")
+    QSKIP("the update scheduler is not part of this build");
+#endif
+  }
+  void init() {
+    home_ = std::make_unique<TempHome>();
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    server_ = std::make_unique<LoopbackHttpServer>();
+    server_->ServeText("/a.xml", Feed("Feed A", 3));
+    server_->ServeText("/b.xml", Feed("Feed B", 4));
+    server_->ServeText("/c.xml", Feed("Feed C", 5));
+    server_->ServeStatus("/gone.xml", 404);
+    WriteChannels(Channel("Solo", Url("/a.xml")) + "<outline text=\"Local\" title=\"Local\">\n" +
+                  Channel("Bee", Url("/b.xml")) + Channel("Cee", Url("/c.xml")) + "</outline>\n" +
+                  Channel("Broken", Url("/gone.xml")));
+    form_ = std::make_unique<TVuvEzedMainForm>();
+    form_->FormCreate();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() {
+    form_.reset();
+    server_.reset();
+    home_.reset();
+  }
+
+  void updateOneChannelWithItsListOpen() {
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    TListViewFrame* list = form_->ActiveList();
+    QVERIFY(list);  // an empty list of a channel that has no feed yet
+    form_->UpdateSelChannelMenuClick();
+    QVERIFY(!form_->findChild<QAction*>("UpdateSelChannelBtn")->isEnabled());
+    QVERIFY(!form_->findChild<QAction*>("OptionBtn")->isEnabled());
+    QVERIFY(WaitFor([&] { return Idle(); }, 15000));
+    QCOMPARE(Node("Solo").data().toString(), QString("Solo(3/3)"));
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Solo"}), "allinfo"), std::string("3"));
+    QVERIFY(form_->findChild<QAction*>("UpdateSelChannelBtn")->isEnabled());
+    // The open tab reloaded with the feed and took its title.
+    QCOMPARE(list->Model()->rowCount(), 3);
+    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(list)), QString("Feed A"));
+    // The end of the batch is announced.
+    bool noticed = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* a = qobject_cast<TAlertForm*>(w)) noticed |= a->Text() == QString::fromUtf8("更新完成。");
+    QVERIFY(noticed);
+  }
+
+  void updateFolderThenAllWithAFailure() {
+    form_->TreeView()->setCurrentIndex(Node("Local"));
+    form_->TreeView()->expand(Node("Local"));
+    form_->TreeView()->setCurrentIndex(Node("Bee"));
+    form_->UpdateSelTypeAllChannelMenuClick();
+    QVERIFY(WaitFor([&] { return Idle(); }, 15000));
+    QCOMPARE(Node("Bee").data().toString(), QString("Bee(4/4)"));
+    QCOMPARE(Node("Cee").data().toString(), QString("Cee(5/5)"));
+    QCOMPARE(Node("Solo").data().toString(), QString("Solo"));
+    form_->UpdateAllChannelMenuClick();
+    QVERIFY(WaitFor([&] { return Idle(); }, 20000));
+    QCOMPARE(Node("Solo").data().toString(), QString("Solo(3/3)"));
+    NodeId broken = TChannelTreeModel::IdOf(Node("Broken"));
+    QCOMPARE(form_->TreeModel()->Tree()->Node(broken)->state, NodeState::Failed);
+    QVERIFY(!GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Broken"}), "LastFreshTime").empty());
+  }
+
+  void readMarksSurviveAnUnchangedFeed() {
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    form_->UpdateSelChannelMenuClick();
+    QVERIFY(WaitFor([&] { return Idle(); }, 15000));
+    TListViewFrame* list = form_->ActiveList();
+    list->ClickRow(0, 1);
+    QCOMPARE(Node("Solo").data().toString(), QString("Solo(2/3)"));
+    form_->UpdateSelChannelMenuClick();
+    QVERIFY(WaitFor([&] { return Idle(); }, 15000));
+    QCOMPARE(Node("Solo").data().toString(), QString("Solo(2/3)"));
+    QCOMPARE(list->Model()->RowAt(0)->item.read, std::string("Y"));
+  }
+
+  void refreshNoticeFromTheList() {
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    TListViewFrame* list = form_->ActiveList();
+    ITEM_NOTICE_STRUCT n;
+    n.treeItemId = list->TreeItemId;
+    form_->DispatchNotice(NOTICE_REFRESH_CHANNEL, n);
+    QVERIFY(
+        WaitFor([&] { return form_->RunningUpdates() == 0 && Node("Solo").data().toString() == "Solo(3/3)"; }, 15000));
+  }
+
+  void openingAChannelWithoutFeedDownloadsWhenAsked() {
+    WriteSetting(MainSetting, "GetNewWhileNoneFile", "y");
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    TListViewFrame* list = form_->ActiveList();
+    QVERIFY(list);
+    QCOMPARE(list->Model()->rowCount(), 3);
+    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(list)), QString("Feed A"));
+  }
+
+  void stopEndsTheBatch() {
+    server_->SetLatency(std::chrono::milliseconds(300));
+    form_->UpdateAllChannelMenuClick();
+    form_->StopFreshThreadMenuClick();
+    QVERIFY(WaitFor([&] { return Idle(); }, 15000));
+    QVERIFY(form_->findChild<QAction*>("UpdateAllChannelBtn")->isEnabled());
+  }
+};
+
+PELINOR_APP_TEST_MAIN(UpdateChannelsTest)
+#include "UpdateChannels_test.moc"
