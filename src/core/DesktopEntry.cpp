@@ -1,12 +1,12 @@
 #include "DesktopEntry.h"
 
-#include "FileIo.h"
-#include "Paths.h"
-
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "FileIo.h"
+#include "Paths.h"
 
 namespace {
 std::string Env(const char* name) {
@@ -14,7 +14,9 @@ std::string Env(const char* name) {
   return (v && *v) ? std::string(v) : std::string();
 }
 std::string Home() { return WithSlash(Env("HOME").empty() ? "/tmp" : Env("HOME")); }
-std::string ConfigHome() { return WithSlash(Env("XDG_CONFIG_HOME").empty() ? Home() + ".config" : Env("XDG_CONFIG_HOME")); }
+std::string ConfigHome() {
+  return WithSlash(Env("XDG_CONFIG_HOME").empty() ? Home() + ".config" : Env("XDG_CONFIG_HOME"));
+}
 std::string DataHome() {
   return WithSlash(Env("XDG_DATA_HOME").empty() ? Home() + ".local/share" : Env("XDG_DATA_HOME"));
 }
@@ -23,11 +25,16 @@ std::string DataHome() {
 std::string EntryValue(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
   return out;
 }
@@ -172,12 +179,15 @@ bool RegisterHandoffHandler(const std::string& toolPath) {
       "Name=Pelinor\n"
       "GenericName=Feed Reader\n"
       "Comment=Subscribe to a feed with Pelinor\n"
-      "Exec=" + DesktopExecArgument(toolPath) + " %u\n"
+      "Exec=" +
+      DesktopExecArgument(toolPath) +
+      " %u\n"
       "Icon=pelinor\n"
       "Terminal=false\n"
       "NoDisplay=true\n"
       "Categories=Network;Feed;\n"
-      "MimeType=" + mimeTypes + "\n";
+      "MimeType=" +
+      mimeTypes + "\n";
   if (!WriteIfChanged(folder + HandoffDesktopName, entry)) return false;
 
   std::vector<IniLine> lines = ReadIni(MimeAppsFile());
@@ -235,10 +245,18 @@ std::string CreateProgramShortcut(int place, const std::string& name, const std:
   std::string text =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Name=" + EntryValue(name) + "\n"
-      "Comment=" + EntryValue(description) + "\n"
-      "Exec=" + DesktopExecArgument(program) + "\n"
-      "Path=" + EntryValue(workDir) + "\n"
+      "Name=" +
+      EntryValue(name) +
+      "\n"
+      "Comment=" +
+      EntryValue(description) +
+      "\n"
+      "Exec=" +
+      DesktopExecArgument(program) +
+      "\n"
+      "Path=" +
+      EntryValue(workDir) +
+      "\n"
       "Icon=pelinor\n"
       "Terminal=false\n"
       "Categories=Network;Feed;\n";

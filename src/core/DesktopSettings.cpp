@@ -1,9 +1,9 @@
 #include "DesktopSettings.h"
 
+#include <cstdlib>
+
 #include "FileIo.h"
 #include "Paths.h"
-
-#include <cstdlib>
 
 namespace {
 std::string Trim(const std::string& s) {

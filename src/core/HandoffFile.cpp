@@ -1,10 +1,10 @@
 #include "HandoffFile.h"
 
-#include "FileIo.h"
-#include "Paths.h"
-
 #include <cctype>
 #include <charconv>
+
+#include "FileIo.h"
+#include "Paths.h"
 
 namespace {
 std::string OneLine(const std::string& text) {
@@ -23,7 +23,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 }  // namespace
 
 bool WriteHandoffFile(const HandoffRecord& record, std::string* error) {
-  std::string bytes = OneLine(record.title) + "\r\n" + OneLine(record.url) + "\r\n" + std::to_string(record.kind) + "\r\n";
+  std::string bytes =
+      OneLine(record.title) + "\r\n" + OneLine(record.url) + "\r\n" + std::to_string(record.kind) + "\r\n";
   return WriteFileAtomic(HandoffFilePath(), bytes, error);
 }
 

@@ -1,9 +1,9 @@
 #include "OpmlImport.h"
 
+#include <cstring>
+
 #include "FileIo.h"
 #include "XmlFile.h"
-
-#include <cstring>
 
 namespace {
 const char* const EmptyList =

@@ -1,9 +1,9 @@
 #include "ReaderMenuExt.h"
 
+#include <charconv>
+
 #include "FileIo.h"
 #include "Paths.h"
-
-#include <charconv>
 
 namespace {
 std::string OneLine(const std::string& text) {

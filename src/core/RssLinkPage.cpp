@@ -8,9 +8,7 @@ bool ContainsNoCase(const std::string& text, const std::string& lowerNeedle) {
   if (lowerNeedle.size() > text.size()) return false;
   for (size_t i = 0; i + lowerNeedle.size() <= text.size(); ++i) {
     size_t j = 0;
-    while (j < lowerNeedle.size() &&
-           std::tolower(static_cast<unsigned char>(text[i + j])) == lowerNeedle[j])
-      ++j;
+    while (j < lowerNeedle.size() && std::tolower(static_cast<unsigned char>(text[i + j])) == lowerNeedle[j]) ++j;
     if (j == lowerNeedle.size()) return true;
   }
   return false;
@@ -39,7 +37,7 @@ const char* const PageHead =
     "function CheckAndSave() {\n"
     "  var address = document.getElementById('SelectValue').value;\n"
     "  if (address == '') { alert('Please select a RSS item first!'); return; }\n"
-    "  window.location.href = 'pelinor-handoff:' + encodeURIComponent(address);\n"
+    "  window.location.hash = 'pelinor-handoff=' + encodeURIComponent(address);\n"
     "}\n"
     "</script>\n</head>\n"
     "<body oncontextmenu=\"return false\">\n"
@@ -63,12 +61,23 @@ std::string HtmlEscape(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -11,9 +11,10 @@ struct PageLink {
   std::string text;  // the link's inner text
 };
 
-// OK on the page opens HandoffPageScheme + ":" + the percent-encoded address;
-// the reader catches that navigation and hands the address over.
-inline constexpr const char* HandoffPageScheme = "pelinor-handoff";
+// OK on the page sets the page's fragment to HandoffFragmentPrefix + the
+// percent-encoded address; the reader tab showing the page watches its address
+// and hands the chosen link over.
+inline constexpr const char* HandoffFragmentPrefix = "pelinor-handoff=";
 inline constexpr const char* RssLinkPageTitle = "Get all RSS links";
 inline constexpr const char* RssLinkPageFileName = "~qvz~Rss~.htm";
 

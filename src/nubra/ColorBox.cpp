@@ -22,13 +22,26 @@ QIcon Swatch(const QColor& c) {
 
 TColorBox::TColorBox(QWidget* parent) : QComboBox(parent) {
   const NamedColor standard[] = {
-      {"Black", QColor(0, 0, 0)},         {"Maroon", QColor(128, 0, 0)},     {"Green", QColor(0, 128, 0)},
-      {"Olive", QColor(128, 128, 0)},     {"Navy", QColor(0, 0, 128)},       {"Purple", QColor(128, 0, 128)},
-      {"Teal", QColor(0, 128, 128)},      {"Gray", QColor(128, 128, 128)},   {"Silver", QColor(192, 192, 192)},
-      {"Red", QColor(255, 0, 0)},         {"Lime", QColor(0, 255, 0)},       {"Yellow", QColor(255, 255, 0)},
-      {"Blue", QColor(0, 0, 255)},        {"Fuchsia", QColor(255, 0, 255)},  {"Aqua", QColor(0, 255, 255)},
-      {"White", QColor(255, 255, 255)},   {"Money Green", QColor(192, 220, 192)},
-      {"Sky Blue", QColor(166, 202, 240)}, {"Cream", QColor(255, 251, 240)}, {"Medium Gray", QColor(160, 160, 164)},
+      {"Black", QColor(0, 0, 0)},
+      {"Maroon", QColor(128, 0, 0)},
+      {"Green", QColor(0, 128, 0)},
+      {"Olive", QColor(128, 128, 0)},
+      {"Navy", QColor(0, 0, 128)},
+      {"Purple", QColor(128, 0, 128)},
+      {"Teal", QColor(0, 128, 128)},
+      {"Gray", QColor(128, 128, 128)},
+      {"Silver", QColor(192, 192, 192)},
+      {"Red", QColor(255, 0, 0)},
+      {"Lime", QColor(0, 255, 0)},
+      {"Yellow", QColor(255, 255, 0)},
+      {"Blue", QColor(0, 0, 255)},
+      {"Fuchsia", QColor(255, 0, 255)},
+      {"Aqua", QColor(0, 255, 255)},
+      {"White", QColor(255, 255, 255)},
+      {"Money Green", QColor(192, 220, 192)},
+      {"Sky Blue", QColor(166, 202, 240)},
+      {"Cream", QColor(255, 251, 240)},
+      {"Medium Gray", QColor(160, 160, 164)},
   };
   for (const NamedColor& n : standard) addItem(Swatch(n.color), n.name, n.color);
   const QPalette pal;

@@ -1,7 +1,5 @@
 #include "ErrFram.h"
 
-#include "NubraText.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,6 +7,8 @@
 #include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "NubraText.h"
 
 namespace {
 const char* const Section = "ErrorForm";
@@ -67,10 +67,11 @@ TErrorForm::TErrorForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(NubraCaption(Section, "Caption", QString::fromUtf8("错误信息")));
   MsgLabel->setText(NubraCaption(
       Section, "MsgLabel",
-      QString::fromUtf8("    很抱歉，我们的程序出现了错误；为了能让我们更快的查找出错误的原因，请您把下面的信息发送给我们，"
-                        "我们会尽快的修正错误的。谢谢。")));
-  LangText mail = NubraText(Section, "MailBtn", QString::fromUtf8("发送错误"),
-                            QString::fromUtf8("通过电子邮件发送错误给我们。"));
+      QString::fromUtf8(
+          "    很抱歉，我们的程序出现了错误；为了能让我们更快的查找出错误的原因，请您把下面的信息发送给我们，"
+          "我们会尽快的修正错误的。谢谢。")));
+  LangText mail =
+      NubraText(Section, "MailBtn", QString::fromUtf8("发送错误"), QString::fromUtf8("通过电子邮件发送错误给我们。"));
   MailBtn->setText(mail.caption);
   MailBtn->setToolTip(mail.hint);
   CloseBtn->setText(NubraCaption(Section, "CloseBtn", QString::fromUtf8("关闭")));

@@ -1,9 +1,5 @@
 #include "ExportChannelFrm.h"
 
-#include "FileIo.h"
-#include "NubraText.h"
-#include "OpmlExport.h"
-
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
@@ -17,6 +13,10 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "FileIo.h"
+#include "NubraText.h"
+#include "OpmlExport.h"
 
 namespace {
 const char* const Section = "ExportChannelFrm";
@@ -163,14 +163,14 @@ void TExportChannelForm::ExportBtnClick() {
 
   QLocale locale;
   QDateTime now = QDateTime::currentDateTime();
-  OpmlExportHead head{TitleEdit->text().toStdString(),
-                      (locale.toString(now.date(), QLocale::ShortFormat) + " " +
-                       locale.toString(now.time(), QLocale::LongFormat))
-                          .toStdString(),
-                      AuthorEdit->text().toStdString(),
-                      EmailEdit->text().toStdString(),
-                      DescMemo->toPlainText().toStdString(),
-                      NubraSettingOr(MakerSiteAddressKey, DefaultMakerSiteAddress)};
+  OpmlExportHead head{
+      TitleEdit->text().toStdString(),
+      (locale.toString(now.date(), QLocale::ShortFormat) + " " + locale.toString(now.time(), QLocale::LongFormat))
+          .toStdString(),
+      AuthorEdit->text().toStdString(),
+      EmailEdit->text().toStdString(),
+      DescMemo->toPlainText().toStdString(),
+      NubraSettingOr(MakerSiteAddressKey, DefaultMakerSiteAddress)};
 
   NodeId start = StartNode();
   if (start == NoNode || (scope_ == 1 && !tree_->Node(start))) return;

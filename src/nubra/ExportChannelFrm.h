@@ -2,9 +2,9 @@
 // or of one folder of it, to an OPML file other feed readers can import.
 #pragma once
 
-#include "ChannelTree.h"
-
 #include <QDialog>
+
+#include "ChannelTree.h"
 
 class QLabel;
 class QLineEdit;

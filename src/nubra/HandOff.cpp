@@ -1,14 +1,13 @@
 #include "HandOff.h"
 
-#include "InstanceProtocol.h"
-#include "NubraPaths.h"
-
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
-
 #include <exception>
+
+#include "InstanceProtocol.h"
+#include "NubraPaths.h"
 
 namespace {
 bool SendLine(const char* line) {

@@ -3,20 +3,20 @@
 // message over the program's local socket.
 #pragma once
 
-#include "HandoffFile.h"
-
 #include <QString>
 
+#include "HandoffFile.h"
+
 enum class HandoffResult {
-  Delivered = 0,    // file written and message sent
-  NotRunning = 1,   // the program did not answer (not started, or too slow)
-  FileFailed = 2,   // the hand-off file could not be written; nothing was sent
+  Delivered = 0,   // file written and message sent
+  NotRunning = 1,  // the program did not answer (not started, or too slow)
+  FileFailed = 2,  // the hand-off file could not be written; nothing was sent
 };
 
 struct HandoffOptions {
-  int attempts = 20;    // running tests after starting the program
-  int waitMs = 500;     // between two tests
-  QString program;      // the program to start; "" = "pelinor" beside the library
+  int attempts = 20;  // running tests after starting the program
+  int waitMs = 500;   // between two tests
+  QString program;    // the program to start; "" = "pelinor" beside the library
 };
 
 // True when the program answers on its socket; it is then asked to come to the

@@ -1,10 +1,10 @@
 #include "HostWindow.h"
 
-#include "NubraApi.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+
+#include "NubraApi.h"
 
 QWidget* HostMainWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())

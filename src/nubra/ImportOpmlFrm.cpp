@@ -1,8 +1,5 @@
 #include "ImportOpmlFrm.h"
 
-#include "NubraText.h"
-#include "Paths.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -15,10 +12,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "NubraText.h"
+#include "Paths.h"
+
 namespace {
 const char* const Section = "ImportOpmlForm";
-constexpr int RecordRole = Qt::UserRole;      // QStringList of the six fields
-constexpr int NodeRole = Qt::UserRole + 1;    // the outline (pugi node)
+constexpr int RecordRole = Qt::UserRole;    // QStringList of the six fields
+constexpr int NodeRole = Qt::UserRole + 1;  // the outline (pugi node)
 enum Field { Text, Title, Type, XmlUrl, HtmlUrl, Description };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -129,7 +129,8 @@ TImportOpmlForm::TImportOpmlForm(QWidget* parent) : QDialog(parent) {
   OpenOpmlBtn->setToolTip(NubraCaption(Section, "OpenOpmlBtn", QString::fromUtf8("打开OPML文件")));
   SingleBtn->setToolTip(NubraCaption(Section, "SingleBtn", QString::fromUtf8("添加单个频道")));
   AllBtn->setToolTip(NubraCaption(Section, "AllBtn", QString::fromUtf8("添加所有的频道")));
-  Label2->setText(NubraCaption(Section, "Label2", QString::fromUtf8("您可以通过选择OPML文件来添加新的频道到频道列表中。")));
+  Label2->setText(
+      NubraCaption(Section, "Label2", QString::fromUtf8("您可以通过选择OPML文件来添加新的频道到频道列表中。")));
 
   connect(OpenOpmlBtn, &QToolButton::clicked, this, &TImportOpmlForm::OpenOpmlBtnClick);
   connect(SingleBtn, &QToolButton::clicked, this, &TImportOpmlForm::SingleBtnClick);

@@ -3,12 +3,11 @@
 // OK puts the working copy in place.
 #pragma once
 
-#include "OpmlImport.h"
-
 #include <QDialog>
 #include <QSet>
-
 #include <memory>
+
+#include "OpmlImport.h"
 
 class QLabel;
 class QPushButton;

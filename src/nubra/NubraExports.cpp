@@ -2,6 +2,11 @@
 // the install path the program recorded, runs one dialog or routine with the
 // program's main window as owner, and frees everything before it returns: the
 // program unloads the library right after the call.
+#include <QApplication>
+#include <QPainter>
+#include <exception>
+#include <string>
+
 #include "DesktopEntry.h"
 #include "ErrFram.h"
 #include "ExportChannelFrm.h"
@@ -13,12 +18,6 @@
 #include "NubraPaths.h"
 #include "OptionFrm.h"
 #include "ProxySetup.h"
-
-#include <QApplication>
-#include <QPainter>
-
-#include <exception>
-#include <string>
 
 #define NUBRA_EXPORT extern "C" __attribute__((visibility("default")))
 

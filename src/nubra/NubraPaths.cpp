@@ -1,12 +1,12 @@
 #include "NubraPaths.h"
 
-#include "FileIo.h"
-#include "Paths.h"
-
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "FileIo.h"
+#include "Paths.h"
 
 void InitNubraPaths() {
   std::string module = NubraModuleFile();
@@ -35,7 +35,8 @@ std::string FindProgramBesideLibrary(const std::string& name) {
   namespace fs = std::filesystem;
   fs::path folder = fs::path(NubraModuleFile()).parent_path();
   // Build tree and portable installs: side by side. Installed: <prefix>/lib[/<arch>]/pelinor/.
-  for (fs::path candidate : {folder / name, folder / ".." / ".." / "bin" / name, folder / ".." / ".." / ".." / "bin" / name}) {
+  for (fs::path candidate :
+       {folder / name, folder / ".." / ".." / "bin" / name, folder / ".." / ".." / ".." / "bin" / name}) {
     std::error_code ec;
     if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
       return fs::weakly_canonical(candidate, ec).string();

@@ -1,13 +1,12 @@
 #include "NubraText.h"
 
-#include "Language.h"
-#include "Settings.h"
-
 #include <QDesktopServices>
 #include <QUrl>
-
 #include <cstdlib>
 #include <exception>
+
+#include "Language.h"
+#include "Settings.h"
 
 namespace {
 QString g_lastOpen;

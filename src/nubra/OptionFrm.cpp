@@ -1,9 +1,5 @@
 #include "OptionFrm.h"
 
-#include "ColorBox.h"
-#include "GradientTable.h"
-#include "NubraText.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -21,6 +17,10 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include "ColorBox.h"
+#include "GradientTable.h"
+#include "NubraText.h"
 
 namespace {
 const char* const Section = "OptionForm";
@@ -66,8 +66,9 @@ class PageListDelegate : public QStyledItemDelegate {
     QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     icon.paint(painter, QRect(option.rect.left() + 2, option.rect.top() + 4, 32, 32));
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(QRect(option.rect.left() + 32 + 6, option.rect.top(), option.rect.width() - 40, option.rect.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+    painter->drawText(
+        QRect(option.rect.left() + 32 + 6, option.rect.top(), option.rect.width() - 40, option.rect.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 40);
@@ -142,7 +143,8 @@ void TOptionForm::BuildPages() {
   SearchRSSCheckBox = Named(new QCheckBox(GroupBox8), "SearchRSSCheckBox", U("查找当前页的RSS地址"));
   IEApplyBtn = Named(new QPushButton(GroupBox8), "IEApplyBtn", U("应用"));
   auto* g8 = new QVBoxLayout(GroupBox8);
-  for (QWidget* w : std::initializer_list<QWidget*>{SelLinkCheckBox, ADDHtmlCheckBox, SearchRSSCheckBox}) g8->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{SelLinkCheckBox, ADDHtmlCheckBox, SearchRSSCheckBox})
+    g8->addWidget(w);
   g8->addWidget(IEApplyBtn, 0, Qt::AlignRight);
   GroupBox9 = Named(new QGroupBox(page0), "GroupBox9", U("默认首页："));
   DefaultPageEdit = Named(new QLineEdit(GroupBox9), "DefaultPageEdit");
@@ -198,7 +200,8 @@ void TOptionForm::BuildPages() {
   // Page 2 "OptionSet".
   auto* page2 = Named(new QWidget, "OptionSet");
   GroupBox7 = Named(new QGroupBox(page2), "GroupBox7", U("频道内容显示："));
-  ShowInfoRadioButton = Named(new QRadioButton(GroupBox7), "ShowInfoRadioButton", U("点击直接显示提要，无则显示详细内容。"));
+  ShowInfoRadioButton =
+      Named(new QRadioButton(GroupBox7), "ShowInfoRadioButton", U("点击直接显示提要，无则显示详细内容。"));
   DriectRadioButton = Named(new QRadioButton(GroupBox7), "DriectRadioButton", U("点击直接显示详细内容。"));
   ShowInfoRadioButton->setChecked(true);
   auto* g7 = new QVBoxLayout(GroupBox7);
@@ -221,7 +224,8 @@ void TOptionForm::BuildPages() {
   Label11 = Label(page2, "Label11", "标签页的标题长度：");
   TabTitleLengthEdit = Named(new QLineEdit(page2), "TabTitleLengthEdit");
   TabTitleLengthEdit->setMaxLength(2);
-  TabTitleLengthEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), TabTitleLengthEdit));
+  TabTitleLengthEdit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), TabTitleLengthEdit));
   auto* numbers = new QGridLayout;
   numbers->addWidget(Label10, 0, 0);
   numbers->addWidget(ThreadCountComboBox, 0, 1);
@@ -305,8 +309,9 @@ void TOptionForm::BuildPages() {
   p1->addWidget(AllNewComboBox);
   p1->addStretch(1);
   auto* g6 = new QVBoxLayout(GroupBox6);
-  for (QWidget* w : std::initializer_list<QWidget*>{CheckNewVerCheckBox, UpdateAtStartCheckBox, AutoUpdateChannnelCheckBox,
-                                                    NoneForUpdateCheckBox, AllNewTimeCheckBox, Panel1})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{CheckNewVerCheckBox, UpdateAtStartCheckBox, AutoUpdateChannnelCheckBox,
+                                       NoneForUpdateCheckBox, AllNewTimeCheckBox, Panel1})
     g6->addWidget(w);
   auto* l5 = new QVBoxLayout(page5);
   l5->addWidget(GroupBox6);
@@ -342,9 +347,9 @@ void TOptionForm::ApplyTexts() {
       g->setTitle(NubraCaption(Section, g->objectName().toUtf8().constData(), g->title()));
   }
   QString pages = NubraCaption(Section, "OptionListBox", U("浏览器设置,代理服务器,选项,颜色与字体,快捷方式,更新设置"));
-  const QStyle::StandardPixmap pictures[] = {QStyle::SP_DesktopIcon,  QStyle::SP_DriveNetIcon,
-                                             QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView,
-                                             QStyle::SP_FileLinkIcon, QStyle::SP_BrowserReload};
+  const QStyle::StandardPixmap pictures[] = {
+      QStyle::SP_DesktopIcon,        QStyle::SP_DriveNetIcon, QStyle::SP_FileDialogDetailedView,
+      QStyle::SP_FileDialogInfoView, QStyle::SP_FileLinkIcon, QStyle::SP_BrowserReload};
   OptionListBox->clear();
   QStringList names = pages.split(',');
   for (int i = 0; i < names.size(); ++i)

@@ -1,5 +1,16 @@
 // The options dialog's actions that take effect at once, whatever button
 // closes the dialog afterwards.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <exception>
+
 #include "ColorBox.h"
 #include "DesktopEntry.h"
 #include "DesktopSettings.h"
@@ -9,18 +20,6 @@
 #include "OptionFrm.h"
 #include "ReaderMenuExt.h"
 #include "Settings.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <cstdlib>
-#include <exception>
 
 namespace {
 const char* const Section = "OptionForm";
@@ -62,8 +61,9 @@ void TOptionForm::IEApplyBtnClick() {
     int action;
     int contexts;
   };
-  for (const Entry& e : {Entry{ADDHtmlCheckBox, MenuExtSavePage, 0}, Entry{SelLinkCheckBox, MenuExtSaveLink, MenuExtContextLinks},
-                         Entry{SearchRSSCheckBox, MenuExtFindRssLinks, 0}}) {
+  for (const Entry& e :
+       {Entry{ADDHtmlCheckBox, MenuExtSavePage, 0}, Entry{SelLinkCheckBox, MenuExtSaveLink, MenuExtContextLinks},
+        Entry{SearchRSSCheckBox, MenuExtFindRssLinks, 0}}) {
     std::string caption = e.box->text().toStdString();
     if (e.box->isChecked())
       WriteReaderMenuEntry({caption, base + std::to_string(e.action), e.contexts});

@@ -1,4 +1,12 @@
 // Loading the options dialog from the settings and writing them back on OK.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <stdexcept>
+
 #include "ChannelUpdateAll.h"
 #include "ColorBox.h"
 #include "NubraText.h"
@@ -9,20 +17,13 @@
 #include "Settings.h"
 #include "XmlFile.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-
-#include <stdexcept>
-
 namespace {
 QString Main(const char* key) { return QString::fromStdString(ReadSetting(MainSetting, key)); }
 QString List(const char* key) { return QString::fromStdString(ReadSetting(ChannelListItemSetting, key)); }
 void WriteMain(const char* key, const QString& value) { WriteSetting(MainSetting, key, value.toStdString()); }
-void WriteList(const char* key, const QString& value) { WriteSetting(ChannelListItemSetting, key, value.toStdString()); }
+void WriteList(const char* key, const QString& value) {
+  WriteSetting(ChannelListItemSetting, key, value.toStdString());
+}
 QString YN(const QCheckBox* c) { return c->isChecked() ? "Y" : "N"; }
 
 // A whole number, or fallback when the text is not one.

@@ -1,9 +1,9 @@
 #include "ProxySetup.h"
 
+#include <exception>
+
 #include "NubraText.h"
 #include "Settings.h"
-
-#include <exception>
 
 namespace {
 QString Setting(const char* key) { return QString::fromStdString(ReadSetting(MainSetting, key)); }

@@ -6,16 +6,15 @@
 //
 // TYPE is 0 for a page, 1 (the default) for a link. Exit status: 0 handed over,
 // 1 Pelinor did not answer, 2 wrong arguments, 3 library missing, 4 file not written.
-#include "HandoffFile.h"
-#include "NubraApi.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QUrl>
-
 #include <cstdio>
+
+#include "HandoffFile.h"
+#include "NubraApi.h"
 
 namespace {
 QStringList LibraryCandidates() {

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include "DesktopEntry.h"
-#include "FileIo.h"
-#include "TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+
+#include "FileIo.h"
+#include "TestSupport.h"
 
 namespace {
 // desktop-file-validate from desktop-file-utils; skipped when it is not installed.
@@ -23,20 +23,24 @@ std::string Validate(const std::string& path) {
 TEST(DesktopEntry, RegisterTwiceChangesNothingAndUnregisterLeavesNoTrace) {
   TempHome home;
   std::string mime = MimeAppsFile();
-  WriteAll(mime, "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added Associations]\napplication/rss+xml=liferea.desktop;\n");
+  WriteAll(mime,
+           "[Default Applications]\ntext/html=firefox.desktop;\n\n[Added "
+           "Associations]\napplication/rss+xml=liferea.desktop;\n");
   ASSERT_TRUE(RegisterHandoffHandler("/opt/pelinor/bin/pelinor-handoff"));
   std::string entry = ApplicationsFolder() + HandoffDesktopName;
   std::string first = ReadAll(entry), firstMime = ReadAll(mime);
   EXPECT_NE(first.find("Exec=/opt/pelinor/bin/pelinor-handoff %u\n"), std::string::npos);
-  EXPECT_NE(first.find("MimeType=x-scheme-handler/feed;x-scheme-handler/feeds;application/rss+xml;application/atom+xml;"),
-            std::string::npos);
+  EXPECT_NE(
+      first.find("MimeType=x-scheme-handler/feed;x-scheme-handler/feeds;application/rss+xml;application/atom+xml;"),
+      std::string::npos);
   EXPECT_NE(firstMime.find("x-scheme-handler/feed=pelinor-handoff.desktop;\n"), std::string::npos);
   EXPECT_NE(firstMime.find("x-scheme-handler/feeds=pelinor-handoff.desktop;\n"), std::string::npos);
   EXPECT_NE(firstMime.find("application/rss+xml=pelinor-handoff.desktop;liferea.desktop;\n"), std::string::npos);
   EXPECT_NE(firstMime.find("application/atom+xml=pelinor-handoff.desktop;\n"), std::string::npos);
   EXPECT_EQ(Validate(entry), "");
 
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ::stat(entry.c_str(), &before);
   ASSERT_TRUE(RegisterHandoffHandler("/opt/pelinor/bin/pelinor-handoff"));
   ::stat(entry.c_str(), &after);
@@ -64,7 +68,8 @@ TEST(DesktopEntry, ShortcutsInTheirFolders) {
   std::string config = home.path() + "config/";
   WriteAll(config + "user-dirs.dirs", "# comment\nXDG_DESKTOP_DIR=\"" + home.path() + "Schreibtisch\"\n");
   EXPECT_EQ(DesktopFolder(), home.path() + "Schreibtisch/");
-  std::string desk = CreateProgramShortcut(1, "Pelinor", "《Pelinor》给您以最快的速度带来第一手的资讯！", "/opt/p l/pelinor");
+  std::string desk =
+      CreateProgramShortcut(1, "Pelinor", "《Pelinor》给您以最快的速度带来第一手的资讯！", "/opt/p l/pelinor");
   ASSERT_EQ(desk, home.path() + "Schreibtisch/Pelinor.desktop");
   std::string text = ReadAll(desk);
   EXPECT_NE(text.find("Exec=\"/opt/p l/pelinor\"\n"), std::string::npos);

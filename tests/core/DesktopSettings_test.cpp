@@ -1,10 +1,11 @@
+#include "DesktopSettings.h"
+
 #include <gtest/gtest.h>
 
-#include "DesktopSettings.h"
+#include <cstdlib>
+
 #include "FileIo.h"
 #include "TestSupport.h"
-
-#include <cstdlib>
 
 TEST(DesktopSettings, ProxyValueShapes) {
   struct Case {

@@ -1,6 +1,7 @@
+#include "HandoffFile.h"
+
 #include <gtest/gtest.h>
 
-#include "HandoffFile.h"
 #include "Paths.h"
 #include "TestSupport.h"
 

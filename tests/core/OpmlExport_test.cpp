@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "OpmlExport.h"
+
+#include <gtest/gtest.h>
 
 TEST(OpmlExport, ExactLinesOfAnEmptyExport) {
   OpmlExportHead head{"T", "2026-12-14 10:00:00", "A", "a@b", "D", "https://site/"};

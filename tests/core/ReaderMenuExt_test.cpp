@@ -1,6 +1,7 @@
+#include "ReaderMenuExt.h"
+
 #include <gtest/gtest.h>
 
-#include "ReaderMenuExt.h"
 #include "TestSupport.h"
 
 TEST(ReaderMenuExt, WriteReadReplaceRemove) {

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "RssLinkPage.h"
 
+#include <gtest/gtest.h>
 
 TEST(RssLinkPage, NoRssLinkGivesNoPage) {
   EXPECT_EQ(BuildRssLinkPage({}), "");

@@ -1,9 +1,10 @@
+#include "ErrFram.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
-#include "ErrFram.h"
 #include "NubraText.h"
 #include "Paths.h"
 #include "Settings.h"
@@ -37,13 +38,16 @@ class ErrFramTest : public QObject {
     WriteSetting(MainSetting, MakerMailAddressKey, "bugs@pelinor.test");
     TErrorForm form;
     form.SetErrorText("first line\r\nsecond line");
-    QCOMPARE(form.ReportAddress(),
-             QString("mailto:bugs@pelinor.test?subject=Error%20report&body=%20%20%20%20first%20line%0a%0dsecond%20line"));
+    QCOMPARE(
+        form.ReportAddress(),
+        QString("mailto:bugs@pelinor.test?subject=Error%20report&body=%20%20%20%20first%20line%0a%0dsecond%20line"));
     // What the user typed into the memo is what goes out; "&" and "#" do not cut the body.
     form.ErrorMemo->setPlainText("edited & more #1\nnext");
     form.MailBtn->click();
-    QCOMPARE(LastDesktopOpen(),
-             QString("mailto:bugs@pelinor.test?subject=Error%20report&body=%20%20%20%20edited%20%26%20more%20%231%0a%0dnext"));
+    QCOMPARE(
+        LastDesktopOpen(),
+        QString(
+            "mailto:bugs@pelinor.test?subject=Error%20report&body=%20%20%20%20edited%20%26%20more%20%231%0a%0dnext"));
     QVERIFY(form.isVisible() || !form.result());  // the dialog stays open
   }
 

@@ -1,14 +1,14 @@
+#include "ExportChannelFrm.h"
+
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
-
 #include <cstdlib>
 
 #include "ChannelTree.h"
-#include "ExportChannelFrm.h"
 #include "FileIo.h"
 #include "ImportOpmlFrm.h"
 #include "ModalDriver.h"
@@ -69,8 +69,9 @@ class ExportChannelFrmTest : public QObject {
                  "htmlUrl=\"http://bbc.example/\" description=\"BBC\"/>",
                  "\t<outline text=\"Tom &amp; Jerry\" title=\"T &amp;amp; J\" type=\"rss\" "
                  "xmlUrl=\"http://tj.example/rss?a=1&amp;b=2\" htmlUrl=\"\" description=\"say &quot;hi&quot;\"/>",
-                 QString::fromUtf8("\t<outline text=\"新闻频道\" title=\"新闻频道\" type=\"rss\" xmlUrl=\"http://cn.example/rss\" "
-                                   "htmlUrl=\"http://cn.example/\" description=\"中文\"/>"),
+                 QString::fromUtf8(
+                     "\t<outline text=\"新闻频道\" title=\"新闻频道\" type=\"rss\" xmlUrl=\"http://cn.example/rss\" "
+                     "htmlUrl=\"http://cn.example/\" description=\"中文\"/>"),
                  "\t<outline text=\"Top\" title=\"Top\" type=\"rss\" xmlUrl=\"http://top.example/feed\" "
                  "htmlUrl=\"http://top.example/\" description=\"Top feed\"/>",
              }));

@@ -1,9 +1,10 @@
+#include "HandOff.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QtTest>
 
 #include "FileIo.h"
-#include "HandOff.h"
 #include "InstanceProtocol.h"
 #include "Paths.h"
 #include "TestSupport.h"

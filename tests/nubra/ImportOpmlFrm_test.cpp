@@ -1,16 +1,15 @@
+#include "ImportOpmlFrm.h"
+
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
-
+#include <filesystem>
 #include <pugixml.hpp>
 
-#include <filesystem>
-
 #include "FileIo.h"
-#include "ImportOpmlFrm.h"
 #include "ModalDriver.h"
 #include "Paths.h"
 #include "TestSupport.h"

@@ -1,3 +1,5 @@
+#include "OptionFrm.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,16 +10,14 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QtTest>
-
 #include <pugixml.hpp>
 
 #include "ColorBox.h"
 #include "DesktopEntry.h"
 #include "FileIo.h"
 #include "ModalDriver.h"
-#include "NubraText.h"
 #include "NubraApi.h"
-#include "OptionFrm.h"
+#include "NubraText.h"
 #include "Paths.h"
 #include "ReaderMenuExt.h"
 #include "Settings.h"
@@ -83,10 +83,22 @@ class OptionFrmTest : public QObject {
     QTest::addColumn<QString>("trayWritten");
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("infoWritten");
-    QTest::newRow("defaults") << "" << "1" << "" << "NODIRECT";
-    QTest::newRow("zero, lower-case direct") << "0" << "1" << "direct" << "NODIRECT";
-    QTest::newRow("always, DIRECT") << "2" << "2" << "DIRECT" << "DIRECT";
-    QTest::newRow("never") << "3" << "3" << "NODIRECT" << "NODIRECT";
+    QTest::newRow("defaults") << ""
+                              << "1"
+                              << ""
+                              << "NODIRECT";
+    QTest::newRow("zero, lower-case direct") << "0"
+                                             << "1"
+                                             << "direct"
+                                             << "NODIRECT";
+    QTest::newRow("always, DIRECT") << "2"
+                                    << "2"
+                                    << "DIRECT"
+                                    << "DIRECT";
+    QTest::newRow("never") << "3"
+                           << "3"
+                           << "NODIRECT"
+                           << "NODIRECT";
   }
   void radioSettings() {
     QFETCH(QString, tray);
@@ -116,9 +128,9 @@ class OptionFrmTest : public QObject {
     WriteSetting(MainSetting, "ProxyPort", "3128");
     WriteSetting(MainSetting, "MsgColorType", "7");
     TOptionForm form;
-    for (QCheckBox* c : {form.DragNeedShitfCheckBox, form.NoneForUpdateCheckBox, form.UpdateAtStartCheckBox,
-                         form.CheckNewVerCheckBox, form.AutoUpdateChannnelCheckBox, form.UserProxyCheckBox,
-                         form.ShowListHideCheckBox})
+    for (QCheckBox* c :
+         {form.DragNeedShitfCheckBox, form.NoneForUpdateCheckBox, form.UpdateAtStartCheckBox, form.CheckNewVerCheckBox,
+          form.AutoUpdateChannnelCheckBox, form.UserProxyCheckBox, form.ShowListHideCheckBox})
       QVERIFY2(c->isChecked(), qPrintable(c->objectName()));
     QVERIFY(form.ProxyPanel->isEnabled());
     QCOMPARE(form.DefaultPageEdit->text(), QString("https://start.example/"));
@@ -333,8 +345,8 @@ class OptionFrmTest : public QObject {
     TOptionForm form;
     form.CreatFastLinkBtn->click();
     QCOMPARE(form.LastShortcutFile, QString::fromStdString(home.path() + "Desktop/" + name));
-    QVERIFY(ReadAll(form.LastShortcutFile.toStdString()).find("Exec=" + QCoreApplication::applicationFilePath().toStdString()) !=
-            std::string::npos);
+    QVERIFY(ReadAll(form.LastShortcutFile.toStdString())
+                .find("Exec=" + QCoreApplication::applicationFilePath().toStdString()) != std::string::npos);
     form.Button2->click();
     QCOMPARE(form.LastShortcutFile, QString::fromStdString(ApplicationsFolder() + name));
     form.Button3->click();
@@ -401,7 +413,8 @@ class OptionFrmTest : public QObject {
 
  private:
   static std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+      s.replace(p, from.size(), to);
     return s;
   }
 };

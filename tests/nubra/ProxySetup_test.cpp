@@ -1,3 +1,5 @@
+#include "ProxySetup.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -6,7 +8,6 @@
 
 #include "ModalDriver.h"
 #include "Paths.h"
-#include "ProxySetup.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
@@ -41,8 +42,9 @@ class FakeProxy : public QTcpServer {
             if (l.toLower().startsWith("proxy-authorization:")) auth = l.mid(20).trimmed();
           authorizations << QString::fromLatin1(auth);
           if (auth.isEmpty())
-            s->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
-                     "Content-Length: 0\r\n\r\n");
+            s->write(
+                "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test\"\r\n"
+                "Content-Length: 0\r\n\r\n");
           else
             s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok");
         });
@@ -70,23 +72,51 @@ class ProxySetupTest : public QObject {
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("proxyPort");
     QTest::addColumn<bool>("login");
-    QTest::newRow("off") << "N" << "proxy.example.org" << "8080" << "" << "" << int(ProxyOutcome::Direct) << "" << 0 << false;
-    QTest::newRow("lower-case y") << "y" << "proxy.example.org" << "8080" << "" << "" << int(ProxyOutcome::Direct) << ""
-                                  << 0 << false;
-    QTest::newRow("short server") << "Y" << "abc" << "8080" << "" << "" << int(ProxyOutcome::NeedServer) << "" << 0
-                                  << false;
-    QTest::newRow("four characters") << "Y" << "a.bc" << "8080" << "" << "" << int(ProxyOutcome::NeedServer) << "" << 0
-                                     << false;
-    QTest::newRow("http scheme") << "Y" << "http://proxy.example.org" << "3128" << "u" << "p" << int(ProxyOutcome::Proxy)
-                                 << "proxy.example.org" << 3128 << true;
-    QTest::newRow("https scheme, no port") << "Y" << "https://proxy2.example" << "" << "" << "" << int(ProxyOutcome::Proxy)
-                                           << "proxy2.example" << 8080 << false;
-    QTest::newRow("user without password") << "Y" << "10.1.2.3" << "8000" << "u" << "" << int(ProxyOutcome::Proxy)
-                                           << "10.1.2.3" << 8000 << false;
-    QTest::newRow("bad port") << "Y" << "proxy.example.org" << "99999" << "" << "" << int(ProxyOutcome::BadPort) << ""
-                              << 0 << false;
-    QTest::newRow("port not a number") << "Y" << "proxy.example.org" << "80a" << "" << "" << int(ProxyOutcome::BadPort)
-                                       << "" << 0 << false;
+    QTest::newRow("off") << "N"
+                         << "proxy.example.org"
+                         << "8080"
+                         << ""
+                         << "" << int(ProxyOutcome::Direct) << "" << 0 << false;
+    QTest::newRow("lower-case y") << "y"
+                                  << "proxy.example.org"
+                                  << "8080"
+                                  << ""
+                                  << "" << int(ProxyOutcome::Direct) << "" << 0 << false;
+    QTest::newRow("short server") << "Y"
+                                  << "abc"
+                                  << "8080"
+                                  << ""
+                                  << "" << int(ProxyOutcome::NeedServer) << "" << 0 << false;
+    QTest::newRow("four characters") << "Y"
+                                     << "a.bc"
+                                     << "8080"
+                                     << ""
+                                     << "" << int(ProxyOutcome::NeedServer) << "" << 0 << false;
+    QTest::newRow("http scheme") << "Y"
+                                 << "http://proxy.example.org"
+                                 << "3128"
+                                 << "u"
+                                 << "p" << int(ProxyOutcome::Proxy) << "proxy.example.org" << 3128 << true;
+    QTest::newRow("https scheme, no port") << "Y"
+                                           << "https://proxy2.example"
+                                           << ""
+                                           << ""
+                                           << "" << int(ProxyOutcome::Proxy) << "proxy2.example" << 8080 << false;
+    QTest::newRow("user without password") << "Y"
+                                           << "10.1.2.3"
+                                           << "8000"
+                                           << "u"
+                                           << "" << int(ProxyOutcome::Proxy) << "10.1.2.3" << 8000 << false;
+    QTest::newRow("bad port") << "Y"
+                              << "proxy.example.org"
+                              << "99999"
+                              << ""
+                              << "" << int(ProxyOutcome::BadPort) << "" << 0 << false;
+    QTest::newRow("port not a number") << "Y"
+                                       << "proxy.example.org"
+                                       << "80a"
+                                       << ""
+                                       << "" << int(ProxyOutcome::BadPort) << "" << 0 << false;
   }
   void decisions() {
     QFETCH(QString, use);

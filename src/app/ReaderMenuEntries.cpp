@@ -1,0 +1,125 @@
+#include "ReaderMenuEntries.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include "ExploreFram.h"
+#include "FileIo.h"
+#include "Paths.h"
+#include "ReaderMenuExt.h"
+#include "RssLinkPage.h"
+
+namespace ReaderMenuEntries {
+namespace {
+Hooks& Installed() {
+  static Hooks hooks;
+  return hooks;
+}
+
+void Alert(TExploreFrame* frame, const QString& text) {
+  QMessageBox::information(frame ? frame->window() : nullptr, "Pelinor", text);
+}
+
+void HandOver(const HandoffRecord& record) {
+  if (Installed().handOver) Installed().handOver(record);
+}
+
+// Every link of the document in document order: [address, inner text].
+const char* const CollectLinks =
+    "(function(){var r=[];var a=document.links;"
+    "for(var i=0;i<a.length;i++){r.push([String(a[i].href||''),String(a[i].innerText||'')]);}"
+    "return JSON.stringify(r);})()";
+}  // namespace
+
+void Install(Hooks hooks) {
+  Installed() = std::move(hooks);
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  TExploreFrame::AddContextMenuProvider(&Actions);
+}
+
+QList<QAction*> Actions(TExploreFrame* frame, const QUrl& link, QObject* parent) {
+  QList<QAction*> out;
+  QPointer<TExploreFrame> reader(frame);
+  for (const ReaderMenuEntry& e : ReadReaderMenuEntries()) {
+    int action = e.Action();
+    if ((e.contexts & MenuExtContextLinks) && link.isEmpty()) continue;
+    auto* a = new QAction(QString::fromStdString(e.caption), parent);
+    a->setObjectName(QString("MenuExt%1").arg(action));
+    switch (action) {
+      case MenuExtSavePage:
+        QObject::connect(a, &QAction::triggered, a, [reader] {
+          if (!reader) return;
+          QWebEngineView* view = reader->view();
+          HandOver({view->title().toStdString(), view->url().toString().toStdString(), HandoffKindPage});
+        });
+        break;
+      case MenuExtSaveLink:
+        if (link.isEmpty()) {
+          delete a;
+          continue;
+        }
+        QObject::connect(a, &QAction::triggered, a, [link] {
+          HandOver({link.toString().toStdString(), link.toString().toStdString(), HandoffKindLink});
+        });
+        break;
+      case MenuExtFindRssLinks:
+        QObject::connect(a, &QAction::triggered, a, [reader] {
+          if (reader) FindRssLinks(reader);
+        });
+        break;
+      default:
+        delete a;
+        continue;
+    }
+    out << a;
+  }
+  return out;
+}
+
+void FindRssLinks(TExploreFrame* frame) {
+  QPointer<TExploreFrame> reader(frame);
+  frame->view()->page()->runJavaScript(
+      CollectLinks, QWebEngineScript::ApplicationWorld, [reader](const QVariant& result) {
+        if (!reader) return;
+        std::vector<PageLink> links;
+        for (const QJsonValue& v : QJsonDocument::fromJson(result.toString().toUtf8()).array()) {
+          QJsonArray pair = v.toArray();
+          links.push_back({pair.at(0).toString().toStdString(), pair.at(1).toString().toStdString()});
+        }
+        std::string page = BuildRssLinkPage(links);
+        if (page.empty()) {
+          Alert(reader, "Didn't found any RSS link in this page!");
+          return;
+        }
+        std::string path = GetTempFolder() + RssLinkPageFileName;
+        if (!WriteFileAtomic(path, page)) {
+          Alert(reader, "Pelinor Can't create a temp file! please reset the IE Options.");
+          return;
+        }
+        if (!Installed().openTab) return;
+        if (TExploreFrame* tab = Installed().openTab(QUrl::fromLocalFile(QString::fromStdString(path))))
+          WatchSelectionPage(tab);
+      });
+}
+
+void WatchSelectionPage(TExploreFrame* frame) {
+  QPointer<TExploreFrame> reader(frame);
+  QObject::connect(frame->view(), &QWebEngineView::urlChanged, frame, [reader](const QUrl& url) {
+    QString fragment = url.fragment(QUrl::FullyEncoded);
+    if (!reader || !fragment.startsWith(HandoffFragmentPrefix)) return;
+    QString address = QUrl::fromPercentEncoding(fragment.mid(int(strlen(HandoffFragmentPrefix))).toUtf8());
+    if (address.isEmpty()) return;
+    HandOver({RssLinkPageTitle, address.toStdString(), HandoffKindLink});
+    if (Installed().closeTab) Installed().closeTab(reader);
+  });
+}
+
+}  // namespace ReaderMenuEntries

@@ -1,0 +1,88 @@
+// The command-line hand-off end to end: pelinor-handoff from the build tree
+// loads libnubra.so beside it, which finds the running program through the
+// recorded install path and its local socket.
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QtTest>
+
+#include "FileIo.h"
+#include "InstanceProtocol.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+namespace {
+class FakeProgram : public QObject {
+ public:
+  QStringList lines;
+  bool Listen() {
+    QLocalServer::removeServer(QString::fromStdString(InstanceSocketPath()));
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+      while (QLocalSocket* s = server_.nextPendingConnection()) {
+        connect(s, &QLocalSocket::readyRead, this, [this, s] {
+          while (s->canReadLine()) lines << QString::fromUtf8(s->readLine()).trimmed();
+        });
+      }
+    });
+    return server_.listen(QString::fromStdString(InstanceSocketPath()));
+  }
+
+ private:
+  QLocalServer server_;
+};
+
+int RunTool(const QStringList& args, QString* errors = nullptr) {
+  QProcess p;
+  p.start(QString(PELINOR_BIN_DIR) + "/pelinor-handoff", args);
+  if (!p.waitForStarted(5000)) return -1;
+  QSignalSpy finished(&p, &QProcess::finished);  // the event loop keeps the fake program answering
+  if (!finished.wait(20000)) {
+    p.kill();
+    return -2;
+  }
+  if (errors) *errors = QString::fromUtf8(p.readAllStandardError());
+  return p.exitCode();
+}
+}  // namespace
+
+class HandoffToolTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void feedLinkReachesTheRunningProgram() {
+    TempHome home;
+    RecordInstallPath();
+    FakeProgram program;
+    QVERIFY(program.Listen());
+    QCOMPARE(RunTool({"feed://example.com/rss.xml"}), 0);
+    QTRY_COMPARE(program.lines, QStringList({"ACTIVATE", "6581"}));
+    QCOMPARE(ReadAll(HandoffFilePath()),
+             std::string("http://example.com/rss.xml\r\nhttp://example.com/rss.xml\r\n1\r\n"));
+    program.lines.clear();
+    QCOMPARE(RunTool({"feeds:https://secure.example/atom", QString::fromUtf8("页面 title"), "0"}), 0);
+    QTRY_COMPARE(program.lines, QStringList({"ACTIVATE", "6581"}));
+    QCOMPARE(ReadAll(HandoffFilePath()), std::string("页面 title\r\nhttps://secure.example/atom\r\n0\r\n"));
+  }
+
+  void localFeedFileBecomesAFileAddress() {
+    TempHome home;
+    RecordInstallPath();
+    FakeProgram program;
+    QVERIFY(program.Listen());
+    std::string file = home.path() + "my feed.rss";
+    WriteAll(file, "<rss/>");
+    QCOMPARE(RunTool({QString::fromStdString(file)}), 0);
+    QTRY_VERIFY(program.lines.contains("6581"));
+    QVERIFY(ReadAll(HandoffFilePath()).find("file://" + home.path() + "my%20feed.rss\r\n") != std::string::npos);
+  }
+
+  void wrongArguments() {
+    TempHome home;
+    QString errors;
+    QCOMPARE(RunTool({}, &errors), 2);
+    QVERIFY(errors.contains("usage"));
+    QCOMPARE(RunTool({"http://x/", "t", "page"}), 2);
+  }
+};
+
+QTEST_MAIN(HandoffToolTest)
+#include "HandoffTool_test.moc"
