@@ -14,6 +14,7 @@
 #include "NubraLibrary.h"
 #include "Paths.h"
 #include "PelinorApplication.h"
+#include "ProgramWiring.h"
 #include "SingleInstance.h"
 
 namespace {
@@ -76,6 +77,7 @@ int RunPelinor(int argc, char* argv[]) {
     TVuvEzedMainForm form;
     form.AttachInstance(&instance);
     form.FormCreate();
+    WireProgramDialogs(&form);
     WatchTerminateSignals(&form);
     // The end of the desktop session closes the window like the close button.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.RequestClose(); });
