@@ -44,9 +44,12 @@ QString TVuvEzedMainForm::CutCaption(const QString& text) {
   int n = QString::fromStdString(Setting("ChannelViewTitleLength")).toInt(&ok);
   if (!ok) n = 10;
   if (n < 0) n = 0;
-  // Characters, not bytes or UTF-16 units.
-  QList<uint> chars = text.toUcs4();
-  if (chars.size() <= n) return text;
+  // Stored titles end with the space the feed rewrite puts before "]]>": a
+  // caption shows the title without surrounding white space. Cut by characters,
+  // not bytes or UTF-16 units.
+  const QString shown = text.trimmed();
+  QList<uint> chars = shown.toUcs4();
+  if (chars.size() <= n) return shown;
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), n);
 }
 
