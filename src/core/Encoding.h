@@ -32,3 +32,7 @@ bool FromUtf8Plain(const std::string& utf8, const std::string& encoding, std::st
 // inserts one into a declaration that has none). Text without a declaration is
 // returned unchanged.
 std::string SetDeclaredEncoding(const std::string& text, const std::string& encoding);
+
+// Appends code point cp as UTF-8; NUL, surrogates and values past U+10FFFF
+// (which XML cannot hold) become U+FFFD.
+void AppendUtf8(std::string& out, unsigned long cp);
