@@ -278,9 +278,9 @@ void TExtendedTree::AddItemToBin(const std::string& feedFile, const std::string&
   std::string error;
   BinCopyResult copied = CopyItemToBin(feedFile, title, binFile, binName, &error);
   if (copied == BinCopyResult::WriteFailed) {
-    ShowDesktopNotice(LookupDialogText(MainSection, "Extended_BinWriteMsg", "无法把新闻加入剪报室：")
-                          .caption.toStdString() +
-                      "\n" + error);
+    ShowDesktopNotice(
+        LookupDialogText(MainSection, "Extended_BinWriteMsg", "无法把新闻加入剪报室：").caption.toStdString() + "\n" +
+        error);
     return;
   }
   if (copied != BinCopyResult::Copied) return;

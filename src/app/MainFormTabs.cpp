@@ -43,7 +43,7 @@ class UpdatesOff {
 // The picture of a bin's or watch's list by its file's extension.
 QIcon ExtendedIcon(const QString& file) {
   return AppImages::ChannelImage(file.endsWith(QLatin1String(".wah"), Qt::CaseInsensitive) ? AppImages::PicWatch
-                                                                                          : AppImages::PicNewsBin);
+                                                                                           : AppImages::PicNewsBin);
 }
 }  // namespace
 
@@ -134,8 +134,9 @@ TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedF
       ListItemPageControl->SetTabHint(index, feedFile);
       ListItemPageControl->setCurrentIndex(index);
       ListItemPageControl->setTabIcon(index, ExtendedIcon(feedFile));
-      DialogText t = LookupDialogText("ReadMain", "Extended_ItemFileErrorMsg",
-                                      "剪报室或监视室的文件不是有效的 XML 文件，按空列表显示，文件未作改动：", "文件错误");
+      DialogText t =
+          LookupDialogText("ReadMain", "Extended_ItemFileErrorMsg",
+                           "剪报室或监视室的文件不是有效的 XML 文件，按空列表显示，文件未作改动：", "文件错误");
       ShowInfoBox(t.hint, t.caption + "\n" + QDir::toNativeSeparators(feedFile), true);
       return frame;
     }

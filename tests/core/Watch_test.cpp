@@ -176,8 +176,7 @@ TEST(Watch, SearchWatchCollectsAnItemOnceOverFeedsAndEarlierSearches) {
   // The same item reaches a second feed; a new one comes with it.
   WriteAll(FeedsFolder() + "b.xml", Feed(Item("Linux shared", "s", "x") + Item("Linux b", "b", "x")));
   ASSERT_TRUE(SearchWatch(w));
-  EXPECT_EQ(Titles(ExtendedFolder() + "W.wah"),
-            (std::vector<std::string>{"Linux shared ", "Linux a ", "Linux b "}));
+  EXPECT_EQ(Titles(ExtendedFolder() + "W.wah"), (std::vector<std::string>{"Linux shared ", "Linux a ", "Linux b "}));
   EXPECT_EQ(w.allinfo, "3");
 }
 
