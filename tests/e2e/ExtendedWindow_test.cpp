@@ -77,10 +77,12 @@ struct Messages {
   ~Messages() { SetDialogMessageHook({}); }
 };
 
-QString NoticeText() {
+// The texts of every notice window on the screen.
+QString NoticeTexts() {
+  QStringList texts;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* alert = qobject_cast<TAlertForm*>(w); alert && alert->isVisible()) return alert->Text();
-  return {};
+    if (auto* alert = qobject_cast<TAlertForm*>(w); alert && alert->isVisible()) texts << alert->Text();
+  return texts.join('\n');
 }
 }  // namespace
 
@@ -240,7 +242,7 @@ class ExtendedWindowTest : public QObject {
     list->OperPopupMenuPopup();
     for (QAction* a : list->NewsBinMenu()->actions())
       if (a->text() == "Junk") a->trigger();
-    QVERIFY(WaitFor([] { return NoticeText().contains("Junk.bin"); }));
+    QVERIFY2(NoticeTexts().contains("Junk.bin"), qPrintable(NoticeTexts()));
     QCOMPARE(ReadAll(ExtendedFolder() + "Junk.bin"), std::string(kJunk));
     QCOMPARE(Caption("Junk"), QString("Junk"));
   }
