@@ -335,17 +335,19 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
 void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   if (closing_) return;
   const NodeId id = static_cast<NodeId>(download.NodeId);
+  // The transfer is over, so its slot goes to the next channel of the batch
+  // before this one is applied: the next server's answer is awaited while the
+  // feed below is stored. Its file stays reserved until then.
+  --runningUpdates_;
+  if (batchRunning_) FillSlots();
   try {
     if (tree_.Exists(id)) ApplyDownload(download, id);
   } catch (const std::exception& e) {
     ReportError(e.what());
   }
-  // Whatever happened above.
-  --runningUpdates_;
   if (auto it = targetsInFlight_.find(download.TargetFile); it != targetsInFlight_.end()) targetsInFlight_.erase(it);
   if (AutoWalkNode() == NoNode) autoWalkNode_ = tree_.Root();
   AdvanceAutoWalk();
-  if (batchRunning_) FillSlots();
 }
 
 void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
