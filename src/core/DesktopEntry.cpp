@@ -7,6 +7,7 @@
 
 #include "FileIo.h"
 #include "Paths.h"
+#include "Utils.h"
 
 namespace {
 std::string Env(const char* name) {
@@ -54,12 +55,7 @@ std::vector<IniLine> ReadIni(const std::string& path) {
   std::vector<IniLine> lines;
   std::string text, group;
   if (!ReadFileBytes(path, text)) return lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
+  for (const std::string& line : SplitLines(text)) {
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') group = line.substr(1, line.size() - 2);
     lines.push_back({group, line});
   }

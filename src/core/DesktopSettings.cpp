@@ -4,6 +4,7 @@
 
 #include "FileIo.h"
 #include "Paths.h"
+#include "Utils.h"
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -22,12 +23,8 @@ std::string Env(const char* name) {
 template <typename Fn>
 void ForEachIniValue(const std::string& text, Fn fn) {
   std::string group;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
+  for (const std::string& raw : SplitLines(text)) {
+    std::string line = Trim(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
       group = line.substr(1, line.size() - 2);

@@ -96,10 +96,12 @@ std::string DecodeHtmlEntities(const std::string& text) {
   return out;
 }
 
-std::string EscapeHtml(const std::string& text, bool quotes) {
+std::string EscapeMarkup(const std::string& text, unsigned flags) {
   std::string out;
   out.reserve(text.size() + 16);
   for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((flags & DropControls) && u < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
     switch (c) {
       case '&':
         out += "&amp;";
@@ -111,7 +113,10 @@ std::string EscapeHtml(const std::string& text, bool quotes) {
         out += "&gt;";
         break;
       case '"':
-        out += quotes ? "&quot;" : "\"";
+        out += (flags & EscapeQuote) ? "&quot;" : "\"";
+        break;
+      case '\'':
+        out += (flags & EscapeApostrophe) ? "&#39;" : "'";
         break;
       default:
         out += c;

@@ -7,8 +7,20 @@
 // ones) by the characters they stand for; unknown names stay as written.
 std::string DecodeHtmlEntities(const std::string& text);
 
+// What EscapeMarkup does besides escaping &, < and >.
+enum MarkupEscape : unsigned {
+  EscapeQuote = 1,       // " as &quot;
+  EscapeApostrophe = 2,  // ' as &#39;
+  DropControls = 4,      // control characters other than tab, LF and CR left out
+};
+
+// Escapes text for XML or HTML element text or attribute values.
+std::string EscapeMarkup(const std::string& text, unsigned flags);
+
 // Escapes &, < and > (and " when quotes is true) for HTML text or attributes.
-std::string EscapeHtml(const std::string& text, bool quotes = false);
+inline std::string EscapeHtml(const std::string& text, bool quotes = false) {
+  return EscapeMarkup(text, quotes ? EscapeQuote : 0u);
+}
 
 // The text of an HTML fragment: tags and comments removed, references decoded,
 // runs of white space collapsed to one space, trimmed.

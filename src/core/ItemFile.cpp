@@ -4,6 +4,7 @@
 
 #include "Encoding.h"
 #include "FileIo.h"
+#include "HtmlText.h"
 #include "XmlFile.h"
 
 const char* const ItemFileSkeleton =
@@ -21,21 +22,7 @@ const char* const ItemFileSkeleton =
     "\t</channel>\r\n"
     "</rss>\r\n";
 
-std::string EscapeXmlText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
-}
+std::string EscapeXmlText(const std::string& text) { return EscapeMarkup(text, 0); }
 
 bool CreateItemFile(const std::string& path, const std::string& indent, const std::string& name, std::string* error) {
   if (FileExists(path)) return true;

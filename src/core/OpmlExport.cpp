@@ -1,5 +1,7 @@
 #include "OpmlExport.h"
 
+#include "HtmlText.h"
+
 namespace {
 const char* const Eol = "\r\n";
 
@@ -20,31 +22,7 @@ std::string WithCrLf(const std::string& text) {
 }
 }  // namespace
 
-std::string XmlEscapeValue(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string XmlEscapeValue(const std::string& text) { return EscapeMarkup(text, EscapeQuote | DropControls); }
 
 std::string OpmlExportText(const OpmlExportHead& head, const std::vector<OpmlExportChannel>& channels) {
   std::string out;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "FileIo.h"
+#include "Utils.h"
 
 namespace fs = std::filesystem;
 
@@ -129,12 +130,7 @@ bool WriteIniValue(const std::string& file, const std::string& key, const std::s
   // Keep other keys of the file.
   std::string old, out = "[General]\n";
   if (ReadFileBytes(file, old)) {
-    size_t pos = 0;
-    while (pos < old.size()) {
-      size_t end = old.find('\n', pos);
-      if (end == std::string::npos) end = old.size();
-      std::string line = old.substr(pos, end - pos);
-      pos = end + 1;
+    for (const std::string& line : SplitLines(old)) {
       if (line.empty() || line[0] == '[') continue;
       if (line.compare(0, key.size() + 1, key + "=") == 0) continue;
       out += line + "\n";
@@ -147,13 +143,7 @@ bool WriteIniValue(const std::string& file, const std::string& key, const std::s
 std::string ReadIniValue(const std::string& file, const std::string& key) {
   std::string text;
   if (!ReadFileBytes(file, text)) return {};
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : SplitLines(text)) {
     if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
     std::string v = line.substr(key.size() + 1);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {

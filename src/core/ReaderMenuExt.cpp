@@ -4,6 +4,7 @@
 
 #include "FileIo.h"
 #include "Paths.h"
+#include "Utils.h"
 
 namespace {
 std::string OneLine(const std::string& text) {
@@ -21,13 +22,7 @@ int ToInt(const std::string& text) {
 
 std::vector<ReaderMenuEntry> Parse(const std::string& text) {
   std::vector<ReaderMenuEntry> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : SplitLines(text)) {
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       out.push_back({line.substr(1, line.size() - 2), {}, 0});
       continue;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "HtmlText.h"
+
 namespace {
 bool ContainsNoCase(const std::string& text, const std::string& lowerNeedle) {
   if (lowerNeedle.size() > text.size()) return false;
@@ -56,32 +58,7 @@ const char* const PageTail =
 
 bool IsRssLink(const PageLink& link) { return ContainsNoCase(link.href, "rss"); }
 
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string HtmlEscape(const std::string& text) { return EscapeMarkup(text, EscapeQuote | EscapeApostrophe); }
 
 std::string ScriptStringEscape(const std::string& text) {
   std::string out;

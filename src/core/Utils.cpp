@@ -101,6 +101,20 @@ std::string LocalCodePageToUtf8(const std::string& text) {
   return out;
 }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    size_t len = end - pos;
+    if (len > 0 && text[end - 1] == '\r') --len;
+    lines.push_back(text.substr(pos, len));
+    pos = end + 1;
+  }
+  return lines;
+}
+
 std::string NowText() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A new GUID in registry form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case, 38 characters.
 std::string NewGuidString();
@@ -33,6 +34,10 @@ std::string AnsiToUtf8(const std::string& text);
 std::string LocalCodePage();
 std::string Utf8ToLocalCodePage(const std::string& text);
 std::string LocalCodePageToUtf8(const std::string& text);
+
+// The lines of a text split at LF, a CR before the LF removed; a final LF ends the
+// last line rather than starting an empty one.
+std::vector<std::string> SplitLines(const std::string& text);
 
 // Current local time as "yyyy-mm-dd hh:nn:ss".
 std::string NowText();

@@ -85,3 +85,12 @@ TEST(Utils, DesktopNoticeWritesMsgFileAndCallsTheHandler) {
   ShowDesktopNotice("again");  // no handler: the file is still written, nothing fails
   EXPECT_EQ(ReadAll(MsgFilePath()), "again\r\n");
 }
+
+TEST(Utils, SplitLinesDropsCrAndNoTrailingEmptyLine) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(SplitLines(""), Lines{});
+  EXPECT_EQ(SplitLines("one"), Lines{"one"});
+  EXPECT_EQ(SplitLines("a\r\nb\n"), (Lines{"a", "b"}));
+  EXPECT_EQ(SplitLines("a\n\nb\r"), (Lines{"a", "", "b"}));
+  EXPECT_EQ(SplitLines("\n"), Lines{""});
+}
