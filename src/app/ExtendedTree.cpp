@@ -187,7 +187,12 @@ bool TExtendedTree::LoadExtendedTree() {
 }
 
 QStandardItem* TExtendedTree::AddExtendedNode(QStandardItem* parent, const ExtendedNode& node) {
-  auto* item = new ExtendedTreeItem(node.record, nextId_++);
+  const EXTENDED_TREE_INFO_STRUCT* above = RecordOf(parent);
+  std::string key = (above ? above->extendedtype + '\x1f' + above->text : std::string()) + '\x1e' +
+                    node.record.extendedtype + '\x1f' + node.record.text;
+  auto [at, added] = idsByKey_.try_emplace(key, nextId_);
+  if (added) ++nextId_;
+  auto* item = new ExtendedTreeItem(node.record, at->second);
   item->setText(QString::fromStdString(node.caption));
   item->setData(QVariant::fromValue<quint64>(item->id), RecordRole);
   if (host_.Image) item->setIcon(host_.Image(node.image));
@@ -270,7 +275,15 @@ void TExtendedTree::AddItemToBin(const std::string& feedFile, const std::string&
   EXTENDED_TREE_INFO_STRUCT* r = RecordOf(item);
   if (!r || CheckExtendedName(r->text) != ExtendedNameFault::None) return;
   std::string binFile = ExtendedFolder() + r->text + NewsBinExt;
-  if (CopyItemToBin(feedFile, title, binFile, binName) != BinCopyResult::Copied) return;
+  std::string error;
+  BinCopyResult copied = CopyItemToBin(feedFile, title, binFile, binName, &error);
+  if (copied == BinCopyResult::WriteFailed) {
+    ShowDesktopNotice(
+        LookupDialogText(MainSection, "Extended_BinWriteMsg", "无法把新闻加入剪报室：").caption.toStdString() + "\n" +
+        error);
+    return;
+  }
+  if (copied != BinCopyResult::Copied) return;
   EXTENDED_TREE_INFO_STRUCT counted = *r;
   counted.path = r->text;  // the copy names the file by the name
   counted.extendedtype = StuffType;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -108,6 +109,8 @@ class TExtendedTree : public QObject {
   ExtendedTreeHost host_;
   QWidget* dialogParent_;
   quint64 nextId_ = 1;
+  // A node keeps its id across reloads (open lists refer to it by id).
+  std::map<std::string, quint64> idsByKey_;
   std::string lastError_;
   bool searching_ = false;
   bool reloadAfterSearch_ = false;

@@ -110,7 +110,10 @@ class TVuvEzedMainForm : public QMainWindow {
   std::function<void()> AboutDialog;
 
   // --- tabs and notices (MainFormTabs.cpp)
-  TListViewFrame* OpenListTab(int treeKind, const QString& feedFile);
+  // nodeId: the extended tree's node for tree kind 1 (the channel tree's
+  // selection is used for kind 0). A bin or watch file that is not XML opens
+  // as an empty list with a notice naming the file; the file is not touched.
+  TListViewFrame* OpenListTab(int treeKind, const QString& feedFile, quint64 nodeId = 0);
   TExploreFrame* ShowItemInReader(const ITEM_NOTICE_STRUCT& record);
   TExploreFrame* OpenReaderTab(const QString& address);
   TExploreFrame* ActiveReader() const;

@@ -1,6 +1,7 @@
 // List tabs, reader tabs and the notices of lists and readers.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include "AppImages.h"
 #include "ChannelTreeModel.h"
 #include "ChannelTreeView.h"
+#include "DialogTexts.h"
 #include "ExploreFram.h"
 #include "ListViewFram.h"
 #include "MainForm.h"
@@ -37,6 +39,12 @@ class UpdatesOff {
   QWidget* w_;
   bool was_;
 };
+
+// The picture of a bin's or watch's list by its file's extension.
+QIcon ExtendedIcon(const QString& file) {
+  return AppImages::ChannelImage(file.endsWith(QLatin1String(".wah"), Qt::CaseInsensitive) ? AppImages::PicWatch
+                                                                                           : AppImages::PicNewsBin);
+}
 }  // namespace
 
 QString TVuvEzedMainForm::CutCaption(const QString& text) {
@@ -76,13 +84,10 @@ void TVuvEzedMainForm::EnsureListTab() {
   if (!Closing && ListItemPageControl->count() == 0) OpenListTab(TREE_KIND_CHANNEL, QString());
 }
 
-TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedFile) {
+TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedFile, quint64 nodeId) {
   if (Closing) return nullptr;
   UpdatesOff off(this);
-  quint64 selected =
-      treeKind == TREE_KIND_CHANNEL
-          ? SelectedNodeId()
-          : (ExtendedTreeView->currentIndex().isValid() ? ExtendedTreeView->currentIndex().internalId() : 0);
+  quint64 selected = treeKind == TREE_KIND_CHANNEL ? SelectedNodeId() : nodeId;
   // 1. The node's own tab when it has one.
   if (!feedFile.isEmpty() && selected != 0)
     for (int i = 0; i < ListItemPageControl->count(); ++i) {
@@ -120,6 +125,21 @@ TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedF
   }
   if (QFileInfo::exists(feedFile)) {
     FeedRootInfo root = TListViewFrame::ReadRoot(path);
+    if (root.version == 0 && treeKind == TREE_KIND_EXTENDED) {
+      // A damaged bin or watch file: an empty list under its name, the file as it is.
+      frame->FeedFile = feedFile;
+      index = ListItemPageControl->indexOf(frame);
+      QString name = QFileInfo(feedFile).completeBaseName();
+      ListItemPageControl->setTabText(index, CutCaption(name));
+      ListItemPageControl->SetTabHint(index, feedFile);
+      ListItemPageControl->setCurrentIndex(index);
+      ListItemPageControl->setTabIcon(index, ExtendedIcon(feedFile));
+      DialogText t =
+          LookupDialogText("ReadMain", "Extended_ItemFileErrorMsg",
+                           "剪报室或监视室的文件不是有效的 XML 文件，按空列表显示，文件未作改动：", "文件错误");
+      ShowInfoBox(t.hint, t.caption + "\n" + QDir::toNativeSeparators(feedFile), true);
+      return frame;
+    }
     if (root.version == 0) {
       RemoveListTab(ListItemPageControl->indexOf(frame));
       EnsureListTab();
@@ -135,8 +155,7 @@ TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedF
       index = ListItemPageControl->indexOf(frame);
       ListItemPageControl->setTabText(index, CutCaption(title));
       ListItemPageControl->SetTabHint(index, title);
-      QIcon icon =
-          treeKind == TREE_KIND_CHANNEL ? treeModel_->IconOf(selected) : AppImages::ChannelImage(AppImages::PicNewsBin);
+      QIcon icon = treeKind == TREE_KIND_CHANNEL ? treeModel_->IconOf(selected) : ExtendedIcon(feedFile);
       ListItemPageControl->setTabIcon(index, icon);
     }
   }

@@ -57,6 +57,10 @@ bool TUpdateGlue::StopRequested() const { return scheduler_->StopRequested(); }
 bool TUpdateGlue::BatchRunning() const { return scheduler_->BatchRunning(); }
 void TUpdateGlue::Drain() { queue_->Drain(); }
 void TUpdateGlue::Shutdown() { scheduler_->Shutdown(); }
+void TUpdateGlue::AddFeedChangedHook(std::function<void(const std::string& feedFile)> hook) {
+  scheduler_->AddFeedChangedHook(
+      [hook = std::move(hook)](NodeId, const TREE_INFO_OPMLSTRUCT&, const std::string& feedFile) { hook(feedFile); });
+}
 
 void TUpdateGlue::DownloadStarted(NodeId node) {
   TListViewFrame* frame = form_->ListFrameOfNode(node);
@@ -115,6 +119,7 @@ bool TUpdateGlue::StopRequested() const { return false; }
 bool TUpdateGlue::BatchRunning() const { return false; }
 void TUpdateGlue::Drain() {}
 void TUpdateGlue::Shutdown() {}
+void TUpdateGlue::AddFeedChangedHook(std::function<void(const std::string& feedFile)>) {}
 void TUpdateGlue::UpdateSelChannel() {}
 void TUpdateGlue::UpdateSelFolder() {}
 void TUpdateGlue::UpdateAll() {}

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "ChannelTree.h"
 
@@ -38,6 +40,9 @@ class TUpdateGlue : public QObject {
   void Drain();
   // The window closes: no new download, handlers return at once.
   void Shutdown();
+  // Runs hook (GUI thread) with the feed file after every download that
+  // replaced a channel's stored feed.
+  void AddFeedChangedHook(std::function<void(const std::string& feedFile)> hook);
 
  private:
   void ChannelUpdated(const ChannelUpdateNotice& notice);

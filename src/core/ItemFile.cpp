@@ -138,6 +138,12 @@ bool InsertItemTexts(const std::string& path, const std::vector<std::string>& ut
   std::string encoding = DeclaredEncoding(bytes);
   std::string text;
   if (!ToUtf8(bytes, encoding, text, error)) return false;
+  // A file that is not XML is somebody's data we cannot read: leave it alone.
+  pugi::xml_document check;
+  if (!check.load_buffer(text.data(), text.size(), XmlParseFlags, pugi::encoding_utf8) || !check.document_element()) {
+    if (error) *error = path + ": not an XML file";
+    return false;
+  }
   size_t at = InsertionPoint(text);
   if (at == std::string::npos) {
     if (error) *error = path + ": not a news bin or watch file";

@@ -62,25 +62,44 @@ std::set<ItemKey> KeysInFile(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+// Adds to found the items of source that match and whose key is not in known
+// yet (known grows with them). readKnown fills known the first time a match is
+// seen, so a feed without matches never reads the watch file.
+void CollectMatches(WatchSource& source, const WatchMatcher& matcher, std::set<ItemKey>& known,
+                    const std::function<void()>& readKnown, std::vector<std::string>& found) {
+  if (!matcher.QuickTest(source.lowerText())) return;
+  const std::string& text = source.text();
+  const std::string& lower = source.lowerText();
+  for (std::string_view item : source.items()) {
+    std::string_view title, description;
+    if (!WatchMatcher::SplitItem(item, title, description)) continue;
+    // The folded text has the same offsets as the text: no folding per item.
+    std::string_view lowerTitle(lower.data() + (title.data() - text.data()), title.size());
+    std::string_view lowerDescription(lower.data() + (description.data() - text.data()), description.size());
+    if (!matcher.Matches(title, description, lowerTitle, lowerDescription)) continue;
+    if (readKnown) readKnown();
+    if (!known.insert(KeyOf(item)).second) continue;  // already collected
+    found.emplace_back(item);
+  }
+}
+}  // namespace
+
 int SearchSourceForWatch(WatchSource& source, const EXTENDED_TREE_INFO_STRUCT& watch) {
   std::string watchFile = WatchFileOf(watch);
   if (watchFile.empty() || !CreateItemFile(watchFile, "      ", watch.text)) return -1;
   WatchMatcher matcher = MatcherOf(watch);
-  if (!matcher.QuickTest(source.lowerText())) return 0;
   std::vector<std::string> found;
   std::set<ItemKey> known;
   bool knownRead = false;
-  for (std::string_view item : source.items()) {
-    std::string_view title, description;
-    if (!WatchMatcher::SplitItem(item, title, description)) continue;
-    if (!matcher.Matches(title, description)) continue;
-    if (!knownRead) {
-      known = KeysInFile(watchFile);
-      knownRead = true;
-    }
-    if (!known.insert(KeyOf(item)).second) continue;  // already collected
-    found.emplace_back(item);
-  }
+  CollectMatches(
+      source, matcher, known,
+      [&] {
+        if (knownRead) return;
+        known = KeysInFile(watchFile);
+        knownRead = true;
+      },
+      found);
   if (found.empty()) return 0;
   if (!InsertItemTexts(watchFile, found)) return -1;
   return static_cast<int>(found.size());
@@ -113,16 +132,24 @@ std::vector<std::string> FeedFiles() {
 bool SearchWatch(EXTENDED_TREE_INFO_STRUCT& watch, const WatchProgress& progress, const std::string& extendedFile) {
   std::vector<std::string> files = FeedFiles();
   if (files.empty()) return true;
+  std::string watchFile = WatchFileOf(watch);
   bool completed = true;
-  WatchSource source;
-  for (const std::string& name : files) {
-    std::string path = FeedsFolder() + name;
-    if (FileSizeOf(path) < 50) continue;
-    if (source.Load(path)) SearchSourceForWatch(source, watch);
-    if (progress && !progress(name)) {
-      completed = false;
-      break;
+  if (!watchFile.empty() && CreateItemFile(watchFile, "      ", watch.text)) {
+    // The watch file is read once and written once, however many feeds match.
+    WatchMatcher matcher = MatcherOf(watch);
+    std::set<ItemKey> known = KeysInFile(watchFile);
+    std::vector<std::string> found;
+    WatchSource source;
+    for (const std::string& name : files) {
+      std::string path = FeedsFolder() + name;
+      if (FileSizeOf(path) < 50) continue;
+      if (source.Load(path)) CollectMatches(source, matcher, known, {}, found);
+      if (progress && !progress(name)) {
+        completed = false;
+        break;
+      }
     }
+    if (!found.empty()) InsertItemTexts(watchFile, found);
   }
   StoreExtendedCounts(watch, extendedFile);
   return completed;

@@ -124,15 +124,15 @@ int WatchMatcher::Hits(std::string_view text, std::string_view lowerText) const 
 }
 
 bool WatchMatcher::Matches(std::string_view title, std::string_view description) const {
-  int titleHits = 0, descHits = 0;
-  if (flags_.inTitle) {
-    std::string lower = flags_.matchCase ? std::string() : AsciiLower(title);
-    titleHits = Hits(title, lower);
-  }
-  if (flags_.inDesc) {
-    std::string lower = flags_.matchCase ? std::string() : AsciiLower(description);
-    descHits = Hits(description, lower);
-  }
+  std::string lowerTitle = flags_.matchCase || !flags_.inTitle ? std::string() : AsciiLower(title);
+  std::string lowerDescription = flags_.matchCase || !flags_.inDesc ? std::string() : AsciiLower(description);
+  return Matches(title, description, lowerTitle, lowerDescription);
+}
+
+bool WatchMatcher::Matches(std::string_view title, std::string_view description, std::string_view lowerTitle,
+                           std::string_view lowerDescription) const {
+  int titleHits = flags_.inTitle ? Hits(title, lowerTitle) : 0;
+  int descHits = flags_.inDesc ? Hits(description, lowerDescription) : 0;
   int n = static_cast<int>(keywords_.size());
   if (flags_.allWords) return titleHits >= n || descHits >= n;
   return titleHits >= 1 || descHits >= 1;

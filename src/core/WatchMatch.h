@@ -39,6 +39,9 @@ class WatchMatcher {
 
   // Whether an item with this raw title and description matches.
   bool Matches(std::string_view title, std::string_view description) const;
+  // The same with the texts already passed through AsciiLower.
+  bool Matches(std::string_view title, std::string_view description, std::string_view lowerTitle,
+               std::string_view lowerDescription) const;
 
   // Title and description of a raw item text: between the first <title> and the
   // next </title> (tags in any letter case), likewise for description. False when

@@ -152,3 +152,15 @@ TEST(ItemFile, FeedTextJoinsLinesWithCrLf) {
   EXPECT_EQ(t.text, "a\r\nb\r\nc\r\nd");
   EXPECT_EQ(t.lines, 4u);
 }
+
+TEST(NewsBin, ABinFileThatIsNotXmlIsLeftAsItIs) {
+  TempHome home;
+  std::string feed = CopyFixture("quoted-title.xml");
+  std::string bin = ExtendedFolder() + "Junk.bin";
+  const std::string junk = "this is no bin\r\nline two\r\nline three\r\nline four\r\n";
+  WriteAll(bin, junk);
+  std::string error;
+  EXPECT_EQ(CopyItemToBin(feed, "Earlier story ", bin, "Junk", &error), BinCopyResult::WriteFailed);
+  EXPECT_NE(error.find("Junk.bin"), std::string::npos);
+  EXPECT_EQ(ReadAll(bin), junk);
+}

@@ -164,3 +164,33 @@ TEST(Watch, SearchWatchesInFileRunsEveryWatch) {
   WriteAll(ExtendedFilePath(), "<Extended>");
   EXPECT_TRUE(SearchWatchesInFile(feed).empty());
 }
+
+TEST(Watch, SearchWatchCollectsAnItemOnceOverFeedsAndEarlierSearches) {
+  TempHome home;
+  WriteExtended(
+      "<outline text=\"W\" path=\"W\" extendedtype=\"Watch\" keywords=\"linux\" location=\"11\" options=\"100\"/>");
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
+  WriteAll(FeedsFolder() + "a.xml", Feed(Item("Linux shared", "s", "x") + Item("Linux a", "a", "x")));
+  ASSERT_TRUE(SearchWatch(w));
+  EXPECT_EQ(w.allinfo, "2");
+  // The same item reaches a second feed; a new one comes with it.
+  WriteAll(FeedsFolder() + "b.xml", Feed(Item("Linux shared", "s", "x") + Item("Linux b", "b", "x")));
+  ASSERT_TRUE(SearchWatch(w));
+  EXPECT_EQ(Titles(ExtendedFolder() + "W.wah"), (std::vector<std::string>{"Linux shared ", "Linux a ", "Linux b "}));
+  EXPECT_EQ(w.allinfo, "3");
+}
+
+TEST(Watch, AWatchFileThatIsNotXmlIsLeftAsItIs) {
+  TempHome home;
+  WriteExtended(
+      "<outline text=\"W\" path=\"W\" extendedtype=\"Watch\" keywords=\"linux\" location=\"11\" options=\"100\"/>");
+  std::string feed = FeedsFolder() + "a.xml";
+  WriteAll(feed, Feed(Item("Linux a", "a", "x")));
+  const std::string junk = "not xml at all\r\nsecond line\r\nthird line\r\nfourth line\r\n";
+  WriteAll(ExtendedFolder() + "W.wah", junk);
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
+  EXPECT_EQ(SearchFileForWatch(feed, w), -1);
+  SearchWatch(w);
+  SearchWatchesInFile(feed);
+  EXPECT_EQ(ReadAll(ExtendedFolder() + "W.wah"), junk);
+}

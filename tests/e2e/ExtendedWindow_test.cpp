@@ -1,0 +1,296 @@
+// The channel properties, news bins and watches through the real main window as
+// the program wires it: real files in a TempHome and a loopback HTTP server.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+#include "../app/AppTestSupport.h"
+#include "AlertForm.h"
+#include "ChannelTreeModel.h"
+#include "ChannelTreeView.h"
+#include "DialogTexts.h"
+#include "ExtendedFile.h"
+#include "ExtendedFrm.h"
+#include "ExtendedTree.h"
+#include "ItemListModel.h"
+#include "ListViewFram.h"
+#include "LoopbackHttpServer.h"
+#include "MainForm.h"
+#include "NubraLibrary.h"
+#include "OpmlFile.h"
+#include "PageControl.h"
+#include "ProgramWiring.h"
+#include "PropertyFram.h"
+
+using namespace apptest;
+
+namespace {
+const char* kExtended =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Extended version=\"1.0\">\r\n\t<body>\r\n"
+    "\t\t<outline text=\"剪报室\" title=\"剪报室\" ExtendedType=\"Stuff\">\r\n"
+    "\t\t\t<outline text=\"Keep\" title=\"Keep\" path=\"Keep\" extendedtype=\"Stuff\"/>\r\n"
+    "\t\t\t<outline text=\"Junk\" title=\"Junk\" path=\"Junk\" extendedtype=\"Stuff\"/>\r\n"
+    "\t\t</outline>\r\n"
+    "\t\t<outline text=\"监视室\" title=\"监视室\" ExtendedType=\"Watch\">\r\n\t\t</outline>\r\n"
+    "\t</body>\r\n</Extended>\r\n";
+const char* kJunk = "this bin was damaged\r\nsecond line\r\nthird line\r\nfourth line\r\n";
+
+// Runs act on the dialog of type T once it is shown modally.
+template <typename T>
+void OnModal(const std::function<void(T*)>& act) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(dialog);
+    }
+  });
+  timer->start();
+}
+
+void Retype(QLineEdit* edit, const QString& text) {
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+// The questions asked through the dialog messages (answered yes) and the errors shown.
+struct Messages {
+  QStringList keys;
+  Messages() {
+    SetDialogMessageHook([this](MessageKind, const QString& key, const QString&, const QString&) {
+      keys << key;
+      return true;
+    });
+  }
+  ~Messages() { SetDialogMessageHook({}); }
+};
+
+// The texts of every notice window on the screen.
+QString NoticeTexts() {
+  QStringList texts;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* alert = qobject_cast<TAlertForm*>(w); alert && alert->isVisible()) texts << alert->Text();
+  return texts.join('\n');
+}
+}  // namespace
+
+class ExtendedWindowTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TempHome> home_;
+  std::unique_ptr<LoopbackHttpServer> server_;
+  std::unique_ptr<TVuvEzedMainForm> form_;
+
+  QModelIndex Node(const QString& caption) {
+    TChannelTreeModel* m = form_->TreeModel();
+    return m->match(m->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
+  }
+  TExtendedTree* Extended() { return form_->findChild<TExtendedTree*>("ExtendedTreeOwner"); }
+  QString Caption(const char* name) {
+    QStandardItem* item = Extended()->FindNodeByName(QString::fromUtf8(name));
+    return item ? item->text() : QString();
+  }
+  void ClickExtended(const char* name) {
+    QStandardItem* item = Extended()->FindNodeByName(QString::fromUtf8(name));
+    QVERIFY(item);
+    QTreeView* view = form_->ExtendedTree();
+    view->scrollTo(item->index());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item->index()).center());
+  }
+  bool Idle() { return !form_->BatchRunning() && form_->RunningUpdates() == 0 && !form_->ThreadCheckTimer->isActive(); }
+  QAction* Action(const char* name) { return form_->findChild<QAction*>(QLatin1String(name)); }
+
+ private slots:
+  void init() {
+    home_ = std::make_unique<TempHome>();
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    server_ = std::make_unique<LoopbackHttpServer>();
+    server_->ServeText("/a.xml", Feed("Feed A", 3));
+    WriteChannels(Channel("Solo", server_->Url("/a.xml"), "{A}"));
+    WriteFeed("{A}", Feed("Feed A", 3));
+    WriteAll(ExtendedFilePath(), kExtended);
+    WriteAll(ExtendedFolder() + "Junk.bin", kJunk);
+    form_ = std::make_unique<TVuvEzedMainForm>();
+    form_->FormCreate();
+    WireProgramDialogs(form_.get());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() {
+    SetDialogMessageHook({});
+    form_.reset();
+    server_.reset();
+    home_.reset();
+  }
+
+  void propertiesWriteTheListAndTheCaption() {
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    bool shown = false;
+    OnModal<TPropertyForm>([&](TPropertyForm* dialog) {
+      shown = true;
+      QCOMPARE(dialog->NameEdit->text(), QString("Solo"));
+      Retype(dialog->NameEdit, "Renamed");
+      Retype(dialog->UrlEdit, QString::fromStdString(server_->Url("/b.xml")));
+      QVERIFY(dialog->OKBtn->isEnabled());
+      QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    Action("ChannelPropertyMenu")->trigger();
+    QVERIFY(shown);
+    std::string path = JoinOutlinePath({"Renamed"});
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "xmlUrl"), server_->Url("/b.xml"));
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "title"), std::string("Renamed"));
+    QVERIFY(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Solo"}), "text").empty());
+    QVERIFY(Node("Renamed").isValid());
+    QVERIFY(!Node("Solo").isValid());
+    // Cancel writes nothing.
+    form_->TreeView()->setCurrentIndex(Node("Renamed"));
+    OnModal<TPropertyForm>([](TPropertyForm* dialog) {
+      Retype(dialog->NameEdit, "Other");
+      QTest::mouseClick(dialog->CancelBtn, Qt::LeftButton);
+    });
+    Action("ChannelPropertyMenu")->trigger();
+    QVERIFY(Node("Renamed").isValid());
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "text"), std::string("Renamed"));
+  }
+
+  void extendedTreeShowsBinsAndWatches() {
+    QTreeView* view = form_->ExtendedTree();
+    QCOMPARE(view->model()->rowCount(), 2);
+    QCOMPARE(Caption("Keep"), QString("Keep"));
+    QCOMPARE(Caption("Junk"), QString("Junk"));
+    // The popup's entries follow the node the pointer is on.
+    TExtendedTree* tree = Extended();
+    view->setCurrentIndex(tree->FindNodeByName("Keep")->index());
+    tree->UpdatePopupFor(tree->CurrentNode());
+    QVERIFY(Action("DeleteNewsBinMenu")->isEnabled());
+    QVERIFY(!Action("DelWatchMenu")->isEnabled());
+  }
+
+  void addItemToBinFromAList() {
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    TListViewFrame* list = form_->ActiveList();
+    QVERIFY(list);
+    QCOMPARE(list->Model()->rowCount(), 3);
+    list->ListView()->setCurrentIndex(list->Model()->index(1, 1));
+    list->OperPopupMenuPopup();
+    QAction* keep = nullptr;
+    for (QAction* a : list->NewsBinMenu()->actions())
+      if (a->text() == "Keep") keep = a;
+    QVERIFY(keep);
+    keep->trigger();
+    std::string bin = ReadAll(ExtendedFolder() + "Keep.bin");
+    QVERIFY(bin.find("<title>Item 2</title>") != std::string::npos);
+    QVERIFY(bin.find("Item 1<") == std::string::npos);
+    std::string unread = GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo");
+    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo"), std::string("1"));
+    QCOMPARE(Caption("Keep"), QString::fromStdString("Keep(" + unread + "/1)"));
+
+    // Opening the bin shows its item in a list of the extended tree.
+    ClickExtended("Keep");
+    TListViewFrame* binList = form_->ActiveList();
+    QVERIFY(binList && binList != list);
+    QCOMPARE(binList->TreeKind, int(TREE_KIND_EXTENDED));
+    QCOMPARE(binList->Model()->rowCount(), 1);
+    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(binList)), QString("Keep"));
+    // A click on the icon flips the read state; the bin's count follows in the tree and the file.
+    const bool wasUnread = unread == "1";
+    binList->ClickRow(0, 0);
+    std::string now = wasUnread ? "0" : "1";
+    QCOMPARE(Caption("Keep"), QString::fromStdString("Keep(" + now + "/1)"));
+    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo"), now);
+    // A second copy goes to the same bin; the open bin list reloads.
+    list = form_->ListFrameOfNode(form_->TreeModel()->IdOf(Node("Solo")));
+    QVERIFY(list);
+    list->ListView()->setCurrentIndex(list->Model()->index(2, 1));
+    list->OperPopupMenuPopup();
+    for (QAction* a : list->NewsBinMenu()->actions())
+      if (a->text() == "Keep") a->trigger();
+    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo"), std::string("2"));
+    QCOMPARE(binList->Model()->rowCount(), 2);
+  }
+
+  void damagedBinOpensEmptyAndStaysAsItIs() {
+    ClickExtended("Junk");
+    TListViewFrame* binList = form_->ActiveList();
+    QVERIFY(binList);
+    QCOMPARE(binList->TreeKind, int(TREE_KIND_EXTENDED));
+    QCOMPARE(binList->Model()->rowCount(), 0);
+    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(binList)), QString("Junk"));
+    QMessageBox* box = nullptr;
+    QVERIFY(WaitFor([&] {
+      box = form_->findChild<QMessageBox*>("InfoBox");
+      return box && box->isVisible();
+    }));
+    QVERIFY(box->text().contains("Junk.bin"));
+    box->close();
+    // Copying an item into it refuses and says so; the file stays as it is.
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    TListViewFrame* list = form_->ListFrameOfNode(form_->TreeModel()->IdOf(Node("Solo")));
+    QVERIFY(list);
+    list->ListView()->setCurrentIndex(list->Model()->index(0, 1));
+    list->OperPopupMenuPopup();
+    for (QAction* a : list->NewsBinMenu()->actions())
+      if (a->text() == "Junk") a->trigger();
+    QVERIFY2(NoticeTexts().contains("Junk.bin"), qPrintable(NoticeTexts()));
+    QCOMPARE(ReadAll(ExtendedFolder() + "Junk.bin"), std::string(kJunk));
+    QCOMPARE(Caption("Junk"), QString("Junk"));
+  }
+
+  void watchCollectsItemsOfAnUpdate() {
+    Messages messages;
+    OnModal<TExtendedFunForm>([](TExtendedFunForm* dialog) {
+      QCOMPARE(dialog->mode, int(TExtendedFunForm::NewWatch));
+      QTest::keyClicks(dialog->WatchNameEdit, "Tux");
+      QTest::keyClicks(dialog->WatchWordEdit, "linux");
+      QTest::mouseClick(dialog->AddBtn, Qt::LeftButton);
+      QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    });
+    Action("AddWatchMenu")->trigger();
+    // The new watch searches what is there at once (nothing matches yet) behind the busy notice.
+    QVERIFY(messages.keys.contains("Extended_SearchNowMsg"));
+    QVERIFY(WaitFor([&] { return !Extended()->Searching(); }));
+    QCOMPARE(Caption("Tux"), QString("Tux(0/0)"));
+    QVERIFY(FileExists(ExtendedFolder() + "Tux.wah"));
+
+    // An update brings a matching item: the watch finds it without being asked.
+    std::string feed = Feed("Feed A", 2, "Wed, 11 Jun 2003 04:00:00 GMT");
+    feed.insert(feed.find("</channel>"),
+                "<item><title>Linux 7.0 is out</title><link>http://example.test/tux</link>"
+                "<description>kernel</description></item>\n");
+    server_->ServeText("/a.xml", feed);
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    form_->UpdateSelChannelMenuClick();
+    QVERIFY(WaitFor([&] { return Idle(); }, 15000));
+    QVERIFY(WaitFor([&] { return Caption("Tux") == "Tux(1/1)"; }));
+    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Tux"), "allinfo"), std::string("1"));
+    ClickExtended("Tux");
+    TListViewFrame* watchList = form_->ActiveList();
+    QVERIFY(watchList);
+    QCOMPARE(watchList->TreeKind, int(TREE_KIND_EXTENDED));
+    QCOMPARE(watchList->Model()->rowCount(), 1);
+    QCOMPARE(watchList->Model()->index(0, 1).data().toString().trimmed(), QString("Linux 7.0 is out"));
+    // The same download again adds nothing; a re-search asks first and keeps the one item.
+    form_->UpdateSelChannelMenuClick();
+    QVERIFY(WaitFor([&] { return Idle(); }, 15000));
+    QCOMPARE(Caption("Tux"), QString("Tux(1/1)"));
+    Action("ReSearchWatchMenu")->trigger();
+    QVERIFY(messages.keys.contains("Extended_ReSearchNowMsg"));
+    QVERIFY(WaitFor([&] { return !Extended()->Searching(); }));
+    QCOMPARE(Caption("Tux"), QString("Tux(1/1)"));
+    QCOMPARE(watchList->Model()->rowCount(), 1);
+  }
+};
+
+PELINOR_APP_TEST_MAIN(ExtendedWindowTest)
+#include "ExtendedWindow_test.moc"
