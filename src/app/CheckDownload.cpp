@@ -6,7 +6,6 @@
 #include "DownloadQueue.h"
 #include "FileIo.h"
 #include "InetGetFileThread.h"
-#include "InetGetFileThread.h"
 #include "Paths.h"
 
 std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner) {
@@ -26,6 +25,10 @@ void StartCheckDownload(DownloadQueue& queue, const std::string& url, std::funct
 }
 
 int CheckResultCode(const TInetGetFileThread& thread) { return thread.ResultCode; }
+
+std::string CheckFinalUrl(const TInetGetFileThread& thread) {
+  return thread.Feed.effectiveUrl.empty() ? thread.Url : thread.Feed.effectiveUrl;
+}
 
 void RemoveCheckFiles(const TInetGetFileThread& thread) {
   RemoveFile(CacheFeedPath());

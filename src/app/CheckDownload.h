@@ -18,6 +18,8 @@ std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner);
 void StartCheckDownload(DownloadQueue& queue, const std::string& url, std::function<void(TInetGetFileThread&)> done);
 
 int CheckResultCode(const TInetGetFileThread& thread);
+// The address the download finally came from (after redirects).
+std::string CheckFinalUrl(const TInetGetFileThread& thread);
 
 // Removes cache.xml and cache.ico of the feeds folder and the icon the check fetched.
 void RemoveCheckFiles(const TInetGetFileThread& thread);

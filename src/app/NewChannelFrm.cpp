@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -16,6 +17,8 @@
 #include "DialogPictures.h"
 #include "DialogTexts.h"
 #include "DownloadQueue.h"
+#include "FeedDiscovery.h"
+#include "FileIo.h"
 #include "OpmlFile.h"
 #include "Paths.h"
 #include "Rss20parser.h"
@@ -100,6 +103,14 @@ QWidget* TNewChannelForm::MakeUrlPage() {
   InfoLabel->setFont(small);
   InfoLabel->setWordWrap(true);
   CheckBoxLabel::Bind(Label4, CheckCheckBox);
+  FeedListBox = new QListWidget(page);
+  FeedListBox->setObjectName("FeedListBox");
+  FeedListBox->hide();
+  connect(FeedListBox, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) { FeedChosen(item); });
+  connect(FeedListBox, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    FeedChosen(item);
+    NextBtnClick();
+  });
   auto* g = new QGridLayout(page);
   g->addWidget(Label1, 0, 0, 1, 3);
   g->addWidget(Label2, 1, 0);
@@ -107,8 +118,9 @@ QWidget* TNewChannelForm::MakeUrlPage() {
   g->addWidget(CheckCheckBox, 2, 1);
   g->addWidget(Label4, 2, 2);
   g->addWidget(InfoLabel, 3, 0, 1, 3);
+  g->addWidget(FeedListBox, 4, 0, 1, 3);
   g->setColumnStretch(2, 1);
-  g->setRowStretch(4, 1);
+  g->setRowStretch(5, 1);
   return page;
 }
 
@@ -160,6 +172,7 @@ void TNewChannelForm::ApplyLanguage() {
   ApplyWidgetText(FinishBtn, Section, "完成");
   ApplyWidgetText(CancelBtn, Section, "取消");
   setWindowTitle(LookupDialogText(Section, "Caption", "添加新频道").caption);
+  FeedListBox->setToolTip(LookupDialogText(Section, "FeedListBox", "该网页提供的频道").hint);
 }
 
 void TNewChannelForm::SetUp(const std::string& channelFile, const std::string& parentPath, const QString& url) {
@@ -192,31 +205,81 @@ void TNewChannelForm::NextBtnClick() {
     if (Notebook->currentIndex() == 0) UrlEdit->setFocus();
     return;
   }
-  InfoLabel->setText(Message("CheckUrlMsg", "正在验证频道地址......"));
-  if (runningChecks_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
-  StartCheckDownload(*downloads_, UrlEdit->text().toStdString(), [this](TInetGetFileThread& t) { UrlCheckDone(t); });
+  StartCheck(UrlEdit->text(), true);
 }
 
-void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread) {
+void TNewChannelForm::StartCheck(const QString& address, bool discover) {
+  InfoLabel->setText(Message("CheckUrlMsg", "正在验证频道地址......"));
+  if (runningChecks_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  StartCheckDownload(*downloads_, address.toStdString(),
+                     [this, discover](TInetGetFileThread& t) { UrlCheckDone(t, discover); });
+}
+
+void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread, bool discover) {
+  const QString cantDown = Message("CantDownMsg", "无法下载频道文件，请确认网络是否可用；或者稍候再试。");
+  bool checkAgain = false;
   if (CheckResultCode(thread) != 0) {
-    InfoLabel->setText(Message("CantDownMsg", "无法下载频道文件，请确认网络是否可用；或者稍候再试。"));
+    InfoLabel->setText(cantDown);
   } else {
     RSS20_ChannelStruct channel = TRSS20Parser(CacheFeedPath()).ReadChannel();
     if (!channel.title.empty()) {
-      InfoLabel->setText(Message("RightUrl", "有效的频道地址。"));
-      ChannelNameEdit->setText(QString::fromStdString(channel.title));
-      ShowPage(1);
-      PrevBtn->setEnabled(true);
-      FinishBtn->setEnabled(true);
-      NextBtn->setEnabled(false);
-      ChannelNameEdit->setFocus();
+      CheckSucceeded(channel.title);
     } else {
-      InfoLabel->setText(Message("CantDownMsg", "无法下载频道文件，请确认网络是否可用；或者稍候再试。"));
+      // A web page instead of a feed: the feeds it announces. Only the address
+      // the user gave is searched, so pages announcing pages cannot loop.
+      std::string bytes;
+      std::vector<DiscoveredFeed> feeds;
+      if (discover && ReadFileBytes(CacheFeedPath(), bytes) && LooksLikeHtml(bytes))
+        feeds = FindFeedLinks(bytes, CheckFinalUrl(thread));
+      if (feeds.size() == 1) {
+        UrlEdit->setText(QString::fromStdString(feeds[0].url));
+        checkAgain = true;
+      } else if (feeds.size() > 1) {
+        std::vector<std::pair<std::string, std::string>> offered;
+        for (const DiscoveredFeed& f : feeds) offered.emplace_back(f.url, f.title);
+        OfferFeeds(offered);
+      } else {
+        InfoLabel->setText(cantDown);
+      }
     }
   }
   RemoveCheckFiles(thread);
+  if (checkAgain) StartCheck(UrlEdit->text(), false);
   if (runningChecks_ > 0 && --runningChecks_ == 0) QApplication::restoreOverrideCursor();
-  emit CheckDone();
+  if (!checkAgain) emit CheckDone();
+}
+
+void TNewChannelForm::CheckSucceeded(const std::string& title) {
+  InfoLabel->setText(Message("RightUrl", "有效的频道地址。"));
+  FeedListBox->clear();
+  FeedListBox->hide();
+  ChannelNameEdit->setText(QString::fromStdString(title));
+  ShowPage(1);
+  PrevBtn->setEnabled(true);
+  FinishBtn->setEnabled(true);
+  NextBtn->setEnabled(false);
+  ChannelNameEdit->setFocus();
+}
+
+void TNewChannelForm::OfferFeeds(const std::vector<std::pair<std::string, std::string>>& feeds) {
+  InfoLabel->setText(Message("FeedsFoundMsg", "该网页提供了多个频道，请选择其中一个，然后点击“下一步”。"));
+  QSignalBlocker quiet(FeedListBox);
+  FeedListBox->clear();
+  for (const auto& [url, title] : feeds) {
+    QString address = QString::fromStdString(url);
+    QString text = title.empty() ? address : QString::fromStdString(title) + QStringLiteral("  (") + address + ")";
+    auto* item = new QListWidgetItem(text, FeedListBox);
+    item->setData(Qt::UserRole, address);
+    item->setToolTip(address);
+  }
+  FeedListBox->setCurrentRow(0);
+  UrlEdit->setText(QString::fromStdString(feeds.front().first));
+  FeedListBox->show();
+  FeedListBox->setFocus();
+}
+
+void TNewChannelForm::FeedChosen(QListWidgetItem* item) {
+  if (item) UrlEdit->setText(item->data(Qt::UserRole).toString());
 }
 
 void TNewChannelForm::PrevBtnClick() {

@@ -6,12 +6,16 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class DownloadQueue;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
 class TInetGetFileThread;
@@ -42,6 +46,9 @@ class TNewChannelForm : public QDialog {
   QCheckBox* CheckCheckBox = nullptr;
   QLabel* Label4 = nullptr;
   QLabel* InfoLabel = nullptr;
+  // The feeds a web page announces, when it announces more than one: choosing
+  // one puts its address into UrlEdit; a double click checks it at once.
+  QListWidget* FeedListBox = nullptr;
   // Page "setChannel".
   QLabel* Label3 = nullptr;
   QLineEdit* ChannelNameEdit = nullptr;
@@ -63,7 +70,15 @@ class TNewChannelForm : public QDialog {
   void NextBtnClick();
   void PrevBtnClick();
   void FinishBtnClick();
-  void UrlCheckDone(TInetGetFileThread& thread);
+  // Downloads address into the cache. An address that turns out to be a web
+  // page is searched for the feeds it announces when discover is set.
+  void StartCheck(const QString& address, bool discover);
+  void UrlCheckDone(TInetGetFileThread& thread, bool discover);
+  // A checked address gave a feed with a title: on to page two.
+  void CheckSucceeded(const std::string& title);
+  // The web page of a check announced these feeds (url, title).
+  void OfferFeeds(const std::vector<std::pair<std::string, std::string>>& feeds);
+  void FeedChosen(QListWidgetItem* item);
   void Error(const char* key, const char* text);
   QString Message(const char* key, const char* text);
 

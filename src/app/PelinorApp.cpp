@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSplashScreen>
@@ -34,6 +35,16 @@ void WatchTerminateSignals(TVuvEzedMainForm* form) {
     char c;
     [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
     notifier->setEnabled(false);
+    // Open modal dialogs (a wizard opened by a hand-off, a message) would keep
+    // their own event loops running after the window closed: they are cancelled.
+    for (int i = 0; i < 16; ++i) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) break;
+      if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+      else
+        modal->close();
+    }
     form->RequestClose();
   });
   struct sigaction sa {};

@@ -5,6 +5,7 @@
 #include "AboutFram.h"
 #include "AppImages.h"
 #include "ChannelTreeModel.h"
+#include "ChannelTreeView.h"
 #include "ExtendedTree.h"
 #include "HandoffFile.h"
 #include "ItemNotice.h"
@@ -95,8 +96,10 @@ void WireProgramDialogs(TVuvEzedMainForm* form) {
     HandoffRecord record;
     if (!ReadHandoffFile(record)) return;
     form->ActivateFromOutside();
+    // The channel goes below the folder selected in the channel tree.
+    std::string parent = form->TreeModel()->Tree()->NodePath(TChannelTreeModel::IdOf(form->TreeView()->currentIndex()));
     if (ShowNewChannelWizard(form, QString::fromStdString(FeedLinkToHttp(record.url)),
-                             QString::fromStdString(record.title), std::string(), ChannelsFilePath()))
+                             QString::fromStdString(record.title), parent, ChannelsFilePath()))
       form->LoadChannelTree();
   });
 }

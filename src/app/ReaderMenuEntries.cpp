@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWebEnginePage>
@@ -10,6 +11,7 @@
 #include <QWebEngineView>
 
 #include "ExploreFram.h"
+#include "FeedDiscovery.h"
 #include "FileIo.h"
 #include "Paths.h"
 #include "ReaderMenuExt.h"
@@ -30,11 +32,16 @@ void HandOver(const HandoffRecord& record) {
   if (Installed().handOver) Installed().handOver(record);
 }
 
-// Every link of the document in document order: [address, inner text].
+// Every link of the document in document order ("links": [address, inner
+// text]) and every <link> element ("announced": [rel, type, address, title]);
+// the addresses as the page resolved them.
 const char* const CollectLinks =
     "(function(){var r=[];var a=document.links;"
     "for(var i=0;i<a.length;i++){r.push([String(a[i].href||''),String(a[i].innerText||'')]);}"
-    "return JSON.stringify(r);})()";
+    "var f=[];var l=document.getElementsByTagName('link');"
+    "for(var j=0;j<l.length;j++){f.push([String(l[j].rel||''),String(l[j].type||''),String(l[j].href||''),"
+    "String(l[j].title||'')]);}"
+    "return JSON.stringify({links:r,announced:f});})()";
 }  // namespace
 
 void Install(Hooks hooks) {
@@ -89,12 +96,21 @@ void FindRssLinks(TExploreFrame* frame) {
   frame->view()->page()->runJavaScript(
       CollectLinks, QWebEngineScript::ApplicationWorld, [reader](const QVariant& result) {
         if (!reader) return;
+        QJsonObject collected = QJsonDocument::fromJson(result.toString().toUtf8()).object();
         std::vector<PageLink> links;
-        for (const QJsonValue& v : QJsonDocument::fromJson(result.toString().toUtf8()).array()) {
+        for (const QJsonValue& v : collected.value("links").toArray()) {
           QJsonArray pair = v.toArray();
           links.push_back({pair.at(0).toString().toStdString(), pair.at(1).toString().toStdString()});
         }
-        std::string page = BuildRssLinkPage(links);
+        // The feeds the page announces come first.
+        std::vector<PageLink> announced;
+        for (const QJsonValue& v : collected.value("announced").toArray()) {
+          QJsonArray link = v.toArray();
+          if (AnnouncesFeed(link.at(0).toString().toStdString(), link.at(1).toString().toStdString()))
+            announced.push_back(
+                {link.at(2).toString().toStdString(), link.at(3).toString().simplified().toStdString()});
+        }
+        std::string page = BuildRssLinkPage(links, announced);
         if (page.empty()) {
           Alert(reader, "Didn't found any RSS link in this page!");
           return;

@@ -57,18 +57,30 @@ void TSingleInstance::OnNewConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      QStringList lines;
       while (socket->canReadLine()) {
         QString line = QString::fromUtf8(socket->readLine()).trimmed();
-        if (line.size() > 256) continue;
-        if (line == QLatin1String(ActivateMessage))
-          emit ActivateRequested();
-        else if (line == QLatin1String(HandoffReadyMessage))
-          emit HandoffFileReady();
-        else if (!line.isEmpty())
-          emit MessageReceived(line);
+        if (line.size() <= 256) lines << line;
       }
       // A peer that never ends its line cannot make us buffer without bound.
       if (socket->bytesAvailable() > 4096) socket->abort();
+      // Acted on from the event loop, not inside the socket's signal: a receiver
+      // may run a modal dialog, during which the peer hangs up and the socket
+      // is deleted.
+      if (!lines.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this, lines] { Dispatch(lines); }, Qt::QueuedConnection);
     });
+  }
+}
+
+void TSingleInstance::Dispatch(const QStringList& lines) {
+  for (const QString& line : lines) {
+    if (line == QLatin1String(ActivateMessage))
+      emit ActivateRequested();
+    else if (line == QLatin1String(HandoffReadyMessage))
+      emit HandoffFileReady();
+    else if (!line.isEmpty())
+      emit MessageReceived(line);
   }
 }

@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QLocalServer;
@@ -35,6 +36,8 @@ class TSingleInstance : public QObject {
 
  private:
   void OnNewConnection();
+  // Emits the signals of the message lines one connection sent.
+  void Dispatch(const QStringList& lines);
   QString socketPath_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer* server_ = nullptr;

@@ -114,7 +114,18 @@ bool IsFeedType(const std::string& type) {
          type == "application/feed+json";
 }
 
+std::string MediaType(const std::string& type) {
+  std::string t = Lower(CollapseSpace(type));
+  size_t semi = t.find(';');
+  if (semi != std::string::npos) t = CollapseSpace(t.substr(0, semi));
+  return t;
+}
+
 }  // namespace
+
+bool AnnouncesFeed(const std::string& rel, const std::string& type) {
+  return HasToken(rel, "alternate") && IsFeedType(MediaType(type));
+}
 
 bool LooksLikeHtml(const std::string& bytes) {
   std::string head = bytes.substr(0, 2048);
@@ -156,12 +167,10 @@ std::vector<DiscoveredFeed> FindFeedLinks(const std::string& raw, const std::str
       i = end;
       continue;
     }
-    if (tag.name != "link" || !HasToken(tag.attrs["rel"], "alternate")) continue;
-    std::string type = Lower(CollapseSpace(tag.attrs["type"]));
-    size_t semi = type.find(';');
-    if (semi != std::string::npos) type = CollapseSpace(type.substr(0, semi));
+    if (tag.name != "link" || !AnnouncesFeed(tag.attrs["rel"], tag.attrs["type"])) continue;
+    std::string type = MediaType(tag.attrs["type"]);
     std::string href = CollapseSpace(DecodeHtmlEntities(tag.attrs["href"]));
-    if (!IsFeedType(type) || href.empty()) continue;
+    if (href.empty()) continue;
     DiscoveredFeed f;
     f.url = ResolveUrl(base, href);
     f.title = CollapseSpace(DecodeHtmlEntities(tag.attrs["title"]));

@@ -1,5 +1,6 @@
 #include "RssLinkPage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -81,25 +82,42 @@ std::string ScriptStringEscape(const std::string& text) {
   return out;
 }
 
-std::string BuildRssLinkPage(const std::vector<PageLink>& links) {
-  bool any = false;
-  for (const PageLink& l : links) any = any || IsRssLink(l);
-  if (!any) return {};
-  std::string page = PageHead;
+namespace {
+std::string SelectionRow(const PageLink& l, bool grey) {
+  std::string title = l.text.empty() ? l.href : l.text;
+  std::string href = HtmlEscape(l.href);
+  std::string row = std::string("<tr bgcolor=\"") + (grey ? "#F4F4F4" : "#FFFFFF") + "\">";
+  row += "<td width=\"29\" align=\"center\"><input type=\"radio\" name=\"RSSAddCheck\" value=\"" + href +
+         "\" onclick=\"SelectRssLink('" + HtmlEscape(ScriptStringEscape(l.href)) + "')\"></td>";
+  row += "<td>&nbsp;";
+  if (SafeToLink(l.href))
+    row += "<a href=\"" + href + "\" target=\"_blank\">" + HtmlEscape(title) + "</a>";
+  else
+    row += HtmlEscape(title);
+  return row + "</td><td>&nbsp;" + href + "</td></tr>\n";
+}
+}  // namespace
+
+std::string BuildRssLinkPage(const std::vector<PageLink>& links, const std::vector<PageLink>& announced) {
+  std::vector<std::string> listed;
+  auto isListed = [&listed](const std::string& href) {
+    return std::find(listed.begin(), listed.end(), href) != listed.end();
+  };
+  std::string rows;
+  for (const PageLink& l : announced) {
+    if (l.href.empty() || isListed(l.href)) continue;
+    rows += SelectionRow(l, listed.size() % 2 == 1);
+    listed.push_back(l.href);
+  }
+  // Row colours of the page's links follow their position among all links.
+  size_t offset = listed.size();
+  bool any = offset > 0;
   for (size_t i = 0; i < links.size(); ++i) {
     const PageLink& l = links[i];
-    if (!IsRssLink(l)) continue;
-    std::string title = l.text.empty() ? l.href : l.text;
-    std::string href = HtmlEscape(l.href);
-    page += std::string("<tr bgcolor=\"") + (i % 2 == 0 ? "#FFFFFF" : "#F4F4F4") + "\">";
-    page += "<td width=\"29\" align=\"center\"><input type=\"radio\" name=\"RSSAddCheck\" value=\"" + href +
-            "\" onclick=\"SelectRssLink('" + HtmlEscape(ScriptStringEscape(l.href)) + "')\"></td>";
-    page += "<td>&nbsp;";
-    if (SafeToLink(l.href))
-      page += "<a href=\"" + href + "\" target=\"_blank\">" + HtmlEscape(title) + "</a>";
-    else
-      page += HtmlEscape(title);
-    page += "</td><td>&nbsp;" + href + "</td></tr>\n";
+    if (!IsRssLink(l) || isListed(l.href)) continue;
+    rows += SelectionRow(l, (i + offset) % 2 == 1);
+    any = true;
   }
-  return page + PageTail;
+  if (!any) return {};
+  return PageHead + rows + PageTail;
 }

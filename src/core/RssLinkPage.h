@@ -22,10 +22,12 @@ inline constexpr const char* RssLinkPageFileName = "~qvz~Rss~.htm";
 bool IsRssLink(const PageLink& link);
 
 // The page for the links of one document (all of them, in document order), or
-// "" when none of them is an RSS link. Every text taken from the page is
+// "" when none of them is an RSS link and no feed was announced. The feeds the
+// document announces with <link rel="alternate"> (announced) come first, each
+// listed whatever its address; page links to an announced address are left out. Every text taken from the page is
 // HTML-escaped, and escaped as a script string where it sits in a script, so no
 // text of the visited page can add markup or script to the generated page.
-std::string BuildRssLinkPage(const std::vector<PageLink>& links);
+std::string BuildRssLinkPage(const std::vector<PageLink>& links, const std::vector<PageLink>& announced = {});
 
 // "&", "<", ">", '"' and "'" as character entities.
 std::string HtmlEscape(const std::string& text);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -143,6 +144,91 @@ class NewChannelFrmTest : public QObject {
     }
   }
 
+  // A web page in place of a feed: the feeds its <link rel="alternate"> elements
+  // announce are found; one is taken, several are offered, none fails the check.
+  void WebPageAddressFindsTheFeedsItAnnounces() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), kChannels);
+    LoopbackHttpServer server;
+    const std::string feed =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+        "<title>Blog Posts</title><link>http://x/</link><description>d</description>"
+        "</channel></rss>\n";
+    const std::string atom =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">"
+        "<title>Blog Atom</title><id>urn:x</id><updated>2024-01-02T03:04:05Z</updated></feed>\n";
+    server.ServeText("/blog/feed.xml", feed);
+    server.ServeText("/atom.xml", atom);
+    auto page = [](const std::string& links) {
+      return "<!DOCTYPE html>\n<html><head><title>A blog</title>" + links +
+             "</head><body><p>Hello <a href=\"/rss-archive\">rss</a></p></body></html>\n";
+    };
+    server.ServeText("/none.html", page("<link rel=\"stylesheet\" href=\"s.css\">"), "text/html; charset=utf-8");
+    server.ServeText("/one.html", page("<link rel=\"alternate\" type=\"application/rss+xml\" href=\"blog/feed.xml\">"),
+                     "text/html");
+    server.ServeText(
+        "/two.html",
+        page("<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Posts\" href=\"/blog/feed.xml\">"
+             "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Atom\" href=\"atom.xml\">"),
+        "text/html");
+    // A page announcing another page is not followed further.
+    server.ServeText("/loop.html", page("<link rel=\"alternate\" type=\"application/rss+xml\" href=\"one.html\">"),
+                     "text/html");
+    server.Redirect("/moved", server.Url("/blog/one.html"));
+    server.ServeText("/blog/one.html", page("<link rel=\"alternate\" type=\"application/rss+xml\" href=\"feed.xml\">"),
+                     "text/html");
+    const QString cantDown = QString::fromUtf8("无法下载频道文件，请确认网络是否可用；或者稍候再试。");
+    struct Case {
+      const char* path;
+      QString info;
+      int page;
+      std::string finalUrl;  // UrlEdit after the check
+      QStringList offered;   // FeedListBox rows
+    } cases[] = {
+        {"/none.html", cantDown, 0, server.Url("/none.html"), {}},
+        {"/one.html", QString::fromUtf8("有效的频道地址。"), 1, server.Url("/blog/feed.xml"), {}},
+        {"/moved", QString::fromUtf8("有效的频道地址。"), 1, server.Url("/blog/feed.xml"), {}},
+        {"/loop.html", cantDown, 0, server.Url("/one.html"), {}},
+        {"/two.html",
+         QString::fromUtf8("该网页提供了多个频道，请选择其中一个，然后点击“下一步”。"),
+         0,
+         server.Url("/blog/feed.xml"),
+         {QString::fromStdString("Posts  (" + server.Url("/blog/feed.xml") + ")"),
+          QString::fromStdString("Atom  (" + server.Url("/atom.xml") + ")")}},
+    };
+    for (const Case& c : cases) {
+      TNewChannelForm form;
+      form.SetUp(ChannelsFilePath(), "", QString::fromStdString(server.Url(c.path)));
+      form.show();
+      QSignalSpy done(&form, &TNewChannelForm::CheckDone);
+      form.NextBtn->click();
+      QVERIFY2(done.wait(10000), c.path);
+      QCOMPARE(done.count(), 1);
+      QCOMPARE(form.InfoLabel->text(), c.info);
+      QCOMPARE(form.Notebook->currentIndex(), c.page);
+      QCOMPARE(form.UrlEdit->text().toStdString(), c.finalUrl);
+      QStringList rows;
+      for (int i = 0; i < form.FeedListBox->count(); ++i) rows << form.FeedListBox->item(i)->text();
+      QCOMPARE(rows, c.offered);
+      QCOMPARE(form.FeedListBox->isVisible(), !c.offered.isEmpty());
+      if (c.page == 1) QCOMPARE(form.ChannelNameEdit->text(), QString("Blog Posts"));
+      QVERIFY(!FileExists(CacheFeedPath()));
+      if (c.offered.isEmpty()) continue;
+      // Choosing the second feed and going on checks that one.
+      form.FeedListBox->setCurrentRow(1);
+      QCOMPARE(form.UrlEdit->text().toStdString(), server.Url("/atom.xml"));
+      form.NextBtn->click();
+      QVERIFY(done.wait(10000));
+      QCOMPARE(form.Notebook->currentIndex(), 1);
+      QCOMPARE(form.ChannelNameEdit->text(), QString("Blog Atom"));
+      QVERIFY(!form.FeedListBox->isVisible());
+      form.FinishBtn->click();
+      QCOMPARE(form.Tag, 1);
+      QCOMPARE(GetOutlineAttr(ChannelsFilePath(), QuoteOutlineName("Blog Atom"), "xmlUrl"), server.Url("/atom.xml"));
+    }
+    QCOMPARE(server.RequestCount("/blog/one.html"), 1);
+  }
+
   void EnglishTexts() {
     TempHome home;
     WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
@@ -150,6 +236,7 @@ class NewChannelFrmTest : public QObject {
     QCOMPARE(form.windowTitle(), QString("Add a New Channel"));
     QCOMPARE(form.Label4->text(), QString("Check the channel address"));
     QCOMPARE(form.Label5->text(), QString("Every"));
+    QCOMPARE(form.FeedListBox->toolTip(), QString("Channels offered by the web page"));
   }
 };
 

@@ -117,6 +117,46 @@ class ReaderMenuEntriesTest : public QObject {
     QCOMPARE(int(closed.size()), 1);
   }
 
+  void announcedFeedsAreOfferedFirst() {
+    MakeFolders(home->path() + "tmp/blog");
+    std::string page = home->path() + "tmp/blog/index.html";
+    WriteAll(page,
+             "<html><head><title>Blog</title>"
+             "<link rel='stylesheet' type='text/css' href='s.css'>"
+             "<link rel='alternate' type='application/atom+xml' title='Posts (Atom)' href='feeds/atom.xml'>"
+             "<link rel='alternate' type='text/html' href='other.html'>"
+             "<link rel='Alternate' type='application/rss+xml; charset=utf-8' title='Comments' href='/c.php'>"
+             "</head><body><a href='http://a.example/rss.xml'>RSS</a></body></html>");
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.Navigate(QString::fromStdString(page));
+    QVERIFY(loaded.wait(Wait));
+    ReaderMenuEntries::FindRssLinks(&frame);
+    QTRY_COMPARE_WITH_TIMEOUT(int(opened.size()), 1, Wait);
+    std::string selection = ReadAll(GetTempFolder() + RssLinkPageFileName);
+    std::string atom =
+        QUrl::fromLocalFile(QString::fromStdString(home->path() + "tmp/blog/feeds/atom.xml")).toString().toStdString();
+    size_t first = selection.find("value=\"" + atom + "\"");
+    size_t second = selection.find("value=\"file:///c.php\"");
+    size_t third = selection.find("value=\"http://a.example/rss.xml\"");
+    QVERIFY(first != std::string::npos);
+    QVERIFY(second != std::string::npos);
+    QVERIFY(third != std::string::npos);
+    QVERIFY(first < second && second < third);
+    QVERIFY(selection.find("Posts (Atom)") != std::string::npos);
+    QVERIFY(selection.find("other.html") == std::string::npos);
+    QVERIFY(selection.find("s.css") == std::string::npos);
+    // Choosing the announced feed hands it over.
+    TExploreFrame* tab = opened[0];
+    QTRY_VERIFY_WITH_TIMEOUT(tab->page()->title() == RssLinkPageTitle, Wait);
+    tab->page()->runJavaScript(
+        "document.getElementsByName('RSSAddCheck')[0].click();"
+        "document.getElementById('OkBtn').click();");
+    QTRY_COMPARE_WITH_TIMEOUT(int(handed.size()), 1, Wait);
+    QCOMPARE(handed[0].url, atom);
+  }
+
   void pageWithoutRssLinksOnlyTellsSo() {
     std::string page = home->path() + "tmp/none.html";
     WriteAll(page, "<html><body><a href='http://a.example/feed.xml'>feed</a></body></html>");

@@ -45,3 +45,17 @@ TEST(FeedDiscovery, NothingAnnounced) {
   for (const char* p : pages) EXPECT_TRUE(FindFeedLinks(p, "http://h/").empty()) << p;
   EXPECT_FALSE(LooksLikeHtml("<?xml version=\"1.0\"?><rss version=\"2.0\"/>"));
 }
+
+TEST(FeedDiscovery, AnnouncesFeedByRelAndType) {
+  struct Case {
+    const char* rel;
+    const char* type;
+    bool feed;
+  } cases[] = {
+      {"alternate", "application/rss+xml", true},   {"Alternate home", " Application/Atom+XML; charset=utf-8", true},
+      {"alternate", "application/feed+json", true}, {"alternate", "text/html", false},
+      {"alternates", "application/rss+xml", false}, {"stylesheet", "application/rss+xml", false},
+      {"", "application/atom+xml", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnnouncesFeed(c.rel, c.type), c.feed) << c.rel << " / " << c.type;
+}

@@ -52,3 +52,22 @@ TEST(RssLinkPage, ScriptEscapeCoversQuotesAndLineEnds) {
   EXPECT_EQ(ScriptStringEscape("x\xE2\x80\xA8y"), "x\\u2028y");
   EXPECT_EQ(HtmlEscape("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
 }
+
+TEST(RssLinkPage, AnnouncedFeedsComeFirstWhateverTheirAddress) {
+  std::string page = BuildRssLinkPage({{"http://a/rss.xml", "Page RSS"}, {"http://a/about", "about"}},
+                                      {{"http://a/atom.xml", "Atom <posts>"}, {"http://a/rss.xml", "Announced"}});
+  size_t atom = page.find("value=\"http://a/atom.xml\"");
+  size_t rss = page.find("value=\"http://a/rss.xml\"");
+  ASSERT_NE(atom, std::string::npos);
+  ASSERT_NE(rss, std::string::npos);
+  EXPECT_LT(atom, rss);
+  // The page's own link to an announced feed is not listed a second time.
+  EXPECT_EQ(page.find("value=\"http://a/rss.xml\"", rss + 1), std::string::npos);
+  EXPECT_NE(page.find(">Announced</a>"), std::string::npos);
+  EXPECT_EQ(page.find("Page RSS"), std::string::npos);
+  EXPECT_NE(page.find("Atom &lt;posts&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("about"), std::string::npos);
+  // Announced feeds alone make a page.
+  EXPECT_NE(BuildRssLinkPage({}, {{"http://a/feed", ""}}), "");
+  EXPECT_EQ(BuildRssLinkPage({{"http://a/x", "x"}}, {}), "");
+}

@@ -1,0 +1,198 @@
+// A feed link handed over from outside: the real pelinor-handoff talks to the
+// real running program (started by the test, or by the tool itself when none
+// runs), and the program's window opens the new-channel wizard with the
+// address.
+#include <signal.h>
+
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <memory>
+
+#include "../app/AppTestSupport.h"
+#include "ChannelTreeModel.h"
+#include "ChannelTreeView.h"
+#include "HandoffFile.h"
+#include "InstanceProtocol.h"
+#include "MainForm.h"
+#include "NewChannelFrm.h"
+#include "NubraLibrary.h"
+#include "OpmlFile.h"
+#include "ProgramWiring.h"
+#include "SingleInstance.h"
+
+using namespace apptest;
+
+namespace {
+
+bool ProgramAnswers() {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(InstanceSocketPath()));
+  bool up = socket.waitForConnected(200);
+  socket.abort();
+  return up;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(50);
+  }
+  return true;
+}
+
+// Runs the built pelinor-handoff; its exit code, or -1 when it did not end.
+int RunHandoffTool(const QStringList& args) {
+  QProcess tool;
+  tool.start(QString(PELINOR_BIN_DIR) + "/pelinor-handoff", args);
+  if (!tool.waitForFinished(30000)) {
+    tool.kill();
+    tool.waitForFinished();
+    return -1;
+  }
+  return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+// The process id the running program wrote into its instance lock.
+qint64 RunningProgramPid() {
+  QLockFile lock(QString::fromStdString(InstanceSocketPath()) + ".lock");
+  qint64 pid = 0;
+  QString host, app;
+  return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
+}
+
+}  // namespace
+
+class HandoffTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TempHome> home_;
+
+ private slots:
+  void init() {
+    home_ = std::make_unique<TempHome>();
+    RecordInstallPath();
+    WriteChannels(Channel("Old", "http://old.example/rss"));
+  }
+  void cleanup() { home_.reset(); }
+
+  void toolReachesTheRunningProgram() {
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QString(PELINOR_BIN_DIR) + "/pelinor", {});
+    QVERIFY(program.waitForStarted(10000));
+    QVERIFY2(WaitUntil(ProgramAnswers, 60000), "the program does not listen");
+    QCOMPARE(RunningProgramPid(), qint64(program.processId()));
+
+    QCOMPARE(RunHandoffTool({"feed://127.0.0.1:9/blog/rss.xml", "Blog"}), 0);
+    QCOMPARE(ReadAll(HandoffFilePath()), std::string("Blog\r\nhttp://127.0.0.1:9/blog/rss.xml\r\n1\r\n"));
+    // The program keeps answering while its wizard is open.
+    QCOMPARE(RunHandoffTool({"feeds:127.0.0.1:9/atom", "Page", "0"}), 0);
+    QCOMPARE(ReadAll(HandoffFilePath()), std::string("Page\r\nhttps://127.0.0.1:9/atom\r\n0\r\n"));
+    QVERIFY(program.state() == QProcess::Running);
+
+    // The program ends through its normal shutdown.
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(!ProgramAnswers());
+  }
+
+  void toolStartsTheProgramWhenItIsNotRunning() {
+    QVERIFY(!ProgramAnswers());
+    QCOMPARE(RunHandoffTool({"feed:http://127.0.0.1:9/news.xml"}), 0);
+    QVERIFY(ProgramAnswers());
+    QCOMPARE(ReadAll(HandoffFilePath()),
+             std::string("http://127.0.0.1:9/news.xml\r\nhttp://127.0.0.1:9/news.xml\r\n1\r\n"));
+    // The program the tool started is ended by its process id.
+    qint64 pid = RunningProgramPid();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QVERIFY(WaitUntil([] { return !ProgramAnswers(); }, 30000));
+  }
+
+  // The receipt in the window: the socket message opens the wizard with the
+  // web address of line 2 (a page and a link alike), under the selected folder.
+  void receiptOpensTheWizardWithTheAddress() {
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    WriteChannels("<outline text=\"News\" title=\"News\">\n" + Channel("Old", "http://old.example/rss") +
+                  "</outline>\n");
+    TSingleInstance instance;
+    QVERIFY(instance.TryLock());
+    TVuvEzedMainForm form;
+    form.AttachInstance(&instance);
+    form.FormCreate();
+    WireProgramDialogs(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(instance.IsListening());
+    // Select the folder "News".
+    QAbstractItemModel* model = form.TreeView()->model();
+    auto findNews = [model] {
+      QModelIndexList found =
+          model->match(model->index(0, 0), Qt::DisplayRole, "News", 1, Qt::MatchStartsWith | Qt::MatchRecursive);
+      return found.isEmpty() ? QModelIndex() : found.first();
+    };
+    QVERIFY(findNews().isValid());
+    form.TreeView()->setCurrentIndex(findNews());
+
+    struct Case {
+      HandoffRecord record;
+      bool add;
+    } cases[] = {
+        {{"A page", "feed://127.0.0.1:9/same.xml", HandoffKindPage}, false},
+        {{"A link", "feed://127.0.0.1:9/same.xml", HandoffKindLink}, true},
+    };
+    for (const Case& c : cases) {
+      QVERIFY(WriteHandoffFile(c.record));
+      QString seenUrl;
+      std::string seenParent;
+      QTimer driver;
+      driver.setInterval(20);
+      connect(&driver, &QTimer::timeout, [&] {
+        auto* wizard = qobject_cast<TNewChannelForm*>(QApplication::activeModalWidget());
+        if (!wizard || !seenUrl.isEmpty()) return;
+        seenUrl = wizard->UrlEdit->text();
+        seenParent = wizard->ParentPath;
+        if (!c.add) {
+          wizard->CancelBtn->click();
+          return;
+        }
+        wizard->CheckCheckBox->setChecked(false);
+        wizard->NextBtn->click();
+        wizard->ChannelNameEdit->setText("Handed over");
+        wizard->FinishBtn->click();
+      });
+      driver.start();
+      QVERIFY(TSingleInstance::SendToRunning(QString::fromLatin1(HandoffReadyMessage)));
+      QTRY_VERIFY_WITH_TIMEOUT(!seenUrl.isEmpty(), 10000);
+      QTRY_VERIFY(!QApplication::activeModalWidget());
+      QCOMPARE(seenUrl, QString("http://127.0.0.1:9/same.xml"));
+      QVERIFY2(seenParent == "\"News\"", seenParent.c_str());
+    }
+    // The channel was added below the selected folder and the tree reloaded.
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Handed over\"", "xmlUrl"),
+             std::string("http://127.0.0.1:9/same.xml"));
+    QVERIFY(model->rowCount(findNews()) <= 1);  // folders are filled when opened
+    form.TreeView()->expand(findNews());
+    QTRY_COMPARE(model->rowCount(findNews()), 2);
+    // The hand-off file stays as it was.
+    QCOMPARE(ReadAll(HandoffFilePath()), std::string("A link\r\nfeed://127.0.0.1:9/same.xml\r\n1\r\n"));
+
+    // A missing file opens nothing.
+    RemoveFile(HandoffFilePath());
+    QVERIFY(TSingleInstance::SendToRunning(QString::fromLatin1(HandoffReadyMessage)));
+    QTest::qWait(300);
+    QVERIFY(!QApplication::activeModalWidget());
+    form.RequestClose();
+  }
+};
+
+PELINOR_APP_TEST_MAIN(HandoffTest)
+#include "Handoff_test.moc"
