@@ -7,13 +7,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "ChannelTreeModel.h"
 #include "ChannelTreeView.h"
+#include "ExtendedFile.h"
 #include "FileIo.h"
 #include "InstanceProtocol.h"
 #include "ItemListModel.h"
@@ -21,8 +24,10 @@
 #include "LoopbackHttpServer.h"
 #include "MainForm.h"
 #include "NubraLibrary.h"
+#include "OpmlFile.h"
 #include "Paths.h"
 #include "PelinorApplication.h"
+#include "ProgramWiring.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
@@ -168,6 +173,10 @@ void BM_MarkReadByClickUntilSaved(benchmark::State& state) {
 BENCHMARK(BM_MarkReadByClickUntilSaved)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 #if __has_include("UpdateScheduler.h")
+// Update-all of 200 channels (30 items each) from the loopback server, in the
+// window as the program wires it: three watches search every changed feed.
+// largest_gap_ms: the largest time between two events of a 10 ms timer;
+// largest_stall_ms: that gap less the timer's interval.
 void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
   TempHome home;
   Quiet();
@@ -179,22 +188,38 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
   }
   WriteChannels(body);
   WriteSetting(MainSetting, "ThreadCount", "5");
+  EnsureExtendedFile(ExtendedFilePath());
+  for (const char* name : {"Items", "Text", "Other"}) {
+    AddOutline(ExtendedFilePath(), WatchRootText, name);
+    std::string path = WatchOutlinePath(name);
+    SetOutlineAttr(ExtendedFilePath(), path, "path", name);
+    SetOutlineAttr(ExtendedFilePath(), path, "extendedtype", WatchType);
+    SetOutlineAttr(ExtendedFilePath(), path, "keywords", std::string(name) == "Items" ? "item" : name);
+    SetOutlineAttr(ExtendedFilePath(), path, "location", "11");
+    SetOutlineAttr(ExtendedFilePath(), path, "options", "100");
+  }
+  constexpr int TickMs = 10;
   for (auto _ : state) {
     auto form = std::make_unique<TVuvEzedMainForm>();
     form->FormCreate();
+    WireProgramDialogs(form.get());
     form->show();
     WaitShown(form.get());
     qint64 largest = 0;
     QElapsedTimer sinceTick;
-    sinceTick.start();
     QTimer probe;
-    probe.setInterval(5);
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(TickMs);
     QObject::connect(&probe, &QTimer::timeout, [&] { largest = std::max(largest, sinceTick.restart()); });
+    sinceTick.start();
     probe.start();
     form->UpdateAllChannelMenuClick();
     WaitFor([&] { return !form->BatchRunning() && form->RunningUpdates() == 0; }, 600000);
     probe.stop();
     state.counters["largest_gap_ms"] = double(largest);
+    state.counters["largest_stall_ms"] = double(std::max<qint64>(0, largest - TickMs));
+    state.counters["watch_items"] =
+        std::atof(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Items"), "allinfo").c_str());
   }
 }
 BENCHMARK(BM_LargestGuiStallDuringUpdateAll)->Unit(benchmark::kMillisecond)->Iterations(1);

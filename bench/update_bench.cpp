@@ -1,11 +1,14 @@
-// Channel updating under load, from the batch command to the end of the last
-// finished handler: 200 channels of 50 items each from a loopback server that
-// adds 50 ms to every request (site icons included), UpdateLimit 5.
+// Channel updating under load through the real scheduler, downloads and feed
+// stages, from the batch command to the end of the last finished handler:
+// 200 channels of 50 items each from a loopback server that honours ETag and
+// Last-Modified, UpdateLimit 5. Each iteration updates every channel twice in
+// a fresh home: the first update stores every feed (and fetches every site
+// icon), the second sends the validators back and gets 304 answers.
+// Arguments: added latency per request (ms), gzip-compressed answers (0/1).
 // Also: reading the top level of a channel list of 10,000 channels in 100 folders.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <atomic>
 #include <chrono>
 
 #include "ChannelTree.h"
@@ -24,19 +27,31 @@ using Clock = std::chrono::steady_clock;
 constexpr int kChannels = 200;
 constexpr int kItems = 50;
 
-std::string FeedText(int channel, int version) {
-  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>Channel " +
-                  std::to_string(channel) +
+// Article text that compresses about as well as real prose (not a run of one letter).
+std::string Prose(unsigned seed, size_t bytes) {
+  static const char* const kWords[] = {"update", "channel", "release", "notes",  "server", "reader", "news",
+                                       "today",  "new",     "version", "fixed",  "with",   "the",    "and",
+                                       "for",    "more",    "about",   "people", "market", "city",   "weather"};
+  std::string out;
+  while (out.size() < bytes) {
+    seed = seed * 1103515245u + 12345u;
+    out += kWords[(seed >> 16) % (sizeof kWords / sizeof kWords[0])];
+    out += (seed >> 8) % 11 == 0 ? ". " : " ";
+  }
+  return out;
+}
+
+std::string FeedText(int channel) {
+  const std::string c = std::to_string(channel);
+  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>Channel " + c +
                   "</title>\n<link>http://127.0.0.1/</link>\n<description>Bench</description>\n"
-                  "<pubDate>Mon, 14 Dec 2026 10:" +
-                  std::to_string(10 + version % 50) + ":00 GMT</pubDate>\n";
+                  "<pubDate>Mon, 14 Dec 2026 10:10:00 GMT</pubDate>\n";
   for (int i = 0; i < kItems; ++i) {
     std::string n = std::to_string(i);
-    s += "<item>\n<title>Item " + n + " of channel " + std::to_string(channel) + "</title>\n<link>http://127.0.0.1/" +
-         std::to_string(channel) + "/" + n + "</link>\n<guid>c" + std::to_string(channel) + "i" + n +
-         "</guid>\n<description><![CDATA[<p>Body text of item " + n +
-         " with <b>markup</b> and enough words to look like a real summary of an article.</p>]]></description>\n"
-         "<pubDate>Mon, 14 Dec 2026 09:00:00 GMT</pubDate>\n</item>\n";
+    s += "<item>\n<title>Item " + n + " of channel " + c + "</title>\n<link>http://127.0.0.1/" + c + "/" + n +
+         "</link>\n<guid>c" + c + "i" + n + "</guid>\n<description><![CDATA[<p>" +
+         Prose(static_cast<unsigned>(channel * 100 + i), 300) +
+         "</p>]]></description>\n<pubDate>Mon, 14 Dec 2026 09:00:00 GMT</pubDate>\n</item>\n";
   }
   return s + "</channel>\n</rss>\n";
 }
@@ -47,59 +62,98 @@ long PeakRssKiB() {
   return u.ru_maxrss;
 }
 
-void BM_UpdateAllChannels(benchmark::State& state) {
-  TempHome home;
-  LoopbackHttpServer server;
-  server.SetLatency(std::chrono::milliseconds(50));
-  std::atomic<int> version{0};
-  std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n";
-  for (int folder = 0; folder < 4; ++folder) {
-    opml += "<outline text=\"Folder " + std::to_string(folder) + "\">\n";
-    for (int c = folder * 50; c < folder * 50 + 50; ++c) {
-      std::string path = "/feed" + std::to_string(c) + ".xml";
-      server.Handle(path, [c, &version](const HttpRequest&) { return HttpResponse::Text(FeedText(c, version)); });
-      opml += "<outline text=\"Channel " + std::to_string(c) + "\" xmlUrl=\"" + server.Url(path) + "\"/>\n";
+struct RunFigures {
+  double seconds = 0;
+  long long bytes = 0;
+  int requests = 0;
+};
+
+// A fresh home with 200 channels in four folders, served by a loopback server.
+class UpdateBed {
+ public:
+  UpdateBed(int latencyMs, bool gzip) {
+    server.SetLatency(std::chrono::milliseconds(latencyMs));
+    std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n";
+    for (int folder = 0; folder < 4; ++folder) {
+      opml += "<outline text=\"Folder " + std::to_string(folder) + "\">\n";
+      for (int c = folder * 50; c < folder * 50 + 50; ++c) {
+        std::string path = "/feed" + std::to_string(c) + ".xml";
+        server.ServeConditional(path, FeedText(c), "\"v1-" + std::to_string(c) + "\"", "Mon, 14 Dec 2026 10:10:00 GMT",
+                                gzip);
+        opml += "<outline text=\"Channel " + std::to_string(c) + "\" xmlUrl=\"" + server.Url(path) + "\"/>\n";
+      }
+      opml += "</outline>\n";
     }
-    opml += "</outline>\n";
+    opml += "</body></opml>\n";
+    server.ServeText("/favicon.ico", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(1134, 'i'),
+                     "image/x-icon");
+    WriteAll(ChannelsFilePath(), opml);
+    WriteSetting(MainSetting, "ThreadCount", "5");
+    tree.LoadChannelTree();
+    scheduler.ReadUpdateLimit();
+    UpdateSchedulerHooks hooks;
+    hooks.desktopNotice = [](const std::string&) {};
+    scheduler.SetHooks(hooks);
   }
-  opml += "</body></opml>\n";
-  server.ServeText("/favicon.ico", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/x-icon");
-  WriteAll(ChannelsFilePath(), opml);
-  WriteSetting(MainSetting, "ThreadCount", "5");
 
-  ChannelTree tree(ChannelsFilePath());
-  tree.LoadChannelTree();
-  DownloadQueue queue;
-  UpdateScheduler scheduler(tree, QueueStarter(queue));
-  UpdateSchedulerHooks hooks;
-  hooks.desktopNotice = [](const std::string&) {};
-  scheduler.SetHooks(hooks);
-  const long rssBefore = PeakRssKiB();
-
-  for (auto _ : state) {
-    ++version;  // every download carries a new feed version
-    auto start = Clock::now();
+  // The update-all command, run the way the main window runs it: finished
+  // downloads drained as they come, the batch timer ticking every second.
+  RunFigures UpdateAll() {
+    server.ResetBytesSent();
+    const int requestsBefore = server.TotalRequests();
+    const auto start = Clock::now();
     auto nextTick = start + std::chrono::seconds(1);
     scheduler.UpdateAllChannelMenuClick();
     while (scheduler.RunningUpdates() > 0 || scheduler.NextToUpdate() != NoNode) {
-      queue.WaitForFinished(std::chrono::milliseconds(20));
-      queue.Drain();
-      if (Clock::now() >= nextTick) {  // the GUI's one-second timer
+      if (queue.WaitForFinished(std::chrono::milliseconds(100))) queue.Drain();
+      if (Clock::now() >= nextTick) {
         scheduler.ThreadCheckTimerTimer();
         nextTick += std::chrono::seconds(1);
       }
     }
-    auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(elapsed);
+    RunFigures f;
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.bytes = server.BytesSent();
+    f.requests = server.TotalRequests() - requestsBefore;
     scheduler.ThreadCheckTimerTimer();  // ends the batch
+    return f;
   }
-  state.counters["channels_per_s"] =
-      benchmark::Counter(static_cast<double>(kChannels) * state.iterations(), benchmark::Counter::kIsRate);
+
+ private:
+  TempHome home;
+  LoopbackHttpServer server;
+  ChannelTree tree{ChannelsFilePath()};
+  DownloadQueue queue;
+  UpdateScheduler scheduler{tree, QueueStarter(queue)};
+};
+
+void BM_UpdateAllChannelsTwice(benchmark::State& state) {
+  RunFigures first, second;
+  for (auto _ : state) {
+    UpdateBed bed(static_cast<int>(state.range(0)), state.range(1) != 0);
+    first = bed.UpdateAll();
+    second = bed.UpdateAll();
+    state.SetIterationTime(first.seconds);
+  }
+  state.counters["first_ch_per_s"] = kChannels / first.seconds;
+  state.counters["second_ch_per_s"] = kChannels / second.seconds;
+  state.counters["first_KiB"] = static_cast<double>(first.bytes) / 1024.0;
+  state.counters["second_KiB"] = static_cast<double>(second.bytes) / 1024.0;
+  state.counters["bytes_pct"] = 100.0 * static_cast<double>(second.bytes) / static_cast<double>(first.bytes);
+  state.counters["speedup"] = first.seconds / second.seconds;
+  state.counters["first_requests"] = first.requests;
+  state.counters["second_requests"] = second.requests;
   state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
-  state.counters["rss_growth_MiB"] = static_cast<double>(PeakRssKiB() - rssBefore) / 1024.0;
-  state.counters["requests"] = server.TotalRequests();
 }
-BENCHMARK(BM_UpdateAllChannels)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// The time shown is the first update's; the counters are of the last iteration.
+BENCHMARK(BM_UpdateAllChannelsTwice)
+    ->ArgNames({"latency_ms", "gzip"})
+    ->Args({50, 0})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadTopLevelOf10000Channels(benchmark::State& state) {
   TempHome home;

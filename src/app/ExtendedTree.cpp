@@ -320,6 +320,7 @@ void TExtendedTree::DeleteNewsBinMenuClick() {
     FileError();
     return;
   }
+  if (host_.CloseListTabOfNode) host_.CloseListTabOfNode(IdOf(item));
   Model->removeRow(item->row(), item->parent() ? item->parent()->index() : QModelIndex());
 }
 
@@ -336,6 +337,7 @@ void TExtendedTree::DelWatchMenuClick() {
     FileError();
     return;
   }
+  if (host_.CloseListTabOfNode) host_.CloseListTabOfNode(IdOf(item));
   Model->removeRow(item->row(), item->parent() ? item->parent()->index() : QModelIndex());
 }
 
@@ -430,10 +432,12 @@ void TExtendedTree::SearchWatchesInFile(const std::string& feedFile) {
     ForEachItem([&](QStandardItem* item) {
       EXTENDED_TREE_INFO_STRUCT* r = RecordOf(item);
       if (!r || r->extendedtype != WatchType || r->text != done.text || r->path != done.path) return false;
+      // An open list is reloaded only when items came in (a reload loses its selection).
+      bool grew = r->allinfo != done.allinfo;
       r->allinfo = done.allinfo;
       r->unreadinfo = done.unreadinfo;
       SetCaption(item);
-      if (host_.ReloadListTabOfNode) host_.ReloadListTabOfNode(IdOf(item));
+      if (grew && host_.ReloadListTabOfNode) host_.ReloadListTabOfNode(IdOf(item));
       return true;
     });
   }

@@ -28,6 +28,8 @@ struct ExtendedTreeHost {
   std::function<void(const QString& file, quint64 nodeId)> OpenListTab;
   // Reloads an open list of the node, if any.
   std::function<void(quint64 nodeId)> ReloadListTabOfNode;
+  // Closes an open list of the node, if any (its bin or watch was deleted).
+  std::function<void(quint64 nodeId)> CloseListTabOfNode;
   std::function<void(const QString& text)> ShowBusyNotice;
   std::function<void()> HideBusyNotice;
   // Status bar panel 2.

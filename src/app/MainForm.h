@@ -165,6 +165,9 @@ class TVuvEzedMainForm : public QMainWindow {
   void MinimizeMenuClick();
   bool HiddenInTray() const { return hiddenInTray_; }
   void ApplyTrayType();
+  // The tray tip, cut to the 127 characters the notification area shows.
+  static QString TrayTip(const QString& text);
+  void SetTrayTip(const QString& text);
 
   // --- updates (MainFormScheduler.cpp)
   void UpdateSelChannelMenuClick();

@@ -400,7 +400,7 @@ void TVuvEzedMainForm::BuildStatusBar() {
 void TVuvEzedMainForm::BuildTray() {
   TrayIcon = new QSystemTrayIcon(AppImages::ChannelImage(AppImages::PicApp), this);
   TrayIcon->setObjectName("TrayIcon");
-  TrayIcon->setToolTip(U("Torvane工作室 --RSS阅读器"));
+  SetTrayTip(U("Torvane工作室 --RSS阅读器"));
   TrayIcon->setContextMenu(TrayIconPopupMenu);
 }
 

@@ -28,8 +28,20 @@ void TVuvEzedMainForm::ApplyTrayType() {
     TrayIcon->hide();
 }
 
+QString TVuvEzedMainForm::TrayTip(const QString& text) {
+  // The notification area's tip holds 127 characters.
+  constexpr int MaxTipChars = 127;
+  QList<uint> chars = text.toUcs4();
+  if (chars.size() <= MaxTipChars) return text;
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), MaxTipChars);
+}
+
+void TVuvEzedMainForm::SetTrayTip(const QString& text) { TrayIcon->setToolTip(TrayTip(text)); }
+
 void TVuvEzedMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  // The tip follows the window caption (set by the language texts).
+  if (event->type() == QEvent::WindowTitleChange && TrayIcon && !windowTitle().isEmpty()) SetTrayTip(windowTitle());
   if (event->type() == QEvent::WindowStateChange && isMinimized() && !Closing && !hiddenInTray_)
     // After the state change has been handled by the window system.
     QTimer::singleShot(0, this, [this] {

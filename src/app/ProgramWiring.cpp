@@ -12,6 +12,7 @@
 #include "ListViewFram.h"
 #include "MainForm.h"
 #include "NewChannelFrm.h"
+#include "PageControl.h"
 #include "Paths.h"
 #include "PropertyFram.h"
 #include "UpdateGlue.h"
@@ -49,6 +50,14 @@ void WireExtendedTree(TVuvEzedMainForm* form) {
   host.ReloadListTabOfNode = [form](quint64 nodeId) {
     for (TListViewFrame* f : form->ListFrames())
       if (f->TreeKind == TREE_KIND_EXTENDED && f->TreeItemId == nodeId && !f->FeedFile.isEmpty()) f->Reload();
+  };
+  host.CloseListTabOfNode = [form](quint64 nodeId) {
+    for (TListViewFrame* f : form->ListFrames())
+      if (f->TreeKind == TREE_KIND_EXTENDED && f->TreeItemId == nodeId) {
+        form->ListPages()->removeTab(form->ListPages()->indexOf(f));
+        delete f;
+      }
+    form->EnsureListTab();
   };
   host.ShowBusyNotice = [form](const QString& text) { form->ShowBusyNotice(text, false); };
   host.HideBusyNotice = [form] { form->HideBusyNotice(); };

@@ -256,7 +256,10 @@ void TPropertyForm::OKBtnClick() {
   try {
     // The name goes last: the path finds the outline by its old name.
     SetOutlineAttr(ChannelFile, NodePath, "title", desc);
+    // The validators of the old address would make the new one answer "unchanged".
+    const bool moved = GetOutlineAttr(ChannelFile, NodePath, "xmlUrl") != url;
     SetOutlineAttr(ChannelFile, NodePath, "xmlUrl", url);
+    if (moved) SetOutlineAttrs(ChannelFile, NodePath, {{"ETag", ""}, {"Last-Modified", ""}});
     SetOutlineAttr(ChannelFile, NodePath, "autoupdate", autoUpdate);
     SetOutlineAttr(ChannelFile, NodePath, "updateinterval", interval);
     SetOutlineAttr(ChannelFile, NodePath, "text", name);
@@ -268,6 +271,10 @@ void TPropertyForm::OKBtnClick() {
   if (record_) {
     record_->text = name;
     record_->title = desc;
+    if (record_->xmlUrl != url) {
+      record_->ETag.clear();
+      record_->LastModified.clear();
+    }
     record_->xmlUrl = url;
     record_->autoupdate = autoUpdate;
     record_->updateinterval = interval;

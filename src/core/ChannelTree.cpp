@@ -32,6 +32,8 @@ const AttrField kFields[] = {
     {"lid", &TREE_INFO_OPMLSTRUCT::lid},
     {"autoupdate", &TREE_INFO_OPMLSTRUCT::autoupdate},
     {"updateinterval", &TREE_INFO_OPMLSTRUCT::updateinterval},
+    {"ETag", &TREE_INFO_OPMLSTRUCT::ETag},
+    {"Last-Modified", &TREE_INFO_OPMLSTRUCT::LastModified},
 };
 
 // Loads the channel list for reading. A file in valid UTF-8 (the usual case)

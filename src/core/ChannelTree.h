@@ -34,9 +34,13 @@ struct TREE_INFO_OPMLSTRUCT {
   std::string lid;
   std::string autoupdate;
   std::string updateinterval;
+  // The validators the server sent with the channel's stored feed (attributes
+  // ETag and Last-Modified), sent back to ask whether the feed changed.
+  std::string ETag;
+  std::string LastModified;
 };
 
-// Reads the fourteen attributes of an outline (missing ones read as "").
+// Reads the attributes of an outline (missing ones read as "").
 TREE_INFO_OPMLSTRUCT ReadOutlineRecord(pugi::xml_node outline);
 // Writes the non-empty fields of record as attributes of outline, in the
 // attribute order of the channel list file.

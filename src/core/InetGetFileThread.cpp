@@ -9,9 +9,11 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "FeedFormats.h"
 #include "FileIo.h"
@@ -291,19 +293,36 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   request.stallSeconds = StallSeconds;
   request.extraHeaders = ExtraHeaders;
   request.cancel = cancel;
+
+  // The site icon is asked for alongside the feed, so a channel costs one
+  // server round trip instead of two; it is kept only when the feed transfer
+  // completes.
+  const std::string siteRoot = SiteRootOf(Url);
+  FetchRequest icon = request;
+  FetchResult iconResult;
+  std::thread iconThread;
+  if (FetchIcon && !siteRoot.empty()) {
+    icon.url = siteRoot + "favicon.ico";
+    icon.targetFile = GetIconFolder() + BaseName + ".ico_";
+    icon.extraHeaders.clear();
+    iconThread = std::thread([&icon, &iconResult] {
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 1);
+      iconResult = FetchToFile(icon);
+    });
+  }
   Feed = FetchToFile(request);
   ResultCode = Feed.code;
   Error = Feed.error;
-  if (ResultCode != DownloadOk) return;
-  if (ConvertFeed && Feed.written)
+  if (ResultCode == DownloadOk && ConvertFeed && Feed.written)
     ConvertFeedFileToRss20(TargetFile, Feed.effectiveUrl.empty() ? Url : Feed.effectiveUrl);
-
-  SiteRoot = SiteRootOf(Url);
-  if (!FetchIcon || SiteRoot.empty()) return;
-  FetchRequest icon = request;
-  icon.url = SiteRoot + "favicon.ico";
-  icon.targetFile = GetIconFolder() + BaseName + ".ico";
-  icon.extraHeaders.clear();
-  FetchResult iconResult = FetchToFile(icon);
-  if (iconResult.code == DownloadOk && iconResult.written) IconFile = icon.targetFile;
+  if (ResultCode == DownloadOk) SiteRoot = siteRoot;
+  if (!iconThread.joinable()) return;
+  iconThread.join();
+  if (!iconResult.written) return;
+  const std::string iconFile = GetIconFolder() + BaseName + ".ico";
+  if (ResultCode == DownloadOk && std::rename(icon.targetFile.c_str(), iconFile.c_str()) == 0) {
+    IconFile = iconFile;
+  } else {
+    RemoveFile(icon.targetFile);
+  }
 }

@@ -136,10 +136,12 @@ class TInetGetFileThread {
   //    When the file was written and ConvertFeed is set, a feed of another
   //    format is converted to RSS 2.0 in place (see FeedFormats.h).
   // 4. When that completed: SiteRoot = SiteRootOf(Url) (the address asked
-  //    for, not the one redirected to); when FetchIcon and SiteRoot is not
-  //    empty, SiteRoot + "favicon.ico" is fetched into GetIconFolder() +
-  //    BaseName + ".ico" and IconFile is set when that completed and wrote
-  //    the file. The icon never changes ResultCode.
+  //    for, not the one redirected to); when FetchIcon, SiteRootOf(Url) +
+  //    "favicon.ico" is fetched into GetIconFolder() + BaseName + ".ico" and
+  //    IconFile is set when that completed and wrote the file. The icon is
+  //    requested at the same time as the feed (one round trip for both) and
+  //    its file is written only when the feed transfer completed. The icon
+  //    never changes ResultCode.
   // Never throws. cancel (may be null) abandons the transfers.
   void Execute(const std::atomic<bool>* cancel = nullptr);
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ConditionalGet.h"
 #include "DesktopNotice.h"
 #include "DownloadQueue.h"
 #include "FeedNormalizer.h"
@@ -319,6 +320,10 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
 
   auto download = std::make_unique<TInetGetFileThread>(target, r.xmlUrl);
   download->NodeId = id;
+  // Without a stored feed a 304 answer would leave the channel with nothing.
+  if (FileExists(FeedsFolder() + r.lid + ".xml")) download->ExtraHeaders = ConditionalHeaders(r.ETag, r.LastModified);
+  // Icon files age by the file system's clock, not the scheduler's.
+  download->FetchIcon = IconNeedsFetch(GetIconFolder() + r.lid + ".ico", std::time(nullptr), IconMaxAgeDays);
   std::weak_ptr<UpdateScheduler*> self = self_;
   download->OnFinished = [self](TInetGetFileThread& d) {
     if (auto s = self.lock(); s && *s) (*s)->ChannelDownloadFinished(d);
@@ -330,17 +335,19 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
 void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   if (closing_) return;
   const NodeId id = static_cast<NodeId>(download.NodeId);
+  // The transfer is over, so its slot goes to the next channel of the batch
+  // before this one is applied: the next server's answer is awaited while the
+  // feed below is stored. Its file stays reserved until then.
+  --runningUpdates_;
+  if (batchRunning_) FillSlots();
   try {
     if (tree_.Exists(id)) ApplyDownload(download, id);
   } catch (const std::exception& e) {
     ReportError(e.what());
   }
-  // Whatever happened above.
-  --runningUpdates_;
   if (auto it = targetsInFlight_.find(download.TargetFile); it != targetsInFlight_.end()) targetsInFlight_.erase(it);
   if (AutoWalkNode() == NoNode) autoWalkNode_ = tree_.Root();
   AdvanceAutoWalk();
-  if (batchRunning_) FillSlots();
 }
 
 void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
@@ -362,7 +369,15 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
   // Stamped for failures too, so the automatic update waits a full interval.
   record.LastFreshTime = FormatLocalTime(Now());
   std::vector<std::pair<std::string, std::string>> attrs = {{"LastFreshTime", record.LastFreshTime}};
-  if (ok) {
+  if (ok && !download.Feed.written) {
+    // The validators were sent only while the feed file existed.
+    if (download.Feed.httpStatus == 304 && FileExists(notice.feedFile)) {
+      // The server says the stored feed is still current: nothing to store.
+    } else {
+      notice.rejected = true;
+      notice.error = "no feed in the answer (HTTP status " + std::to_string(download.Feed.httpStatus) + ")";
+    }
+  } else if (ok) {
     try {
       if (stages_.normalize) stages_.normalize(fetched);
       StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched);
@@ -382,6 +397,7 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
       notice.error = e.what();
       ReportError(e.what());
     }
+    if (!notice.rejected) RememberAcceptedFeed(download, record, attrs);
   }
   tree_.SetRecord(id, record);
   // One save of the channel list for the time and the counts.
@@ -406,6 +422,27 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
   }
   notice.feedExists = FileExists(notice.feedFile);
   if (hooks_.channelUpdated) hooks_.channelUpdated(notice);
+}
+
+// The answer was a feed and is stored (or equal to the stored one): its
+// validators describe the stored feed from now on, and an address that moved
+// for good is the channel's address.
+void UpdateScheduler::RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
+                                           std::vector<std::pair<std::string, std::string>>& attrs) {
+  const FetchResult& feed = download.Feed;
+  if (feed.httpStatus != 200) return;
+  // A server that stopped sending a validator clears the stored one.
+  std::string etag = feed.Header("etag"), modified = feed.Header("last-modified");
+  if (etag != record.ETag || modified != record.LastModified) {
+    record.ETag = etag;
+    record.LastModified = modified;
+    attrs.emplace_back("ETag", etag);
+    attrs.emplace_back("Last-Modified", modified);
+  }
+  if (!feed.permanentUrl.empty() && feed.permanentUrl != record.xmlUrl) {
+    record.xmlUrl = feed.permanentUrl;
+    attrs.emplace_back("xmlUrl", record.xmlUrl);
+  }
 }
 
 // ---- cursors and the tree ------------------------------------------------------------

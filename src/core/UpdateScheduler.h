@@ -21,6 +21,9 @@
 
 class DownloadQueue;
 
+// A channel's site icon is fetched again once its file is older than this.
+inline constexpr int IconMaxAgeDays = 7;
+
 enum class SchedulerTimer { ThreadCheck, AutoUpdate, UpdateAtStart };
 
 // How the batch cursor moves on.
@@ -193,6 +196,8 @@ class UpdateScheduler : private ChannelTreeObserver {
   void SwitchTimer(SchedulerTimer t, bool on);
   void SetControlsEnabled(bool enabled);
   void ApplyDownload(TInetGetFileThread& download, NodeId id);
+  void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
+                            std::vector<std::pair<std::string, std::string>>& attrs);
   bool AssignLid(NodeId id);
   void ReportError(const std::string& message);
   void AdvanceAutoWalk();

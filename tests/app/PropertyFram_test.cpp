@@ -34,7 +34,8 @@ const char* kChannels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"1.0\"><head/><body>"
     "<outline text=\"News\" title=\"News\">"
     "<outline text=\"Sport, daily\" title=\"Sport\" xmlUrl=\"http://old.example/rss\" allinfo=\"20\" unreadinfo=\"3\""
-    " LastFreshTime=\"2026-03-04 05:06:07\" lid=\"{AB}\" autoupdate=\"Y\" updateinterval=\"30\"/>"
+    " LastFreshTime=\"2026-03-04 05:06:07\" lid=\"{AB}\" autoupdate=\"Y\" updateinterval=\"30\""
+    " ETag=\"&quot;v1&quot;\" Last-Modified=\"Tue, 05 Mar 2024 09:30:00 GMT\"/>"
     "</outline></body></opml>\n";
 
 const std::string kPath = "\"News\",\"Sport, daily\"";
@@ -147,6 +148,10 @@ class PropertyFramTest : public QObject {
     QCOMPARE(r.text, std::string("体育 \"每日\""));
     QCOMPARE(r.xmlUrl, std::string("http://new.example/rss"));
     QCOMPARE(r.autoupdate, std::string("N"));
+    // What the old address's server said about its feed does not carry over.
+    QVERIFY(GetOutlineAttr(file, path, "ETag").empty());
+    QVERIFY(GetOutlineAttr(file, path, "Last-Modified").empty());
+    QVERIFY(r.ETag.empty() && r.LastModified.empty());
   }
 
   void CheckReportsOnlyTheResultCode() {

@@ -64,6 +64,17 @@ class TrayAndNoticeTest : public QObject {
     QVERIFY(form_->Tray()->isVisible());
   }
 
+  void trayTipFollowsTheCaptionCutTo127Characters() {
+    Start("");
+    form_->setWindowTitle("Pelinor");
+    QCOMPARE(form_->Tray()->toolTip(), QString("Pelinor"));
+    // Characters, not UTF-16 units: a character outside the BMP counts once.
+    QString longTitle = QString(120, QChar('a')) + QString::fromUtf8("新闻🙂🙂🙂🙂🙂🙂");
+    form_->setWindowTitle(longTitle);
+    QCOMPARE(form_->Tray()->toolTip(), QString(120, QChar('a')) + QString::fromUtf8("新闻🙂🙂🙂🙂🙂"));
+    QCOMPARE(TVuvEzedMainForm::TrayTip(QString(127, QChar('x'))), QString(127, QChar('x')));
+  }
+
   void typeThreeMinimisesNormally() {
     Start("3");
     form_->MinimizeMenuClick();

@@ -109,9 +109,20 @@ TEST_F(DownloadTest, FailedTransfersWriteNothing) {
     EXPECT_NE(t->Error.find(c.error), std::string::npos) << c.what << ": " << t->Error;
     EXPECT_EQ(ReadAll(Target()), "old") << c.what;
     EXPECT_EQ(t->IconFile, "") << c.what;
+    // The icon may have been asked for alongside the feed; none is kept.
+    EXPECT_FALSE(FileExists(GetIconFolder() + "{0000-LID}.ico")) << c.what;
+    EXPECT_FALSE(FileExists(GetIconFolder() + "{0000-LID}.ico_")) << c.what;
   }
   EXPECT_EQ(server.RequestCount("/loop"), MaxRedirects + 1);
-  EXPECT_EQ(server.RequestCount("/favicon.ico"), 0);  // no icon after a failure
+}
+
+TEST_F(DownloadTest, AFailedFeedKeepsTheOldIcon) {
+  WriteAll(GetIconFolder() + "{0000-LID}.ico", "old icon");
+  server.ServeStatus("/gone.xml", 404);
+  auto t = Run(server.Url("/gone.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadFailed);
+  EXPECT_EQ(ReadAll(GetIconFolder() + "{0000-LID}.ico"), "old icon");
+  EXPECT_FALSE(FileExists(GetIconFolder() + "{0000-LID}.ico_"));
 }
 
 TEST_F(DownloadTest, DefaultLimitIs32MiB) {

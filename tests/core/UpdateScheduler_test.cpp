@@ -100,7 +100,12 @@ class SchedulerTest : public ::testing::Test {
     downloads.erase(downloads.begin());
     finished.push_back(d->Url.substr(d->Url.rfind('/') + 1));
     d->ResultCode = result;
-    if (result == DownloadOk && !body.empty()) WriteAll(d->TargetFile, body);
+    if (result == DownloadOk && !body.empty()) {
+      WriteAll(d->TargetFile, body);
+      d->Feed.code = DownloadOk;
+      d->Feed.httpStatus = 200;
+      d->Feed.written = true;
+    }
     d->IconFile = icon;
     d->OnFinished(*d);
   }

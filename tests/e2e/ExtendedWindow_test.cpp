@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -218,6 +219,17 @@ class ExtendedWindowTest : public QObject {
       if (a->text() == "Keep") a->trigger();
     QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo"), std::string("2"));
     QCOMPARE(binList->Model()->rowCount(), 2);
+
+    // Deleting the bin (after the question) closes its list and removes its file.
+    Messages messages;
+    QPointer<TListViewFrame> gone(binList);
+    form_->ExtendedTree()->setCurrentIndex(Extended()->FindNodeByName("Keep")->index());
+    Action("DeleteNewsBinMenu")->trigger();
+    QVERIFY(messages.keys.contains("Extended_DelNewsBinMsg"));
+    QVERIFY(!gone);
+    QVERIFY(!FileExists(ExtendedFolder() + "Keep.bin"));
+    QVERIFY(!Extended()->FindNodeByName("Keep"));
+    QVERIFY(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "text").empty());
   }
 
   void damagedBinOpensEmptyAndStaysAsItIs() {
