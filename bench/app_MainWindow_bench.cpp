@@ -174,7 +174,8 @@ BENCHMARK(BM_MarkReadByClickUntilSaved)->Unit(benchmark::kMillisecond)->Iteratio
 
 #if __has_include("UpdateScheduler.h")
 // Update-all of 200 channels (30 items each) from the loopback server, in the
-// window as the program wires it: three watches search every changed feed.
+// window as the program wires it (three watches search every changed feed) and
+// in the bare window.
 // largest_gap_ms: the largest time between two events of a 10 ms timer;
 // largest_stall_ms: that gap less the timer's interval.
 void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
@@ -202,9 +203,11 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
   for (auto _ : state) {
     auto form = std::make_unique<TVuvEzedMainForm>();
     form->FormCreate();
-    WireProgramDialogs(form.get());
+    if (state.range(0)) WireProgramDialogs(form.get());
     form->show();
     WaitShown(form.get());
+    // The start-up work (the reader's web engine) settles before the measure.
+    WaitFor([] { return false; }, 1500);
     qint64 largest = 0;
     QElapsedTimer sinceTick;
     QTimer probe;
@@ -222,7 +225,8 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
         std::atof(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Items"), "allinfo").c_str());
   }
 }
-BENCHMARK(BM_LargestGuiStallDuringUpdateAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Argument 1: with the program's dialogs and watches wired in; 0: the bare window.
+BENCHMARK(BM_LargestGuiStallDuringUpdateAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 #endif
 }  // namespace
 

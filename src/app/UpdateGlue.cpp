@@ -19,7 +19,14 @@
 TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
     : QObject(form), form_(form), queue_(std::make_unique<DownloadQueue>()) {
   // Worker threads only post a wake-up; the handlers run here, on the GUI thread.
-  queue_->SetWakeup([this] { QMetaObject::invokeMethod(this, &TUpdateGlue::Drain, Qt::QueuedConnection); });
+  drainTimer_ = new QTimer(this);
+  drainTimer_->setSingleShot(true);
+  drainTimer_->setInterval(0);
+  connect(drainTimer_, &QTimer::timeout, this, &TUpdateGlue::Drain);
+  queue_->SetWakeup([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { drainTimer_->start(); }, Qt::QueuedConnection);
+  });
   scheduler_ = std::make_unique<UpdateScheduler>(tree, QueueStarter(*queue_));
   UpdateSchedulerHooks hooks;
   hooks.timerChanged = [this](SchedulerTimer t, bool on, int intervalMs) {
@@ -55,7 +62,11 @@ TUpdateGlue::~TUpdateGlue() {
 int TUpdateGlue::RunningUpdates() const { return scheduler_->RunningUpdates(); }
 bool TUpdateGlue::StopRequested() const { return scheduler_->StopRequested(); }
 bool TUpdateGlue::BatchRunning() const { return scheduler_->BatchRunning(); }
-void TUpdateGlue::Drain() { queue_->Drain(); }
+void TUpdateGlue::Drain() {
+  // One handler per turn of the event loop: downloads from a fast server
+  // finish as quickly as they are handled, and the window keeps painting.
+  if (queue_->Drain(1) == 1) drainTimer_->start();
+}
 void TUpdateGlue::Shutdown() { scheduler_->Shutdown(); }
 void TUpdateGlue::AddFeedChangedHook(std::function<void(const std::string& feedFile)> hook) {
   scheduler_->AddFeedChangedHook(

@@ -11,6 +11,7 @@
 
 #include "ChannelTree.h"
 
+class QTimer;
 class TVuvEzedMainForm;
 class DownloadQueue;
 class UpdateScheduler;
@@ -51,5 +52,7 @@ class TUpdateGlue : public QObject {
   TVuvEzedMainForm* form_;
   std::unique_ptr<DownloadQueue> queue_;
   std::unique_ptr<UpdateScheduler> scheduler_;
-  bool drainPosted_ = false;
+  // Runs Drain from the event loop's timers, one finished download per turn,
+  // so that paint and timer events come between the handlers.
+  QTimer* drainTimer_ = nullptr;
 };

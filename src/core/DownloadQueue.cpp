@@ -39,9 +39,9 @@ void DownloadQueue::Start(std::unique_ptr<TInetGetFileThread> download) {
   });
 }
 
-size_t DownloadQueue::Drain() {
+size_t DownloadQueue::Drain(size_t limit) {
   size_t ran = 0;
-  for (;;) {
+  while (ran < limit) {
     Job job;
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -36,8 +37,10 @@ class DownloadQueue {
 
   // Runs OnFinished, on the calling thread, for every download that has
   // finished, in the order they finished, and frees them. A handler may start
-  // new downloads. Returns how many handlers ran.
-  size_t Drain();
+  // new downloads. Returns how many handlers ran. At most limit handlers run
+  // (an event loop drains a few at a time and stays responsive while fast
+  // downloads keep finishing).
+  size_t Drain(size_t limit = SIZE_MAX);
 
   // Blocks until at least one finished download waits to be drained or the
   // time has passed; true when one waits.

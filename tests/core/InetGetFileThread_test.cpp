@@ -293,6 +293,28 @@ TEST_F(DownloadTest, QueueHandsResultsToTheDrainingThread) {
   EXPECT_EQ(queue.Drain(), 0u);
 }
 
+TEST_F(DownloadTest, QueueDrainsAtMostTheLimit) {
+  DownloadQueue queue;
+  std::atomic<int> wakeups{0};
+  queue.SetWakeup([&] { ++wakeups; });
+  int ran = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto t = std::make_unique<TInetGetFileThread>(FeedsFolder() + std::to_string(i) + ".xml_", server.Url("/feed.xml"));
+    t->OnFinished = [&](TInetGetFileThread&) { ++ran; };
+    queue.Start(std::move(t));
+  }
+  auto until = std::chrono::steady_clock::now() + 10s;
+  while (wakeups.load() < 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(wakeups.load(), 3);
+  // Three wait; one is handed back.
+  EXPECT_EQ(queue.Drain(1), 1u);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(queue.Pending(), 2u);
+  EXPECT_EQ(queue.Drain(), 2u);
+  EXPECT_EQ(ran, 3);
+  EXPECT_EQ(queue.Drain(1), 0u);
+}
+
 TEST_F(DownloadTest, QueueGoesAwayWithoutWaitingForStalls) {
   server.Stall("/stall");
   bool ran = false;
