@@ -27,6 +27,7 @@ namespace {
 constexpr const char* ItemCaptionProperty = "ItemCaption";
 void MarkItemCaption(QWidget* frame) { frame->setProperty(ItemCaptionProperty, true); }
 bool HasItemCaption(const QWidget* frame) { return frame->property(ItemCaptionProperty).toBool(); }
+
 std::string Setting(const char* key) {
   try {
     return ReadSetting(MainSetting, key);
