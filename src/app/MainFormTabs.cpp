@@ -21,6 +21,12 @@
 #include "XmlFile.h"
 
 namespace {
+
+// A reader tab whose caption is an item's title keeps it; any other reader tab
+// takes the title of the page it shows.
+constexpr const char* ItemCaptionProperty = "ItemCaption";
+void MarkItemCaption(QWidget* frame) { frame->setProperty(ItemCaptionProperty, true); }
+bool HasItemCaption(const QWidget* frame) { return frame->property(ItemCaptionProperty).toBool(); }
 std::string Setting(const char* key) {
   try {
     return ReadSetting(MainSetting, key);
@@ -212,6 +218,7 @@ TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& reco
     ExplorePageControl->setCurrentIndex(found);
     ExplorePageControl->setTabText(found, CutCaption(title));
     ExplorePageControl->SetTabHint(found, title);
+    MarkItemCaption(frame);
     frame->Stop();
     if (ShowItemHook) ShowItemHook(frame, record);
     return frame;
@@ -230,6 +237,7 @@ TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& reco
   if (!title.isEmpty()) {
     ExplorePageControl->setTabText(index, CutCaption(title));
     ExplorePageControl->SetTabHint(index, title);
+    MarkItemCaption(frame);
   }
   if (ShowItemHook) ShowItemHook(frame, record);
   ExplorePageControl->setCurrentIndex(index);
@@ -360,6 +368,7 @@ void TVuvEzedMainForm::DispatchNotice(int code, const ITEM_NOTICE_STRUCT& record
       QString title = QString::fromStdString(record.title);
       ExplorePageControl->setTabText(found, CutCaption(title));
       ExplorePageControl->SetTabHint(found, title);
+      MarkItemCaption(frame);
       frame->Stop();
       frame->Navigate(QString::fromStdString(record.feedPath));
       ExplorePageControl->setCurrentIndex(found);
@@ -393,7 +402,10 @@ void TVuvEzedMainForm::HandleReaderState(TExploreFrame* frame, int kind) {
   if (index < 0) return;
   switch (kind) {
     case 1:
-      ExplorePageControl->SetTabHint(index, frame->view()->title());
+      // Nothing to show before the first address is known.
+      if (frame->PageTitle.isEmpty()) break;
+      ExplorePageControl->SetTabHint(index, frame->PageTitle);
+      if (!HasItemCaption(frame)) ExplorePageControl->setTabText(index, CutCaption(frame->PageTitle));
       break;
     case 2:
       if (index == ExplorePageControl->currentIndex()) {

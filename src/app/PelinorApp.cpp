@@ -94,7 +94,9 @@ int RunPelinor(int argc, char* argv[]) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.RequestClose(); });
     form.show();
     splash.finish(&form);
-    code = app.exec();
+    // Waiting for the window to show runs events: a terminate signal may
+    // already have closed it, and an event loop started now would never end.
+    code = form.IsClosing() ? 0 : app.exec();
     if (!form.IsClosing()) form.RequestClose();
   }
   return code == 0 ? 0 : code;

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -58,13 +59,27 @@ bool TReaderView::HandleDragEvent(QEvent* event) {
   }
 }
 
+namespace {
+// Enter belongs to the page (a form field, a link, a button): no shortcut of
+// the window or a dialog may take it first.
+bool ClaimEnter(QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  event->accept();
+  return true;
+}
+}  // namespace
+
 bool TReaderView::event(QEvent* event) {
+  if (ClaimEnter(event)) return true;
   if (HandleDragEvent(event)) return true;
   return QWebEngineView::event(event);
 }
 
 bool TReaderView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != this && HandleDragEvent(event)) return true;
+  if (watched != this && (ClaimEnter(event) || HandleDragEvent(event))) return true;
   return QWebEngineView::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 // The browser view of a reader tab: its context menu takes the entries other
-// parts of the program add, and drops of links or text go to the frame.
+// parts of the program add, drops of links or text go to the frame, and Enter
+// always reaches the page.
 #pragma once
 
 #include <QWebEngineView>
