@@ -97,12 +97,14 @@ TExtendedTree::TExtendedTree(QTreeView* view, ExtendedTreeHost host, QWidget* di
   connect(ExtendedTreePopupMenu, &QMenu::aboutToShow, this, [this] { UpdatePopupFor(CurrentItem()); });
   connect(ExtendedTreeView, &QAbstractItemView::clicked, this, [this] { ExtendedTreeViewClick(); });
   // A right-button press selects the node under the pointer.
-  ExtendedTreeView->viewport()->installEventFilter(this);
+  viewport_ = ExtendedTreeView->viewport();
+  viewport_->installEventFilter(this);
   ApplyLanguage();
 }
 
 bool TExtendedTree::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ExtendedTreeView->viewport() && event->type() == QEvent::MouseButtonPress) {
+  // The type first: while the view is being destroyed its viewport still sends events.
+  if (event->type() == QEvent::MouseButtonPress && watched == viewport_) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::RightButton) {
       QModelIndex index = ExtendedTreeView->indexAt(mouse->position().toPoint());

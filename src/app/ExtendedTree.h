@@ -110,6 +110,7 @@ class TExtendedTree : public QObject {
 
   ExtendedTreeHost host_;
   QWidget* dialogParent_;
+  QWidget* viewport_ = nullptr;
   quint64 nextId_ = 1;
   // A node keeps its id across reloads (open lists refer to it by id).
   std::map<std::string, quint64> idsByKey_;

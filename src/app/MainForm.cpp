@@ -86,8 +86,9 @@ TVuvEzedMainForm::~TVuvEzedMainForm() {
   while (ExplorePageControl->count() > 0) delete ExplorePageControl->widget(0);
   for (TExploreFrame* f : Readers()) f->Shutdown();
   updates_.reset();
-  delete TreeView1->model();
+  // The model goes before its tree (it observes it); the tree is taken first.
   ChannelTree* tree = treeModel_ ? treeModel_->Tree() : nullptr;
+  delete TreeView1->model();
   treeModel_ = nullptr;
   delete tree;
 }
