@@ -90,7 +90,8 @@ void WireProgramDialogs(TVuvEzedMainForm* form) {
   form->AboutDialog = [form] { ShowAboutBox(form); };
   form->PropertyDialog = [form](quint64 nodeId) { return ShowChannelProperties(form, nodeId); };
   WireExtendedTree(form);
-  // A page or link handed over from a web browser opens the wizard with its address.
+  // A page or link handed over from a web browser opens the wizard with its address;
+  // both are treated alike and the page title is not used.
   QObject::connect(form, &TVuvEzedMainForm::HandoffFileReady, form, [form] {
     if (form->IsClosing()) return;
     HandoffRecord record;
@@ -98,8 +99,8 @@ void WireProgramDialogs(TVuvEzedMainForm* form) {
     form->ActivateFromOutside();
     // The channel goes below the folder selected in the channel tree.
     std::string parent = form->TreeModel()->Tree()->NodePath(TChannelTreeModel::IdOf(form->TreeView()->currentIndex()));
-    if (ShowNewChannelWizard(form, QString::fromStdString(FeedLinkToHttp(record.url)),
-                             QString::fromStdString(record.title), parent, ChannelsFilePath()))
+    if (ShowNewChannelWizard(form, QString::fromStdString(FeedLinkToHttp(record.url)), QString(), parent,
+                             ChannelsFilePath()))
       form->LoadChannelTree();
   });
 }

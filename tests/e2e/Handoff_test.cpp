@@ -151,7 +151,7 @@ class HandoffTest : public QObject {
     };
     for (const Case& c : cases) {
       QVERIFY(WriteHandoffFile(c.record));
-      QString seenUrl;
+      QString seenUrl, seenName;
       std::string seenParent;
       QTimer driver;
       driver.setInterval(20);
@@ -159,6 +159,7 @@ class HandoffTest : public QObject {
         auto* wizard = qobject_cast<TNewChannelForm*>(QApplication::activeModalWidget());
         if (!wizard || !seenUrl.isEmpty()) return;
         seenUrl = wizard->UrlEdit->text();
+        seenName = wizard->ChannelNameEdit->text();
         seenParent = wizard->ParentPath;
         if (!c.add) {
           wizard->CancelBtn->click();
@@ -174,6 +175,7 @@ class HandoffTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(!seenUrl.isEmpty(), 10000);
       QTRY_VERIFY(!QApplication::activeModalWidget());
       QCOMPARE(seenUrl, QString("http://127.0.0.1:9/same.xml"));
+      QCOMPARE(seenName, QString());  // the handed-over title is not taken as the name
       QVERIFY2(seenParent == "\"News\"", seenParent.c_str());
     }
     // The channel was added below the selected folder and the tree reloaded.
