@@ -13,21 +13,10 @@
 #include "FileIo.h"
 #include "OpmlFile.h"
 #include "Paths.h"
+#include "RecordedMessages.h"
 #include "TestSupport.h"
 
 namespace {
-// Records the keys of the message boxes instead of showing them.
-struct Messages {
-  QStringList keys;
-  Messages() {
-    SetDialogMessageHook([this](MessageKind, const QString& key, const QString&, const QString&) {
-      keys << key;
-      return true;
-    });
-  }
-  ~Messages() { SetDialogMessageHook({}); }
-};
-
 std::string Attr(const std::string& path, const char* attr) { return GetOutlineAttr(ExtendedFilePath(), path, attr); }
 }  // namespace
 

@@ -16,20 +16,10 @@
 #include "LoopbackHttpServer.h"
 #include "OpmlFile.h"
 #include "Paths.h"
+#include "RecordedMessages.h"
 #include "TestSupport.h"
 
 namespace {
-struct Messages {
-  QStringList keys;
-  Messages() {
-    SetDialogMessageHook([this](MessageKind, const QString& key, const QString&, const QString&) {
-      keys << key;
-      return true;
-    });
-  }
-  ~Messages() { SetDialogMessageHook({}); }
-};
-
 const char* kChannels =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"1.0\"><head/><body>"
     "<outline text=\"News\" title=\"News\">"

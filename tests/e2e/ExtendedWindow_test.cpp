@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "../app/RecordedMessages.h"
 #include "AlertForm.h"
 #include "ChannelTreeModel.h"
 #include "ChannelTreeView.h"
@@ -65,18 +66,6 @@ void Retype(QLineEdit* edit, const QString& text) {
   QTest::keyClick(edit, Qt::Key_Delete);
   QTest::keyClicks(edit, text);
 }
-
-// The questions asked through the dialog messages (answered yes) and the errors shown.
-struct Messages {
-  QStringList keys;
-  Messages() {
-    SetDialogMessageHook([this](MessageKind, const QString& key, const QString&, const QString&) {
-      keys << key;
-      return true;
-    });
-  }
-  ~Messages() { SetDialogMessageHook({}); }
-};
 
 // The texts of every notice window on the screen.
 QString NoticeTexts() {
