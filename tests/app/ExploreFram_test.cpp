@@ -215,13 +215,14 @@ class ExploreFramTest : public QObject {
   void storedFeedShowsAsReadablePage() {
     WriteAll(home->data() + "readall.xsl", ReadAll(std::string(PELINOR_SOURCE_DIR) + "/data/readall.xsl"));
     std::string stored = home->data() + "feeds/{S}.xml";
-    WriteAll(stored, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                     "<?xml-stylesheet type='text/xsl' href=\"../readall.xsl\"?>\n"
-                     "<rss version=\"2.0\"><channel><title>Stored channel</title><link>http://127.0.0.1/</link>"
-                     "<item><title>First item </title><link>http://127.0.0.1/1</link><read>Y</read>"
-                     "<description><![CDATA[<b>bold</b><script>document.title='feed ran'</script>]]></description>"
-                     "</item><item><title>Hidden item</title><hide>Y</hide><description>h</description></item>"
-                     "</channel></rss>");
+    WriteAll(stored,
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<?xml-stylesheet type='text/xsl' href=\"../readall.xsl\"?>\n"
+             "<rss version=\"2.0\"><channel><title>Stored channel</title><link>http://127.0.0.1/</link>"
+             "<item><title>First item </title><link>http://127.0.0.1/1</link><read>Y</read>"
+             "<description><![CDATA[<b>bold</b><script>document.title='feed ran'</script>]]></description>"
+             "</item><item><title>Hidden item</title><hide>Y</hide><description>h</description></item>"
+             "</channel></rss>");
     TExploreFrame frame;
     frame.show();
     QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
