@@ -4,33 +4,11 @@
 #include <QLocalSocket>
 #include <QtTest>
 
+#include "FakeProgram.h"
 #include "FileIo.h"
 #include "InstanceProtocol.h"
 #include "Paths.h"
 #include "TestSupport.h"
-
-namespace {
-// Stands for the running program: listens on its socket and keeps every line.
-class FakeProgram : public QObject {
- public:
-  QStringList lines;
-  bool Listen() {
-    QLocalServer::removeServer(QString::fromStdString(InstanceSocketPath()));
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-      while (QLocalSocket* s = server_.nextPendingConnection()) {
-        connect(s, &QLocalSocket::readyRead, this, [this, s] {
-          while (s->canReadLine()) lines << QString::fromUtf8(s->readLine()).trimmed();
-        });
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-      }
-    });
-    return server_.listen(QString::fromStdString(InstanceSocketPath()));
-  }
-
- private:
-  QLocalServer server_;
-};
-}  // namespace
 
 class HandOffTest : public QObject {
   Q_OBJECT

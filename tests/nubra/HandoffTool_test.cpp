@@ -6,31 +6,13 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "FakeProgram.h"
 #include "FileIo.h"
 #include "InstanceProtocol.h"
 #include "Paths.h"
 #include "TestSupport.h"
 
 namespace {
-class FakeProgram : public QObject {
- public:
-  QStringList lines;
-  bool Listen() {
-    QLocalServer::removeServer(QString::fromStdString(InstanceSocketPath()));
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-      while (QLocalSocket* s = server_.nextPendingConnection()) {
-        connect(s, &QLocalSocket::readyRead, this, [this, s] {
-          while (s->canReadLine()) lines << QString::fromUtf8(s->readLine()).trimmed();
-        });
-      }
-    });
-    return server_.listen(QString::fromStdString(InstanceSocketPath()));
-  }
-
- private:
-  QLocalServer server_;
-};
-
 int RunTool(const QStringList& args, QString* errors = nullptr) {
   QProcess p;
   p.start(QString(PELINOR_BIN_DIR) + "/pelinor-handoff", args);
