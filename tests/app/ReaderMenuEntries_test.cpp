@@ -24,6 +24,14 @@ QStringList Texts(const QList<QAction*>& actions) {
   for (QAction* a : actions) out << a->text();
   return out;
 }
+
+// Shows the frame and opens the file in it; false when it did not finish loading.
+bool ShowPage(TExploreFrame& frame, const std::string& file) {
+  frame.show();
+  QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+  frame.Navigate(QString::fromStdString(file));
+  return loaded.wait(Wait);
+}
 }  // namespace
 
 class ReaderMenuEntriesTest : public QObject {
@@ -74,10 +82,7 @@ class ReaderMenuEntriesTest : public QObject {
     std::string page = home->path() + "tmp/page.html";
     WriteAll(page, "<html><head><title>My page</title></head><body>x</body></html>");
     TExploreFrame frame;
-    frame.show();
-    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
-    frame.Navigate(QString::fromStdString(page));
-    QVERIFY(loaded.wait(Wait));
+    QVERIFY(ShowPage(frame, page));
     WriteReaderMenuEntry({"Save page", "res:///x/libnubra.so/RT_HTML/334", 0});
     QObject menu;
     frame.ContextMenuActions(QUrl(), &menu).first()->trigger();
@@ -94,10 +99,7 @@ class ReaderMenuEntriesTest : public QObject {
              "<a id='one' href='http://a.example/RSS/news.xml'>News &lt;feed&gt;</a>"
              "<a href='http://a.example/x.rss?a=1&amp;b=\"2\"'></a></body></html>");
     TExploreFrame frame;
-    frame.show();
-    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
-    frame.Navigate(QString::fromStdString(page));
-    QVERIFY(loaded.wait(Wait));
+    QVERIFY(ShowPage(frame, page));
     ReaderMenuEntries::FindRssLinks(&frame);
     QTRY_COMPARE_WITH_TIMEOUT(int(opened.size()), 1, Wait);
     std::string selection = ReadAll(GetTempFolder() + RssLinkPageFileName);
@@ -128,10 +130,7 @@ class ReaderMenuEntriesTest : public QObject {
              "<link rel='Alternate' type='application/rss+xml; charset=utf-8' title='Comments' href='/c.php'>"
              "</head><body><a href='http://a.example/rss.xml'>RSS</a></body></html>");
     TExploreFrame frame;
-    frame.show();
-    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
-    frame.Navigate(QString::fromStdString(page));
-    QVERIFY(loaded.wait(Wait));
+    QVERIFY(ShowPage(frame, page));
     ReaderMenuEntries::FindRssLinks(&frame);
     QTRY_COMPARE_WITH_TIMEOUT(int(opened.size()), 1, Wait);
     std::string selection = ReadAll(GetTempFolder() + RssLinkPageFileName);
@@ -161,10 +160,7 @@ class ReaderMenuEntriesTest : public QObject {
     std::string page = home->path() + "tmp/none.html";
     WriteAll(page, "<html><body><a href='http://a.example/feed.xml'>feed</a></body></html>");
     TExploreFrame frame;
-    frame.show();
-    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
-    frame.Navigate(QString::fromStdString(page));
-    QVERIFY(loaded.wait(Wait));
+    QVERIFY(ShowPage(frame, page));
     QString seen;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
