@@ -16,6 +16,7 @@
 #include "Paths.h"
 #include "Settings.h"
 #include "TestSupport.h"
+#include "WebPageHtml.h"
 
 namespace {
 
@@ -34,18 +35,6 @@ const char* const FeedText = R"FEED(<?xml version="1.0" encoding="utf-8"?>
 <item><title>Plain</title><link>LINK</link><description><![CDATA[<p>plain</p>]]></description></item>
 <item><title>Empty</title><link>LINK</link><description></description></item>
 </channel></rss>)FEED";
-
-QString PageHtml(QWebEnginePage* page) {
-  QString html;
-  bool done = false;
-  page->toHtml([&](const QString& h) {
-    html = h;
-    done = true;
-  });
-  QDeadlineTimer deadline(Wait);
-  while (!done && !deadline.hasExpired()) QTest::qWait(20);
-  return html;
-}
 
 }  // namespace
 

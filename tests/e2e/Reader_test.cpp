@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "../app/WebPageHtml.h"
 #include "ExploreFram.h"
 #include "ItemNotice.h"
 #include "LanguageMenu.h"
@@ -29,18 +30,6 @@ namespace {
 
 constexpr int Wait = 20000;
 const char* kLid = "{CCCCCCCC-0000-0000-0000-000000000003}";
-
-QString PageHtml(QWebEnginePage* page) {
-  QString html;
-  bool done = false;
-  page->toHtml([&](const QString& h) {
-    html = h;
-    done = true;
-  });
-  QDeadlineTimer deadline(Wait);
-  while (!done && !deadline.hasExpired()) QTest::qWait(20);
-  return html;
-}
 
 }  // namespace
 
