@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "FileIo.h"
+#include "MainForm.h"
 #include "Paths.h"
 #include "PelinorApplication.h"
 #include "TestSupport.h"
@@ -69,6 +71,17 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
     QTest::qWait(5);
   }
   return true;
+}
+
+// A new main window created as the program creates it, then shown; wire (when
+// given) connects its dialogs first. False when the window was not exposed.
+inline bool ShowNewForm(std::unique_ptr<TVuvEzedMainForm>& form,
+                        const std::function<void(TVuvEzedMainForm*)>& wire = {}) {
+  form = std::make_unique<TVuvEzedMainForm>();
+  form->FormCreate();
+  if (wire) wire(form.get());
+  form->show();
+  return QTest::qWaitForWindowExposed(form.get());
 }
 
 }  // namespace apptest

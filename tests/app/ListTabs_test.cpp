@@ -67,10 +67,7 @@ class ListTabsTest : public QObject {
                   "</outline>\n");
     WriteFeed(kLidA, Feed("频道标题一二三四五六七八九十十一", 3));
     WriteFeed(kLidB, Feed("Beta feed", 5));
-    form_ = std::make_unique<TVuvEzedMainForm>();
-    form_->FormCreate();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(ShowNewForm(form_));
   }
   void cleanup() {
     form_.reset();

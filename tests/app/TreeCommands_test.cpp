@@ -46,10 +46,7 @@ class TreeCommandsTest : public QObject {
                   Channel("Sport", "http://127.0.0.1:1/s.xml") + "<outline text=\"Deep\" title=\"Deep\">\n" +
                   Channel("Inner", "http://127.0.0.1:1/i.xml") + "</outline>\n</outline>\n");
     WriteFeed("{LID-ONE}", Feed("One", 4));
-    form_ = std::make_unique<TVuvEzedMainForm>();
-    form_->FormCreate();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(ShowNewForm(form_));
   }
   void cleanup() {
     form_.reset();

@@ -111,11 +111,7 @@ class ExtendedWindowTest : public QObject {
     WriteFeed("{A}", Feed("Feed A", 3));
     WriteAll(ExtendedFilePath(), kExtended);
     WriteAll(ExtendedFolder() + "Junk.bin", kJunk);
-    form_ = std::make_unique<TVuvEzedMainForm>();
-    form_->FormCreate();
-    WireProgramDialogs(form_.get());
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(ShowNewForm(form_, WireProgramDialogs));
   }
   void cleanup() {
     SetDialogMessageHook({});

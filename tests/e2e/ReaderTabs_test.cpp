@@ -106,10 +106,7 @@ class ReaderTabsTest : public QObject {
   void init() {
     home_ = std::make_unique<TempHome>();
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
-    form_ = std::make_unique<TVuvEzedMainForm>();
-    form_->FormCreate();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(ShowNewForm(form_));
   }
   void cleanup() {
     form_.reset();

@@ -77,10 +77,7 @@ class ReaderTest : public QObject {
                  link +
                  "</link><description>second text</description></item>"
                  "</channel></rss>");
-    form_ = std::make_unique<TVuvEzedMainForm>();
-    form_->FormCreate();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(ShowNewForm(form_));
   }
   void cleanup() {
     form_.reset();

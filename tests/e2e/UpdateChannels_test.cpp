@@ -50,10 +50,7 @@ class UpdateChannelsTest : public QObject {
     WriteChannels(Channel("Solo", Url("/a.xml")) + "<outline text=\"Local\" title=\"Local\">\n" +
                   Channel("Bee", Url("/b.xml")) + Channel("Cee", Url("/c.xml")) + "</outline>\n" +
                   Channel("Broken", Url("/gone.xml")));
-    form_ = std::make_unique<TVuvEzedMainForm>();
-    form_->FormCreate();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(ShowNewForm(form_));
   }
   void cleanup() {
     form_.reset();
