@@ -10,8 +10,7 @@ bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& e
   std::string path = OutlinePathOf(record);
   if (path.empty()) return true;
   try {
-    SetOutlineAttr(extendedFile, path, "unreadinfo", record.unreadinfo);
-    SetOutlineAttr(extendedFile, path, "allinfo", record.allinfo);
+    SetOutlineAttrs(extendedFile, path, {{"unreadinfo", record.unreadinfo}, {"allinfo", record.allinfo}});
   } catch (const XmlFileError&) {
     return false;
   }

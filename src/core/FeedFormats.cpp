@@ -238,10 +238,7 @@ FeedConversion ConvertFeedToRss20(const std::string& bytes, const std::string& f
         pugi::xml_node decl = doc.prepend_child(pugi::node_declaration);
         decl.append_attribute("version") = "1.0";
         decl.append_attribute("encoding") = "utf-8";
-        struct Writer : pugi::xml_writer {
-          std::string out;
-          void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-        } w;
+        XmlStringWriter w;
         doc.save(w, "\t", pugi::format_indent, pugi::encoding_utf8);
         result.bytes = w.out;
         result.converted = true;

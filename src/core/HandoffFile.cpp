@@ -5,15 +5,9 @@
 
 #include "FileIo.h"
 #include "Paths.h"
+#include "Utils.h"
 
 namespace {
-std::string OneLine(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
-  return out;
-}
-
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -31,23 +25,14 @@ bool WriteHandoffFile(const HandoffRecord& record, std::string* error) {
 bool ReadHandoffFile(HandoffRecord& record) {
   std::string bytes;
   if (!ReadFileBytes(HandoffFilePath(), bytes)) return false;
-  std::string lines[3];
-  int count = 0;
-  size_t pos = 0;
-  while (pos < bytes.size() && count < 3) {
-    size_t end = bytes.find('\n', pos);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines[count++] = line;
-    pos = end + 1;
-  }
-  if (count < 2) return false;
+  std::vector<std::string> lines = SplitLines(bytes);
+  if (lines.size() < 2) return false;
   record.title = lines[0];
   record.url = lines[1];
+  const std::string kindText = lines.size() > 2 ? lines[2] : std::string();
   int kind = 0;
-  auto [p, ec] = std::from_chars(lines[2].data(), lines[2].data() + lines[2].size(), kind);
-  record.kind = (ec == std::errc() && p == lines[2].data() + lines[2].size()) ? kind : 0;
+  auto [p, ec] = std::from_chars(kindText.data(), kindText.data() + kindText.size(), kind);
+  record.kind = (ec == std::errc() && p == kindText.data() + kindText.size()) ? kind : 0;
   return true;
 }
 

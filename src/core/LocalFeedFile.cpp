@@ -102,17 +102,11 @@ bool LoadRaw(const std::string& path, RawDoc& d, std::string& error) {
   return true;
 }
 
-struct StringWriter : pugi::xml_writer {
-  std::string& out;
-  explicit StringWriter(std::string& o) : out(o) {}
-  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-
 bool SaveRaw(const RawDoc& d, const std::string& path, std::string& error) {
   std::string& text = ScratchText();
   text.clear();
   text.reserve(d.sourceSize + d.sourceSize / 16 + 4096);
-  StringWriter w(text);
+  XmlStringWriter w(text);
   // The nodes before and after the document element each take a line of their own.
   for (pugi::xml_node n = d.doc.first_child(); n; n = n.next_sibling()) {
     n.print(w, "", pugi::format_raw | pugi::format_no_empty_element_tags, pugi::encoding_utf8);

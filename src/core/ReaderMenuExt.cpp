@@ -7,13 +7,6 @@
 #include "Utils.h"
 
 namespace {
-std::string OneLine(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
-  return out;
-}
-
 int ToInt(const std::string& text) {
   int v = 0;
   std::from_chars(text.data(), text.data() + text.size(), v);

@@ -7,13 +7,9 @@
 #include "ConvertedFeed.h"
 #include "Encoding.h"
 #include "Utils.h"
+#include "XmlFile.h"
 
 namespace {
-
-struct StringWriter : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
 
 // Characters XML 1.0 cannot carry at all (controls other than tab and line
 // breaks) are dropped.
@@ -175,7 +171,7 @@ pugi::xml_document BuildDocument(const ConvertedFeed& feed) {
 }
 
 std::string Serialize(const pugi::xml_document& doc) {
-  StringWriter w;
+  XmlStringWriter w;
   doc.save(w, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
   return w.out;
 }

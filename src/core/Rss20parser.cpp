@@ -25,11 +25,6 @@ int32_t AttrInt(pugi::xml_node node, const char* name) {
   return static_cast<int32_t>(v);
 }
 
-struct StringWriter : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-
 // A decimal number with '.' as separator and optional surrounding blanks.
 bool ToDouble(const std::string& text, double& value) {
   const char* s = text.c_str();
@@ -90,7 +85,7 @@ RSS20_ChannelStruct TRSS20Parser::ReadChannelElement(pugi::xml_node channel) {
   c.skipHours = NodeText(channel.child("skipHours"));
   c.skipDays = NodeText(channel.child("skipDays"));
   if (pugi::xml_node cloud = channel.child("cloud")) {
-    StringWriter w;
+    XmlStringWriter w;
     cloud.print(w, "", pugi::format_raw);
     c.cloud = std::move(w.out);
   }

@@ -6,6 +6,7 @@
 #include "ConditionalGet.h"
 #include "DesktopNotice.h"
 #include "DownloadQueue.h"
+#include "FeedDate.h"
 #include "FeedNormalizer.h"
 #include "FileIo.h"
 #include "Language.h"
@@ -39,25 +40,7 @@ std::string SettingOrEmpty(const char* key) {
 FeedStages DefaultFeedStages() {
   FeedStages s;
   s.normalize = [](const std::string& download) { NormalizeFeedFile(download); };
-  s.store = [](const std::string& stored, const std::string& download) {
-    FeedReplaceResult r = ReplaceStoredFeed(stored, download);
-    StoredFeedOutcome o;
-    o.allinfo = r.allinfo;
-    o.unreadinfo = r.unreadinfo;
-    o.error = r.error;
-    switch (r.outcome) {
-      case FeedReplaceResult::Unchanged:
-        o.kind = StoredFeedOutcome::Unchanged;
-        break;
-      case FeedReplaceResult::Replaced:
-        o.kind = StoredFeedOutcome::Replaced;
-        break;
-      case FeedReplaceResult::Rejected:
-        o.kind = StoredFeedOutcome::Rejected;
-        break;
-    }
-    return o;
-  };
+  s.store = ReplaceStoredFeed;
   return s;
 }
 
@@ -65,14 +48,7 @@ DownloadStarter QueueStarter(DownloadQueue& queue) {
   return [&queue](std::unique_ptr<TInetGetFileThread> download) { queue.Start(std::move(download)); };
 }
 
-std::string FormatLocalTime(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
+std::string FormatLocalTime(std::time_t t) { return FormatFeedDate(LocalFeedDate(t)); }
 
 bool ParseLocalTime(const std::string& text, std::time_t& t) {
   std::tm tm{};
@@ -381,13 +357,13 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
     try {
       if (stages_.normalize) stages_.normalize(fetched);
       StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched);
-      if (outcome.kind == StoredFeedOutcome::Replaced) {
+      if (outcome.outcome == StoredFeedOutcome::Replaced) {
         notice.changed = true;
         record.allinfo = std::to_string(outcome.allinfo);
         record.unreadinfo = std::to_string(outcome.unreadinfo);
         attrs.emplace_back("allinfo", record.allinfo);
         attrs.emplace_back("unreadinfo", record.unreadinfo);
-      } else if (outcome.kind == StoredFeedOutcome::Rejected) {
+      } else if (outcome.outcome == StoredFeedOutcome::Rejected) {
         // Not a feed (an error page served with status 200): a failed update.
         notice.rejected = true;
         notice.error = outcome.error;

@@ -18,6 +18,7 @@
 
 #include "ChannelTree.h"
 #include "InetGetFileThread.h"
+#include "LocalFeedFile.h"
 
 class DownloadQueue;
 
@@ -35,17 +36,7 @@ enum UpdateModes : int {
 };
 
 // What the compare-and-store stage did with a normalised download.
-struct StoredFeedOutcome {
-  enum Kind {
-    Unchanged,  // same feed version: download deleted, stored file and marks kept
-    Replaced,   // the download is the stored file now; counts are set
-    Rejected,   // not a feed: download deleted, stored file kept
-  };
-  Kind kind = Unchanged;
-  int allinfo = 0;
-  int unreadinfo = 0;
-  std::string error;
-};
+using StoredFeedOutcome = FeedReplaceResult;
 
 // The feed-file stages a finished download goes through. DefaultFeedStages()
 // gives the program's own; tests may replace single stages.

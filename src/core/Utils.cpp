@@ -115,6 +115,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+std::string OneLine(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
 std::string NowText() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};

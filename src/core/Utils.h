@@ -39,5 +39,8 @@ std::string LocalCodePageToUtf8(const std::string& text);
 // last line rather than starting an empty one.
 std::vector<std::string> SplitLines(const std::string& text);
 
+// The text with every CR and LF replaced by a space, so it stays on one line.
+std::string OneLine(const std::string& text);
+
 // Current local time as "yyyy-mm-dd hh:nn:ss".
 std::string NowText();

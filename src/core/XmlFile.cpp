@@ -16,13 +16,15 @@ bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::strin
   encoding = DeclaredEncoding(bytes);
   // Without a declared encoding the bytes must be UTF-8; anything else is a file
   // in an unknown encoding.
-  if (encoding.empty() && !IsValidUtf8(bytes)) {
+  const bool utf8Name = IsUtf8Name(encoding);
+  const bool validUtf8 = utf8Name && IsValidUtf8(bytes);  // an empty name counts as UTF-8
+  if (encoding.empty() && !validUtf8) {
     error = "undeclared encoding and not UTF-8";
     return false;
   }
   // Well-formed UTF-8 is parsed from the bytes themselves (one copy less).
   size_t bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  bool direct = IsUtf8Name(encoding) && IsValidUtf8(bytes);
+  bool direct = utf8Name && validUtf8;
   std::string utf8;
   if (!direct && !ToUtf8(bytes, encoding, utf8, &error)) return false;
   // A BOM-detected UTF-16 file is re-declared as what it now is in memory.
@@ -65,16 +67,9 @@ void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::s
   }
 }
 
-namespace {
-struct StringWriter : pugi::xml_writer {
-  std::string out;
-  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-}  // namespace
-
 bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
                  std::string& error, bool indent) {
-  StringWriter w;
+  XmlStringWriter w;
   w.out.reserve(1 << 16);
   unsigned flags = indent ? (pugi::format_indent | pugi::format_no_empty_element_tags) : pugi::format_raw;
   doc.save(w, "\t", flags, pugi::encoding_utf8);

@@ -9,6 +9,21 @@
 // A file that cannot be used: missing, unreadable, in an unknown encoding or not
 // well-formed. Thrown where a failure is meant to reach the caller's own
 // handling (settings, language texts); the loaders below report it as a value.
+// A pugixml writer that appends to a string: its own (out) or one it is given.
+struct XmlStringWriter : pugi::xml_writer {
+  XmlStringWriter() : out(own_) {}
+  explicit XmlStringWriter(std::string& target) : out(target) {}
+  XmlStringWriter(const XmlStringWriter&) = delete;
+  XmlStringWriter& operator=(const XmlStringWriter&) = delete;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+
+ private:
+  std::string own_;
+
+ public:
+  std::string& out;
+};
+
 class XmlFileError : public std::runtime_error {
  public:
   XmlFileError(std::string path, std::string reason)

@@ -64,7 +64,7 @@ class SchedulerTest : public ::testing::Test {
       ReadFileBytes(fresh, b);
       if (b.find("<html") != std::string::npos) {
         RemoveFile(fresh);
-        o.kind = StoredFeedOutcome::Rejected;
+        o.outcome = StoredFeedOutcome::Rejected;
         o.error = "not a feed";
         return o;
       }
@@ -74,7 +74,7 @@ class SchedulerTest : public ::testing::Test {
       }
       WriteAll(stored, b);
       RemoveFile(fresh);
-      o.kind = StoredFeedOutcome::Replaced;
+      o.outcome = StoredFeedOutcome::Replaced;
       for (size_t p = b.find("<item>"); p != std::string::npos; p = b.find("<item>", p + 1)) ++o.allinfo;
       o.unreadinfo = o.allinfo;
       return o;
