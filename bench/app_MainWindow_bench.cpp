@@ -172,7 +172,6 @@ void BM_MarkReadByClickUntilSaved(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkReadByClickUntilSaved)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-#if __has_include("UpdateScheduler.h")
 // Update-all of 200 channels (30 items each) from the loopback server, in the
 // window as the program wires it (three watches search every changed feed) and
 // in the bare window.
@@ -227,7 +226,6 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
 }
 // Argument 1: with the program's dialogs and watches wired in; 0: the bare window.
 BENCHMARK(BM_LargestGuiStallDuringUpdateAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
-#endif
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -294,8 +294,7 @@ bool TExtendedFunForm::OkNewsBin() {
   }
   ResultName = QString::fromStdString(name);
   AddOutline(ExtendedFile, StuffRootText, name);
-  SetOutlineAttr(ExtendedFile, path, "path", name);
-  SetOutlineAttr(ExtendedFile, path, "extendedtype", StuffType);
+  SetOutlineAttrs(ExtendedFile, path, {{"path", name}, {"extendedtype", StuffType}});
   return true;
 }
 
@@ -338,10 +337,11 @@ bool TExtendedFunForm::OkWatch() {
   f.wholeWords = WholeWordsCheckBox->isChecked();
   f.matchCase = MatchCaseCheckBox->isChecked();
   f.allWords = MatchAllWordsCheckBox->isChecked();
-  SetOutlineAttr(ExtendedFile, path, "path", name);
-  SetOutlineAttr(ExtendedFile, path, "extendedtype", WatchType);
-  SetOutlineAttr(ExtendedFile, path, "keywords", KeywordsToCommaText(Keywords()));
-  SetOutlineAttr(ExtendedFile, path, "location", LocationText(f));
-  SetOutlineAttr(ExtendedFile, path, "options", OptionsText(f));
+  SetOutlineAttrs(ExtendedFile, path,
+                  {{"path", name},
+                   {"extendedtype", WatchType},
+                   {"keywords", KeywordsToCommaText(Keywords())},
+                   {"location", LocationText(f)},
+                   {"options", OptionsText(f)}});
   return true;
 }

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "AppImages.h"
+#include "ExtendedFile.h"
 #include "ItemListModel.h"
 #include "Language.h"
 #include "ListRows.h"
@@ -141,7 +142,6 @@ void TListViewFrame::BuildDesign() {
   header->resizeSection(3, 100);
   header->setSectionResizeMode(1, QHeaderView::Stretch);
   layout->addWidget(Rss20ListView, 1);
-  Rss20ListView->viewport()->installEventFilter(this);
 
   OperPopupMenu = new QMenu(this);
   OperPopupMenu->setObjectName("OperPopupMenu");
@@ -234,12 +234,6 @@ void TListViewFrame::BuildDesign() {
   });
   connect(Rss20ListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TListViewFrame::SelectionChanged);
-}
-
-bool TListViewFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Rss20ListView->viewport() && event->type() == QEvent::MouseButtonPress)
-    RightButtonDown = static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-  return QWidget::eventFilter(watched, event);
 }
 
 FeedRootInfo TListViewFrame::ReadRoot(const std::string& path) { return ReadListRootInfo(path); }
@@ -356,7 +350,7 @@ void TListViewFrame::SelectionChanged() {
   if (QPersistentModelIndex(first) == LastNotifiedItem) return;
   const ListRow* r = model_->RowAt(current.row());
   if (!r) return;
-  OperPopupMenuPopup();
+  UpdateMenuState();
   emit Notice(NOTICE_SELECT_ITEM, Record(r));
   LastNotifiedItem = first;
 }
@@ -380,7 +374,7 @@ void TListViewFrame::ClickRow(int row, int column) {
     emit Notice(NOTICE_UNREAD_DELTA, n);
   }
   LastNotifiedItem = model_->index(row, 0);
-  OperPopupMenuPopup();
+  UpdateMenuState();
 }
 
 void TListViewFrame::SetRead(int row, bool read) {
@@ -405,7 +399,7 @@ void TListViewFrame::MarkReadToggle() {
   ITEM_NOTICE_STRUCT n = Record(nullptr);
   n.title = nowRead ? "-" : "+";
   emit Notice(NOTICE_UNREAD_DELTA, n);
-  OperPopupMenuPopup();
+  UpdateMenuState();
 }
 
 void TListViewFrame::HideItem() {
@@ -436,6 +430,12 @@ void TListViewFrame::MailItem() {
 
 void TListViewFrame::OperPopupMenuPopup() {
   if (Destroying) return;
+  UpdateMenuState();
+  FillNewsBinMenu();
+}
+
+void TListViewFrame::UpdateMenuState() {
+  if (Destroying) return;
   const ListRow* r = SelectedRow();
   bool selected = r != nullptr;
   for (const char* name : {"CopyUrlMenu", "HideItemMenu", "OpenInNewMenu", "ShowAllMenu", "MailNewMenu", "FilterMenu"})
@@ -448,7 +448,6 @@ void TListViewFrame::OperPopupMenuPopup() {
     a->setVisible(TreeKind == 0);
     a->setEnabled(TreeKind == 0 && selected);
   }
-  FillNewsBinMenu();
 }
 
 void TListViewFrame::FillNewsBinMenu() {
@@ -457,11 +456,11 @@ void TListViewFrame::FillNewsBinMenu() {
     pugi::xml_document doc;
     std::string encoding;
     std::string error;
-    if (!LoadXmlFile(ExtendedFolder() + "Extended.ext", doc, encoding, error)) return;
+    if (!LoadXmlFile(ExtendedFilePath(), doc, encoding, error)) return;
     pugi::xml_node body = doc.document_element().child("body");
     pugi::xml_node stuff;
     for (pugi::xml_node n : body.children("outline"))
-      if (std::string(n.attribute("text").value()) == "剪报室") {
+      if (std::string(n.attribute("text").value()) == StuffRootText) {
         stuff = n;
         break;
       }

@@ -63,15 +63,14 @@ class TListViewFrame : public QWidget {
   QMenu* NewsBinMenu() const { return AddToStuffMenu; }
   // The row's read state after a press at column (0: the icon); what a click does.
   void ClickRow(int row, int column);
-  // Runs the pop-up's enabling rules (also when the menu opens).
+  // The popup is about to show: enabling rules, then the news bins from the extended file.
   void OperPopupMenuPopup();
+  // The enabling rules alone (on every selection change).
+  void UpdateMenuState();
   void FillNewsBinMenu();
 
  signals:
   void Notice(int code, const ITEM_NOTICE_STRUCT& record);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildDesign();
@@ -90,7 +89,6 @@ class TListViewFrame : public QWidget {
   void FillRows(int viewFlags, const std::string* filter);
 
   bool Destroying = false;
-  bool RightButtonDown = false;
   QPersistentModelIndex LastNotifiedItem;
   bool selectionAttached_ = false;
 

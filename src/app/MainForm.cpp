@@ -59,13 +59,6 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
     LanguageFile = LanguageFolder() + DefaultLanguageName;
   IconFolderPath = GetIconFolder();
   FaceStylePath = SettingOrEmpty(MainSetting, "FaceStyle");
-  UpdateLimit = 2;
-  {
-    std::string v = SettingOrEmpty(MainSetting, "ThreadCount");
-    int n = 0;
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (!v.empty() && ec == std::errc() && p == v.data() + v.size()) UpdateLimit = n < 1 ? 1 : n;
-  }
   AppImages::InitTheme();
   BuildDesign();
   AttachReaderParts();
@@ -360,12 +353,7 @@ void TVuvEzedMainForm::ConnectCommands() {
 void TVuvEzedMainForm::OptionBtnClick() {
   if (Closing) return;
   if (NubraLibrary::ShowOptionForm() != 1) return;
-  // Re-read what the dialog may have changed.
-  UpdateLimit = 2;
-  std::string v = SettingOrEmpty(MainSetting, "ThreadCount");
-  bool ok = false;
-  int n = QString::fromStdString(v).toInt(&ok);
-  if (ok) UpdateLimit = n < 1 ? 1 : n;
+  // Re-read what the dialog may have changed (the scheduler reads its own limit).
   ApplyTrayType();
   updates_->OptionsAccepted();
   for (int i = 0; i < ListItemPageControl->count(); ++i)

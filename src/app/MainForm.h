@@ -188,7 +188,6 @@ class TVuvEzedMainForm : public QMainWindow {
 
   // The language file in use.
   std::string LanguageFile;
-  int UpdateLimit = 2;
 
  signals:
   // The hand-off tool announced data/~tmp.tmp (HANDOFF_FILE_READY).
@@ -242,12 +241,8 @@ class TVuvEzedMainForm : public QMainWindow {
 
   // Members of the design.
   bool Closing = false;
-  bool RightClickSelecting = false;
-  bool DragAllowed = false;
-  bool TabDragArmed = false;
   int ListTabCount = 1;
   int ReaderTabCount = 1;
-  std::string RootName = "RSS Channels";
   std::string ChannelFile;
   std::string PlaceholderText = "TempListChild";
   std::string IconFolderPath;

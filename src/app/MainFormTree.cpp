@@ -132,8 +132,7 @@ void TVuvEzedMainForm::RenameNode(const QModelIndex& index, const QString& newTe
   std::string name = newText.isEmpty() ? record.text : newText.toStdString();
   std::string path = tree->NodePath(id);
   try {
-    SetOutlineAttr(ChannelFile, path, "title", name);
-    SetOutlineAttr(ChannelFile, path, "text", name);
+    SetOutlineAttrs(ChannelFile, path, {{"title", name}, {"text", name}});
   } catch (const XmlFileError& e) {
     TErrorReporter::Instance().Report(e.what());
     return;

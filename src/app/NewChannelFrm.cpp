@@ -309,11 +309,12 @@ void TNewChannelForm::FinishBtnClick() {
   try {
     bool parentFound = AddOutline(ChannelFile, ParentPath, name);
     std::string path = parentFound ? ParentPath + "," + QuoteOutlineName(name) : QuoteOutlineName(name);
-    SetOutlineAttr(ChannelFile, path, "text", name);
-    SetOutlineAttr(ChannelFile, path, "xmlUrl", url);
-    SetOutlineAttr(ChannelFile, path, "htmlUrl", url);
-    SetOutlineAttr(ChannelFile, path, "autoupdate", AutoUpdateCheckBox->isChecked() ? "Y" : "N");
-    SetOutlineAttr(ChannelFile, path, "updateinterval", UpdateTimeComboBox->currentText().toStdString());
+    SetOutlineAttrs(ChannelFile, path,
+                    {{"text", name},
+                     {"xmlUrl", url},
+                     {"htmlUrl", url},
+                     {"autoupdate", AutoUpdateCheckBox->isChecked() ? "Y" : "N"},
+                     {"updateinterval", UpdateTimeComboBox->currentText().toStdString()}});
   } catch (const XmlFileError&) {
     Error("ChannelFileMsg", "无法写入频道列表文件，请检查该文件。");
     return;

@@ -99,5 +99,5 @@ int RunPelinor(int argc, char* argv[]) {
     code = form.IsClosing() ? 0 : app.exec();
     if (!form.IsClosing()) form.RequestClose();
   }
-  return code == 0 ? 0 : code;
+  return code;
 }

@@ -12,8 +12,6 @@
 #include "PageControl.h"
 #include "PelinorApplication.h"
 #include "Rss20parser.h"
-
-#if __has_include("UpdateScheduler.h")
 #include "UpdateScheduler.h"
 
 TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
@@ -119,28 +117,3 @@ void TUpdateGlue::AutoUpdateTick() { scheduler_->AutoUpdateTimerTimer(); }
 void TUpdateGlue::UpdateAtStartTick() { scheduler_->UpdateAtStartTimerTimer(); }
 void TUpdateGlue::ArmAtStartup() { scheduler_->ArmAtStartup(); }
 void TUpdateGlue::OptionsAccepted() { scheduler_->OptionsAccepted(); }
-
-#else
-// Until the core's scheduler is part of the build, updates are not available.
-class UpdateScheduler {};
-TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree&) : QObject(form), form_(form) {}
-TUpdateGlue::~TUpdateGlue() = default;
-int TUpdateGlue::RunningUpdates() const { return 0; }
-bool TUpdateGlue::StopRequested() const { return false; }
-bool TUpdateGlue::BatchRunning() const { return false; }
-void TUpdateGlue::Drain() {}
-void TUpdateGlue::Shutdown() {}
-void TUpdateGlue::AddFeedChangedHook(std::function<void(const std::string& feedFile)>) {}
-void TUpdateGlue::UpdateSelChannel() {}
-void TUpdateGlue::UpdateSelFolder() {}
-void TUpdateGlue::UpdateAll() {}
-void TUpdateGlue::Stop() {}
-bool TUpdateGlue::StartChannel(NodeId) { return false; }
-void TUpdateGlue::ThreadCheckTick() {}
-void TUpdateGlue::AutoUpdateTick() {}
-void TUpdateGlue::UpdateAtStartTick() {}
-void TUpdateGlue::ArmAtStartup() {}
-void TUpdateGlue::OptionsAccepted() {}
-void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice&) {}
-void TUpdateGlue::DownloadStarted(NodeId) {}
-#endif

@@ -55,8 +55,13 @@ NUBRA_EXPORT int DllRegisterServer() {
 }
 
 NUBRA_EXPORT int DllUnregisterServer() {
-  Guarded([] { return UnregisterHandoffHandler() ? 0 : 0; }, 0);
-  return 0;
+  // Nothing left behind counts as success, whatever there was to remove.
+  return Guarded(
+      [] {
+        UnregisterHandoffHandler();
+        return 0;
+      },
+      0);
 }
 
 NUBRA_EXPORT int GetColorTypeCount() { return ColorTypeCount; }

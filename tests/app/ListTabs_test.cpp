@@ -296,20 +296,6 @@ class ListTabsTest : public QObject {
     QCOMPARE(form_->StatusMessage(), QString("http://example.test/hover"));
   }
 
-  // PELINOR_SCREENSHOT=file.png saves a picture of the window with a channel open.
-  void pictureOfTheWindowWhenAsked() {
-    QByteArray target = qgetenv("PELINOR_SCREENSHOT");
-    if (target.isEmpty()) QSKIP("PELINOR_SCREENSHOT not set");
-    form_->resize(1100, 720);
-    form_->TreeView()->expand(Node("Folder"));
-    TListViewFrame* f = Select("Beta");
-    ClickCell(f, 1, 1);
-    f->ListView()->setCurrentIndex(f->Model()->index(2, 1));
-    form_->SetStatusMessage("http://example.test/3");
-    QTest::qWait(3000);
-    QVERIFY(form_->grab().save(QString::fromLocal8Bit(target)));
-  }
-
   void newsBinSubmenuFromExtendedFile() {
     WriteAll(ExtendedFolder() + "Extended.ext",
              Opml("<outline text=\"剪报室\"><outline text=\"Keep\"/><outline text=\"Later\"/></outline>\n"

@@ -5,13 +5,15 @@
 
 #include <cstdlib>
 
+#include "ChildProcess.h"
 #include "FileIo.h"
 #include "TestSupport.h"
 
 namespace {
-// desktop-file-validate from desktop-file-utils; skipped when it is not installed.
+// What desktop-file-validate (desktop-file-utils, installed by the project's
+// scripts) says of the file: nothing when it is valid.
 std::string Validate(const std::string& path) {
-  if (std::system("command -v desktop-file-validate >/dev/null 2>&1") != 0) return "";
+  if (!ProgramAvailable("desktop-file-validate")) return "desktop-file-validate is not installed";
   std::string out = path + ".validate";
   std::system(("desktop-file-validate '" + path + "' >'" + out + "' 2>&1").c_str());
   std::string text;

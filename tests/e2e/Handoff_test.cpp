@@ -39,15 +39,6 @@ bool ProgramAnswers() {
   return up;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QTest::qWait(50);
-  }
-  return true;
-}
-
 // Runs the built pelinor-handoff; its exit code, or -1 when it did not end.
 int RunHandoffTool(const QStringList& args) {
   QProcess tool;
@@ -87,7 +78,7 @@ class HandoffTest : public QObject {
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QString(PELINOR_BIN_DIR) + "/pelinor", {});
     QVERIFY(program.waitForStarted(10000));
-    QVERIFY2(WaitUntil(ProgramAnswers, 60000), "the program does not listen");
+    QVERIFY2(WaitFor(ProgramAnswers, 60000), "the program does not listen");
     QCOMPARE(RunningProgramPid(), qint64(program.processId()));
 
     QCOMPARE(RunHandoffTool({"feed://127.0.0.1:9/blog/rss.xml", "Blog"}), 0);
@@ -114,7 +105,7 @@ class HandoffTest : public QObject {
     qint64 pid = RunningProgramPid();
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
-    QVERIFY(WaitUntil([] { return !ProgramAnswers(); }, 30000));
+    QVERIFY(WaitFor([] { return !ProgramAnswers(); }, 30000));
   }
 
   // The receipt in the window: the socket message opens the wizard with the

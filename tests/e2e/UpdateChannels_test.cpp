@@ -34,11 +34,6 @@ class UpdateChannelsTest : public QObject {
   std::string Url(const std::string& path) { return server_->Url(path); }
 
  private slots:
-  void initTestCase() {
-#if !__has_include("UpdateScheduler.h")
-    QSKIP("the update scheduler is not part of this build");
-#endif
-  }
   void init() {
     home_ = std::make_unique<TempHome>();
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
