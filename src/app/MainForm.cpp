@@ -352,6 +352,7 @@ void TVuvEzedMainForm::ConnectCommands() {
 
 void TVuvEzedMainForm::OptionBtnClick() {
   if (Closing) return;
+  updates_->SaveChannelList();  // the dialog may change every channel in the file
   if (NubraLibrary::ShowOptionForm() != 1) return;
   // Re-read what the dialog may have changed (the scheduler reads its own limit).
   ApplyTrayType();

@@ -246,6 +246,7 @@ void TVuvEzedMainForm::ChannelSourcrMenuClick() {
 
 void TVuvEzedMainForm::ImportOPMLMenuClick() {
   if (Closing) return;
+  updates_->SaveChannelList();  // the dialog reads and writes the file
   if (NubraLibrary::ShowImportOpmlForm() == 1) LoadChannelTree();
 }
 

@@ -66,6 +66,7 @@ void TUpdateGlue::Drain() {
   if (queue_->Drain(1) == 1) drainTimer_->start();
 }
 void TUpdateGlue::Shutdown() { scheduler_->Shutdown(); }
+void TUpdateGlue::SaveChannelList() { scheduler_->SaveChannelList(); }
 void TUpdateGlue::AddFeedChangedHook(std::function<void(const std::string& feedFile)> hook) {
   scheduler_->AddFeedChangedHook(
       [hook = std::move(hook)](NodeId, const TREE_INFO_OPMLSTRUCT&, const std::string& feedFile) { hook(feedFile); });

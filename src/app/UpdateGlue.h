@@ -41,6 +41,8 @@ class TUpdateGlue : public QObject {
   void Drain();
   // The window closes: no new download, handlers return at once.
   void Shutdown();
+  // Writes what finished downloads changed in the channel list and is not saved yet.
+  void SaveChannelList();
   // Runs hook (GUI thread) with the feed file after every download that
   // replaced a channel's stored feed.
   void AddFeedChangedHook(std::function<void(const std::string& feedFile)> hook);

@@ -84,6 +84,13 @@ void WriteOutlineRecord(pugi::xml_node outline, const TREE_INFO_OPMLSTRUCT& reco
   }
 }
 
+std::string RecordAttr(const TREE_INFO_OPMLSTRUCT& record, const std::string& name) {
+  for (const AttrField& f : kFields) {
+    if (name == f.name) return record.*f.field;
+  }
+  return {};
+}
+
 std::string CaptionWithCounts(const std::string& name, const std::string& unread, const std::string& all) {
   if (unread.empty() || all.empty()) return name;
   return name + "(" + unread + "/" + all + ")";
@@ -184,6 +191,7 @@ ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outl
 bool ChannelTree::LoadChannelTree(std::string* error) {
   std::string buffer;  // holds the parsed text: declared before doc, gone after it
   pugi::xml_document doc;
+  Notify([](ChannelTreeObserver& o) { o.AboutToLoad(); });
   if (!LoadForReading(file_, doc, buffer, error)) return false;
   Notify([](ChannelTreeObserver& o) { o.BeginReset(); });
   if (root_) Unregister(root_.get());

@@ -46,6 +46,9 @@ TREE_INFO_OPMLSTRUCT ReadOutlineRecord(pugi::xml_node outline);
 // attribute order of the channel list file.
 void WriteOutlineRecord(pugi::xml_node outline, const TREE_INFO_OPMLSTRUCT& record);
 
+// The record's value of one outline attribute ("" for a name it does not keep).
+std::string RecordAttr(const TREE_INFO_OPMLSTRUCT& record, const std::string& name);
+
 // Name + "(" + unread + "/" + all + ")" when both counts are non-empty, else the name.
 std::string CaptionWithCounts(const std::string& name, const std::string& unread, const std::string& all);
 
@@ -83,6 +86,8 @@ struct ChannelNode {
 class ChannelTreeObserver {
  public:
   virtual ~ChannelTreeObserver() = default;
+  // The channel list file is about to be read anew (a reset follows when it can be read).
+  virtual void AboutToLoad() {}
   virtual void BeginReset() {}
   virtual void EndReset() {}
   virtual void BeginInsert(NodeId /*parent*/, int /*first*/, int /*last*/) {}

@@ -123,16 +123,24 @@ bool SetOutlineAttr(const std::string& file, const std::string& path, const std:
 
 bool SetOutlineAttrs(const std::string& file, const std::string& path,
                      const std::vector<std::pair<std::string, std::string>>& attrs) {
+  return SetOutlinesAttrs(file, {{path, attrs}}) == 1;
+}
+
+size_t SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>& edits) {
   OpenFile f(file);
-  pugi::xml_node outline = f.Find(path);
-  if (!outline) return false;
-  for (const auto& [attr, value] : attrs) {
-    pugi::xml_attribute a = outline.attribute(attr.c_str());
-    if (!a) a = outline.append_attribute(attr.c_str());
-    a.set_value(value.c_str());
+  size_t found = 0;
+  for (const OutlineAttrs& edit : edits) {
+    pugi::xml_node outline = f.Find(edit.path);
+    if (!outline) continue;
+    ++found;
+    for (const auto& [attr, value] : edit.attrs) {
+      pugi::xml_attribute a = outline.attribute(attr.c_str());
+      if (!a) a = outline.append_attribute(attr.c_str());
+      a.set_value(value.c_str());
+    }
   }
-  f.Save(file);
-  return true;
+  if (found > 0) f.Save(file);
+  return found;
 }
 
 std::string GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr) {

@@ -51,6 +51,17 @@ bool SetOutlineAttr(const std::string& file, const std::string& path, const std:
 bool SetOutlineAttrs(const std::string& file, const std::string& path,
                      const std::vector<std::pair<std::string, std::string>>& attrs);
 
+// Attribute values for the outline at path.
+struct OutlineAttrs {
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> attrs;
+};
+
+// SetOutlineAttrs for several outlines, with one load and one save (none when
+// no path names an outline). Paths that name no outline are passed over.
+// Returns how many outlines were found.
+size_t SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>& edits);
+
 // The attribute's text; "" when the outline or the attribute is missing.
 std::string GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr);
 

@@ -1,5 +1,6 @@
 #include "UpdateScheduler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,6 +80,8 @@ UpdateScheduler::UpdateScheduler(ChannelTree& tree, DownloadStarter starter, Fee
 
 UpdateScheduler::~UpdateScheduler() {
   *self_ = nullptr;
+  hooks_ = {};  // what they report to may be gone already
+  SaveChannelList();
   tree_.RemoveObserver(this);
 }
 
@@ -131,6 +134,7 @@ void UpdateScheduler::OptionsAccepted() {
 }
 
 void UpdateScheduler::Shutdown() {
+  SaveChannelList();
   stopRequested_ = true;
   closing_ = true;
   for (SchedulerTimer t : {SchedulerTimer::ThreadCheck, SchedulerTimer::AutoUpdate, SchedulerTimer::UpdateAtStart})
@@ -195,6 +199,7 @@ void UpdateScheduler::FillSlots() {
 }
 
 void UpdateScheduler::EndBatch() {
+  SaveChannelList();
   SwitchTimer(SchedulerTimer::ThreadCheck, false);
   stopRequested_ = false;
   nextToUpdate_ = NoNode;
@@ -209,6 +214,7 @@ void UpdateScheduler::EndBatch() {
 
 void UpdateScheduler::ThreadCheckTimerTimer() {
   if (closing_) return;
+  SaveChannelListIfDue();
   if (stopRequested_ || (NextToUpdate() == NoNode && runningUpdates_ == 0)) {
     EndBatch();
     return;
@@ -227,7 +233,9 @@ void UpdateScheduler::UpdateAtStartTimerTimer() {
 void UpdateScheduler::AdvanceAutoWalk() { autoWalkNode_ = tree_.NextInTreeOrder(AutoWalkNode()); }
 
 void UpdateScheduler::AutoUpdateTimerTimer() {
-  if (closing_ || batchRunning_) return;
+  if (closing_) return;
+  SaveChannelListIfDue();
+  if (batchRunning_) return;
   EnsureTreeLoaded();
   if (AutoWalkNode() == NoNode) autoWalkNode_ = tree_.Root();
   const ChannelNode* n = tree_.Node(autoWalkNode_);
@@ -322,6 +330,11 @@ void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
     ReportError(e.what());
   }
   if (auto it = targetsInFlight_.find(download.TargetFile); it != targetsInFlight_.end()) targetsInFlight_.erase(it);
+  if (runningUpdates_ == 0) {
+    SaveChannelList();
+  } else {
+    SaveChannelListIfDue();
+  }
   if (AutoWalkNode() == NoNode) autoWalkNode_ = tree_.Root();
   AdvanceAutoWalk();
 }
@@ -376,12 +389,7 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
     if (!notice.rejected) RememberAcceptedFeed(download, record, attrs);
   }
   tree_.SetRecord(id, record);
-  // One save of the channel list for the time and the counts.
-  try {
-    SetOutlineAttrs(tree_.File(), tree_.NodePath(id), attrs);
-  } catch (const std::exception& e) {
-    ReportError(e.what());
-  }
+  ChannelListChanged(id, attrs);
   if (notice.rejected) {
     tree_.SetState(id, NodeState::Failed);
   } else if (ok && !download.IconFile.empty()) {
@@ -421,6 +429,40 @@ void UpdateScheduler::RememberAcceptedFeed(const TInetGetFileThread& download, T
   }
 }
 
+// ---- the channel list file ----------------------------------------------------------
+
+void UpdateScheduler::ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs) {
+  if (unsaved_.empty()) unsavedSince_ = std::chrono::steady_clock::now();
+  std::vector<std::string>& names = unsaved_[id];
+  for (const auto& attr : attrs) {
+    if (std::find(names.begin(), names.end(), attr.first) == names.end()) names.push_back(attr.first);
+  }
+}
+
+void UpdateScheduler::SaveChannelListIfDue() {
+  if (!unsaved_.empty() && std::chrono::steady_clock::now() - unsavedSince_ >= ChannelListSaveDelay) SaveChannelList();
+}
+
+void UpdateScheduler::SaveChannelList() {
+  if (unsaved_.empty()) return;
+  // The values are the tree's at this moment: whatever changed the record since
+  // (the window's read marks, the properties dialog) is not undone.
+  std::vector<OutlineAttrs> edits;
+  for (const auto& [id, names] : unsaved_) {
+    const ChannelNode* n = tree_.Node(id);
+    if (!n || !n->hasRecord) continue;
+    OutlineAttrs edit{tree_.NodePath(id), {}};
+    for (const std::string& name : names) edit.attrs.emplace_back(name, RecordAttr(n->info, name));
+    edits.push_back(std::move(edit));
+  }
+  unsaved_.clear();
+  try {
+    SetOutlinesAttrs(tree_.File(), edits);
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+}
+
 // ---- cursors and the tree ------------------------------------------------------------
 
 void UpdateScheduler::BeginReset() {
@@ -430,6 +472,7 @@ void UpdateScheduler::BeginReset() {
 }
 
 void UpdateScheduler::BeginRemove(NodeId parent, int first, int last) {
+  SaveChannelList();
   NodeId firstGone = tree_.ChildAt(parent, first), lastGone = tree_.ChildAt(parent, last);
   auto gone = [&](NodeId cursor) {
     if (cursor == NoNode) return false;

@@ -9,8 +9,10 @@
 // feed-changed hooks (watches) -> channelUpdated (the open list reloads).
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +26,10 @@ class DownloadQueue;
 
 // A channel's site icon is fetched again once its file is older than this.
 inline constexpr int IconMaxAgeDays = 7;
+
+// While downloads keep finishing, what they change in the channel list is
+// saved together, at the latest this long after the first change.
+inline constexpr std::chrono::milliseconds ChannelListSaveDelay{1000};
 
 enum class SchedulerTimer { ThreadCheck, AutoUpdate, UpdateAtStart };
 
@@ -170,13 +176,24 @@ class UpdateScheduler : private ChannelTreeObserver {
   // Reads every folder of the tree once (busy notice meanwhile).
   void EnsureTreeLoaded();
 
+  // ---- the channel list file ------------------------------------------------
+  // A finished download changes its channel's record at once and the channel
+  // list file (times, counts, validators, a moved address) in one save with
+  // the other downloads of the moment: when no download runs any more, when a
+  // batch ends, or ChannelListSaveDelay after the first unsaved change, and
+  // before the tree is read anew, loses nodes, shuts down or is left. Writes
+  // what is unsaved now (the window calls it before others read the file).
+  void SaveChannelList();
+
  private:
   struct TimerState {
     bool on = false;
     int intervalMs = 1000;
   };
 
-  // ChannelTreeObserver: cursors leave nodes that go away.
+  // ChannelTreeObserver: unsaved changes are saved before the file is read
+  // anew; cursors leave nodes that go away.
+  void AboutToLoad() override { SaveChannelList(); }
   void BeginReset() override;
   void BeginRemove(NodeId parent, int first, int last) override;
 
@@ -190,6 +207,8 @@ class UpdateScheduler : private ChannelTreeObserver {
   void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
                             std::vector<std::pair<std::string, std::string>>& attrs);
   bool AssignLid(NodeId id);
+  void ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs);
+  void SaveChannelListIfDue();
   void ReportError(const std::string& message);
   void AdvanceAutoWalk();
   std::time_t Now() const { return now_ ? now_() : std::time(nullptr); }
@@ -211,5 +230,8 @@ class UpdateScheduler : private ChannelTreeObserver {
   bool closing_ = false;
   TimerState timers_[3];
   std::multiset<std::string> targetsInFlight_;  // download files of running downloads
-  std::shared_ptr<UpdateScheduler*> self_;      // lets late handlers find out the scheduler is gone
+  // Channel-list attributes of these nodes not saved yet (values: the tree's).
+  std::map<NodeId, std::vector<std::string>> unsaved_;
+  std::chrono::steady_clock::time_point unsavedSince_;
+  std::shared_ptr<UpdateScheduler*> self_;  // lets late handlers find out the scheduler is gone
 };

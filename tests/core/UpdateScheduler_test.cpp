@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 #include "FileIo.h"
 #include "OpmlFile.h"
@@ -231,6 +233,62 @@ TEST_F(SchedulerTest, ChangedFeedSetsCountsTimeIconAndRunsHooks) {
   EXPECT_TRUE(updates[0].succeeded && updates[0].changed && updates[0].feedExists);
   EXPECT_EQ(updates[0].feedFile, FeedsFolder() + lid + ".xml");
   EXPECT_EQ(scheduler->RunningUpdates(), 0);
+}
+
+// Downloads that finish while others run share one save of the channel list,
+// which writes the records as they are then: a read mark set in between stays.
+TEST_F(SchedulerTest, ChannelListIsSavedWhenNoDownloadRunsWithTheRecordsOfThatMoment) {
+  NodeId one = Named("One"), three = Named("Three");
+  scheduler->StartChannelUpdate(one);
+  scheduler->StartChannelUpdate(three);
+  Finish(Feed("d1", 3));
+  EXPECT_EQ(tree.Caption(one), "One(3/3)");
+  TREE_INFO_OPMLSTRUCT marked = tree.Node(one)->info;
+  marked.unreadinfo = "2";
+  tree.SetRecord(one, marked);
+  Finish(Feed("d3", 7));
+  EXPECT_EQ(Attr(one, "unreadinfo"), "2");
+  EXPECT_EQ(Attr(one, "allinfo"), "3");
+  EXPECT_EQ(Attr(one, "LastFreshTime"), FormatLocalTime(now));
+  EXPECT_EQ(Attr(three, "allinfo"), "7");
+  EXPECT_EQ(Attr(three, "LastFreshTime"), FormatLocalTime(now));
+}
+
+// A download that hangs does not keep the others' changes out of the file for long.
+TEST_F(SchedulerTest, LongBatchSavesAtTheNextTickOnceTheDelayPassed) {
+  NodeId one = Named("One");
+  scheduler->UpdateAllChannelMenuClick();
+  scheduler->StartChannelUpdate(Named("Solo"));  // stays running
+  Finish(Feed("d1", 3));
+  std::this_thread::sleep_for(ChannelListSaveDelay);
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(Attr(one, "allinfo"), "3");
+  EXPECT_EQ(Attr(one, "LastFreshTime"), FormatLocalTime(now));
+}
+
+// What a finished download changed reaches the file before the tree reads it
+// anew, at shutdown and when the scheduler goes, even while downloads run.
+TEST_F(SchedulerTest, UnsavedChangesAreWrittenBeforeReloadShutdownAndEnd) {
+  const std::vector<std::function<void()>> leave = {
+      [this] { ASSERT_TRUE(tree.LoadChannelTree()); },
+      [this] { scheduler->Shutdown(); },
+      [this] { scheduler.reset(); },
+  };
+  for (size_t way = 0; way < leave.size(); ++way) {
+    SCOPED_TRACE(way);
+    Make();
+    downloads.clear();
+    now += 60;
+    scheduler->StartChannelUpdate(Named("Three"));
+    scheduler->StartChannelUpdate(Named("Solo"));
+    Finish(Feed("way" + std::to_string(way), 4));
+    leave[way]();
+    EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "LastFreshTime"), FormatLocalTime(now));
+    EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "allinfo"), "4");
+    if (way == 0) {
+      EXPECT_EQ(tree.Node(Named("Three"))->info.LastFreshTime, FormatLocalTime(now));
+    }
+  }
 }
 
 TEST_F(SchedulerTest, UnchangedFeedKeepsCountsAndFile) {
