@@ -1,9 +1,10 @@
 // Channel updating under load through the real scheduler, downloads and feed
 // stages, from the batch command to the end of the last finished handler:
 // 200 channels of 50 items each from a loopback server that honours ETag and
-// Last-Modified, UpdateLimit 5. Each iteration updates every channel twice in
-// a fresh home: the first update stores every feed (and fetches every site
-// icon), the second sends the validators back and gets 304 answers.
+// Last-Modified and keeps connections open as web servers do, UpdateLimit 5.
+// Each iteration updates every channel twice in a fresh home: the first
+// update stores every feed (and fetches every site icon), the second sends
+// the validators back and gets 304 answers.
 // Arguments: added latency per request (ms), gzip-compressed answers (0/1).
 // Also: reading the top level of a channel list of 10,000 channels in 100 folders.
 #include <benchmark/benchmark.h>
@@ -66,6 +67,7 @@ struct RunFigures {
   double seconds = 0;
   long long bytes = 0;
   int requests = 0;
+  int connections = 0;
 };
 
 // A fresh home with 200 channels in four folders, served by a loopback server.
@@ -73,6 +75,7 @@ class UpdateBed {
  public:
   UpdateBed(int latencyMs, bool gzip) {
     server.SetLatency(std::chrono::milliseconds(latencyMs));
+    server.SetKeepAlive(true);
     std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n";
     for (int folder = 0; folder < 4; ++folder) {
       opml += "<outline text=\"Folder " + std::to_string(folder) + "\">\n";
@@ -101,6 +104,7 @@ class UpdateBed {
   RunFigures UpdateAll() {
     server.ResetBytesSent();
     const int requestsBefore = server.TotalRequests();
+    const int connectionsBefore = server.ConnectionsAccepted();
     const auto start = Clock::now();
     auto nextTick = start + std::chrono::seconds(1);
     scheduler.UpdateAllChannelMenuClick();
@@ -115,6 +119,7 @@ class UpdateBed {
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     f.bytes = server.BytesSent();
     f.requests = server.TotalRequests() - requestsBefore;
+    f.connections = server.ConnectionsAccepted() - connectionsBefore;
     scheduler.ThreadCheckTimerTimer();  // ends the batch
     return f;
   }
@@ -143,6 +148,7 @@ void BM_UpdateAllChannelsTwice(benchmark::State& state) {
   state.counters["speedup"] = first.seconds / second.seconds;
   state.counters["first_requests"] = first.requests;
   state.counters["second_requests"] = second.requests;
+  state.counters["second_connections"] = second.connections;
   state.counters["peak_rss_MiB"] = static_cast<double>(PeakRssKiB()) / 1024.0;
 }
 // The time shown is the first update's; the counters are of the last iteration.

@@ -4,15 +4,16 @@ DownloadQueue::DownloadQueue() { EnsureCurlInitialised(); }
 
 DownloadQueue::~DownloadQueue() {
   cancel_ = true;
-  std::list<Job> jobs;
+  std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    finished_.clear();
-    jobs.swap(running_);
+    stopping_ = true;
+    waiting_.clear();
+    workers.swap(workers_);
   }
-  for (Job& j : jobs) {
-    if (j.thread.joinable()) j.thread.join();
-  }
+  workCv_.notify_all();
+  for (std::thread& w : workers) w.join();
+  finished_.clear();
 }
 
 void DownloadQueue::SetWakeup(std::function<void()> wakeup) {
@@ -21,39 +22,48 @@ void DownloadQueue::SetWakeup(std::function<void()> wakeup) {
 }
 
 void DownloadQueue::Start(std::unique_ptr<TInetGetFileThread> download) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  running_.push_back(Job{std::move(download), std::thread()});
-  auto it = std::prev(running_.end());
-  TInetGetFileThread* d = it->download.get();
-  it->thread = std::thread([this, d, it] {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.push_back(std::move(download));
+    // Each waiting download needs a worker that is not busy.
+    if (workers_.size() < busy_ + waiting_.size()) workers_.emplace_back([this] { Work(); });
+  }
+  workCv_.notify_one();
+}
+
+void DownloadQueue::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    workCv_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (stopping_) return;
+    std::unique_ptr<TInetGetFileThread> d = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++busy_;
+    lock.unlock();
     d->Execute(&cancel_);
-    std::function<void()> wakeup;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (cancel_) return;
-      finished_.push_back(it);
-      wakeup = wakeup_;
-    }
+    lock.lock();
+    --busy_;
+    if (stopping_) return;  // the download is dropped without its handler
+    finished_.push_back(std::move(d));
+    std::function<void()> wakeup = wakeup_;
+    lock.unlock();
     finishedCv_.notify_all();
     if (wakeup) wakeup();
-  });
+    lock.lock();
+  }
 }
 
 size_t DownloadQueue::Drain(size_t limit) {
   size_t ran = 0;
   while (ran < limit) {
-    Job job;
+    std::unique_ptr<TInetGetFileThread> d;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (finished_.empty()) break;
-      auto it = finished_.front();
+      d = std::move(finished_.front());
       finished_.pop_front();
-      job = std::move(*it);
-      running_.erase(it);
     }
-    // The worker has nothing left to do but return.
-    job.thread.join();
-    if (job.download->OnFinished) job.download->OnFinished(*job.download);
+    if (d->OnFinished) d->OnFinished(*d);
     ++ran;
   }
   return ran;
@@ -66,5 +76,5 @@ bool DownloadQueue::WaitForFinished(std::chrono::milliseconds timeout) {
 
 size_t DownloadQueue::Pending() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return running_.size();
+  return waiting_.size() + busy_ + finished_.size();
 }

@@ -1,8 +1,12 @@
-// Runs downloads on worker threads, one thread per download, and hands each
-// finished download back to the owner's thread: the owner calls Drain() (the
-// GUI from a queued call that the wake-up callback posts; tests and tools
-// after WaitForFinished), which runs the download's OnFinished handler and
-// then frees it.
+// Runs downloads on worker threads and hands each finished download back to
+// the owner's thread: the owner calls Drain() (the GUI from a queued call that
+// the wake-up callback posts; tests and tools after WaitForFinished), which
+// runs the download's OnFinished handler and then frees it.
+//
+// Every download starts at once: a free worker takes it, or a new worker is
+// made. Workers stay for the next download (with their open connections, see
+// FetchToFile) until the queue goes, so there are never more of them than
+// downloads that ran at the same time.
 #pragma once
 
 #include <atomic>
@@ -11,10 +15,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "InetGetFileThread.h"
 
@@ -32,7 +36,7 @@ class DownloadQueue {
   // first Start.
   void SetWakeup(std::function<void()> wakeup);
 
-  // Starts the download's Execute on a new thread. The queue owns it from now on.
+  // Starts the download's Execute on a worker thread. The queue owns it from now on.
   void Start(std::unique_ptr<TInetGetFileThread> download);
 
   // Runs OnFinished, on the calling thread, for every download that has
@@ -50,15 +54,16 @@ class DownloadQueue {
   size_t Pending() const;
 
  private:
-  struct Job {
-    std::unique_ptr<TInetGetFileThread> download;
-    std::thread thread;
-  };
+  void Work();
 
   mutable std::mutex mutex_;
   std::condition_variable finishedCv_;
-  std::list<Job> running_;
-  std::deque<std::list<Job>::iterator> finished_;
+  std::condition_variable workCv_;
+  std::deque<std::unique_ptr<TInetGetFileThread>> waiting_;   // started, not taken by a worker yet
+  std::deque<std::unique_ptr<TInetGetFileThread>> finished_;  // to be drained
+  size_t busy_ = 0;                                           // workers running a download
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
   std::function<void()> wakeup_;
   std::atomic<bool> cancel_{false};
 };

@@ -90,6 +90,21 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+
+// Leaves a thread's transfer handle without options (and so without pointers
+// into the finished call's frame), keeping its open connections.
+struct CurlResetter {
+  void operator()(CURL* c) const { curl_easy_reset(c); }
+};
+
+// The calling thread's transfer handle. It lives as long as the thread, so a
+// download worker that asks the same server again reuses the connection (and
+// the TLS session) of its last transfer instead of opening a new one.
+CURL* ThreadTransferHandle() {
+  thread_local std::unique_ptr<CURL, CurlDeleter> handle;
+  if (!handle) handle.reset(curl_easy_init());
+  return handle.get();
+}
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -122,7 +137,7 @@ ProxyConfig ReadProxyConfig() {
 FetchResult FetchToFile(const FetchRequest& request) {
   EnsureCurlInitialised();
   FetchResult result;
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  std::unique_ptr<CURL, CurlResetter> curl(ThreadTransferHandle());
   if (!curl) {
     result.error = "cannot start a transfer";
     return result;

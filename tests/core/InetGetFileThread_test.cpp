@@ -293,6 +293,29 @@ TEST_F(DownloadTest, QueueHandsResultsToTheDrainingThread) {
   EXPECT_EQ(queue.Drain(), 0u);
 }
 
+// Downloads one after another go through one worker, which asks a server that
+// keeps connections open over the connection it already has.
+TEST_F(DownloadTest, QueueReusesWorkerAndConnection) {
+  server.SetKeepAlive(true);
+  DownloadQueue queue;
+  for (int i = 0; i < 3; ++i) {
+    auto t = std::make_unique<TInetGetFileThread>(FeedsFolder() + std::to_string(i) + ".xml_", server.Url("/feed.xml"));
+    t->FetchIcon = false;
+    bool finished = false;
+    t->OnFinished = [&](TInetGetFileThread& d) {
+      EXPECT_EQ(d.ResultCode, DownloadOk) << d.Error;
+      EXPECT_TRUE(FileExists(d.TargetFile));
+      finished = true;
+    };
+    queue.Start(std::move(t));
+    ASSERT_TRUE(queue.WaitForFinished(10s));
+    queue.Drain();
+    EXPECT_TRUE(finished);
+  }
+  EXPECT_EQ(server.RequestCount("/feed.xml"), 3);
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
+}
+
 TEST_F(DownloadTest, QueueDrainsAtMostTheLimit) {
   DownloadQueue queue;
   std::atomic<int> wakeups{0};

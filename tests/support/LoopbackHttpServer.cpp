@@ -68,12 +68,17 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-// Reads up to the blank line that ends the request head; false on timeout or close.
-bool ReadHead(int fd, std::string& head) {
+// Reads until head holds the blank line that ends a request head; false when
+// 5 seconds pass without a byte, the peer closes or the server stops.
+bool ReadHead(int fd, std::string& head, const std::atomic<bool>& stopping) {
   char buf[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return false;
+    int ready = 0;
+    for (int waited = 0; ready == 0 && waited < 5000 && !stopping; waited += 50) {
+      pollfd p{fd, POLLIN, 0};
+      ready = ::poll(&p, 1, 50);
+    }
+    if (ready <= 0) return false;
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) return false;
     head.append(buf, static_cast<size_t>(n));
@@ -302,6 +307,7 @@ void LoopbackHttpServer::AcceptLoop() {
     if (ready <= 0) continue;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    ++accepted_;
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -317,8 +323,17 @@ void LoopbackHttpServer::AcceptLoop() {
 }
 
 void LoopbackHttpServer::ServeConnection(int fd) {
-  std::string head;
-  if (!ReadHead(fd, head)) return;
+  std::string received;
+  for (;;) {
+    if (!ReadHead(fd, received, stopping_)) return;
+    const size_t end = received.find("\r\n\r\n") + 4;
+    const std::string head = received.substr(0, end);
+    received.erase(0, end);
+    if (!Answer(fd, head)) return;
+  }
+}
+
+bool LoopbackHttpServer::Answer(int fd, const std::string& head) {
   HttpRequest request = ParseHead(head);
   HttpHandler handler;
   {
@@ -329,7 +344,9 @@ void LoopbackHttpServer::ServeConnection(int fd) {
     if (it != routes_.end()) handler = it->second;
   }
   HttpResponse response = handler ? handler(request) : HttpResponse::Text("Not Found\n", "text/html", 404);
-  if (!Wait(std::chrono::milliseconds(latencyMs_.load()) + response.delay)) return;
+  if (!Wait(std::chrono::milliseconds(latencyMs_.load()) + response.delay)) return false;
+  const bool keep = keepAlive_ && !response.omitLength && response.stallFor.count() == 0 &&
+                    Lower(request.Header("connection")) != "close";
 
   const size_t total = response.body.size() * response.repeat;
   std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
@@ -338,16 +355,18 @@ void LoopbackHttpServer::ServeConnection(int fd) {
     long long length = response.declaredLength >= 0 ? response.declaredLength : static_cast<long long>(total);
     out += "Content-Length: " + std::to_string(length) + "\r\n";
   }
-  out += "Connection: close\r\n\r\n";
+  out += keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
   // Counted before sending: a client that has read everything must find it counted.
   bytesSent_ += static_cast<long long>(out.size());
-  if (!SendAll(fd, out.data(), out.size())) return;
+  if (!SendAll(fd, out.data(), out.size())) return false;
   if (request.method != "HEAD") {
     for (size_t i = 0; i < response.repeat && !stopping_; ++i) {
       bytesSent_ += static_cast<long long>(response.body.size());
-      if (!SendAll(fd, response.body.data(), response.body.size())) return;
+      if (!SendAll(fd, response.body.data(), response.body.size())) return false;
     }
   }
+  if (keep) return !stopping_;
   if (response.stallFor.count() > 0) Wait(response.stallFor);
   ::shutdown(fd, SHUT_WR);
+  return false;
 }

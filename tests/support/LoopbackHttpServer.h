@@ -8,8 +8,9 @@
 //   server.Redirect("/old", other.Url("/feed.xml", "localhost"));
 //   Fetch(server.Url("/feed.xml")); EXPECT_EQ(server.RequestCount("/feed.xml"), 1);
 //
-// Every connection is answered once and closed ("Connection: close"). Each
-// connection runs on its own thread, so slow answers do not hold up others.
+// Every connection is answered once and closed ("Connection: close") unless
+// keep-alive is on. Each connection runs on its own thread, so slow answers do
+// not hold up others.
 // Routes may be changed while the server runs. The destructor ends stalls at
 // once and waits for every connection thread.
 #pragma once
@@ -97,6 +98,10 @@ class LoopbackHttpServer {
                         const std::string& lastModified, bool gzip = false,
                         const std::string& contentType = "text/xml; charset=utf-8");
 
+  // Like most web servers: a connection stays open for further requests until
+  // the client closes it or asks to, it has been idle 5 seconds or the server
+  // stops (answers without a length, and stalls, still close it). Off by default.
+  void SetKeepAlive(bool on) { keepAlive_ = on; }
   // Added before every answer, 404s included.
   void SetLatency(std::chrono::milliseconds latency) { latencyMs_ = latency.count(); }
 
@@ -105,18 +110,24 @@ class LoopbackHttpServer {
   long long BytesSent() const { return bytesSent_.load(); }
   void ResetBytesSent() { bytesSent_ = 0; }
   int TotalRequests() const;
+  // Connections accepted since the start.
+  int ConnectionsAccepted() const { return accepted_.load(); }
   std::vector<HttpRequest> Requests() const;
   void ClearRequests();
 
  private:
   void AcceptLoop();
   void ServeConnection(int fd);
+  // Answers one request; false when the connection is to end.
+  bool Answer(int fd, const std::string& head);
   bool Wait(std::chrono::milliseconds d);  // false when the server is stopping
 
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<long long> latencyMs_{0};
+  std::atomic<bool> keepAlive_{false};
+  std::atomic<int> accepted_{0};
   std::atomic<long long> bytesSent_{0};
   std::thread acceptThread_;
   mutable std::mutex mutex_;
