@@ -288,6 +288,8 @@ TEST_F(DownloadTest, QueueHandsResultsToTheDrainingThread) {
     if (queue.WaitForFinished(100ms)) queue.Drain();
   }
   EXPECT_EQ(done.size(), 4u);
+  // A worker may wake the owner just after its download was drained.
+  while (wakeups.load() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(wakeups.load(), 4);
   EXPECT_EQ(queue.Pending(), 0u);
   EXPECT_EQ(queue.Drain(), 0u);
