@@ -81,6 +81,8 @@ struct FetchResult {
 //                   redirects, a scheme other than http/https, a body larger
 //                   than maxBytes, a status of 400 or more, a failed write,
 //                   cancellation. The target file is never touched then.
+// Each thread keeps one transfer handle between calls, so a thread that asks
+// a server again reuses the connection the server kept open.
 FetchResult FetchToFile(const FetchRequest& request);
 
 // "scheme://host[:port]/": the address up to and including its third "/";
