@@ -6,13 +6,9 @@
 #include "FeedXml.h"
 #include "HtmlText.h"
 #include "UrlResolve.h"
+#include "Utils.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 enum class Construct { Text, Html, Xhtml, Skip };
 
@@ -20,8 +16,8 @@ enum class Construct { Text, Html, Xhtml, Skip };
 // it with type (text, html, xhtml or a media type); Atom 0.3 with mode (xml,
 // escaped, base64) and a media type.
 Construct KindOf(pugi::xml_node e) {
-  std::string type = Lower(e.attribute("type").value());
-  std::string mode = Lower(e.attribute("mode").value());
+  std::string type = AsciiLower(e.attribute("type").value());
+  std::string mode = AsciiLower(e.attribute("mode").value());
   if (e.attribute("src")) return Construct::Skip;
   if (mode == "base64") return Construct::Skip;
   bool hasElements = false;
@@ -88,7 +84,7 @@ std::string AsHtml(pugi::xml_node e) {
 }
 
 bool IsRel(pugi::xml_node link, const char* rel) {
-  std::string r = Lower(link.attribute("rel").value());
+  std::string r = AsciiLower(link.attribute("rel").value());
   if (r.empty()) r = "alternate";
   return r == rel || r == std::string("http://www.iana.org/assignments/relation/") + rel;
 }
@@ -100,7 +96,7 @@ std::string LinkOf(pugi::xml_node parent, const std::string& ns, const char* rel
   pugi::xml_node best;
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
     if (!IsElement(c, ns.c_str(), "link") || !IsRel(c, rel) || !c.attribute("href")) continue;
-    std::string type = Lower(c.attribute("type").value());
+    std::string type = AsciiLower(c.attribute("type").value());
     if (!best) best = c;
     if (type.empty() || type == "text/html" || type == "application/xhtml+xml") {
       best = c;

@@ -8,17 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+#include "Utils.h"
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
+namespace {
 
 // Declared names mapped to what decodes them best: feeds that say gb2312 are
 // usually GBK, and ISO-8859-1 pages are usually windows-1252.
 std::string DecoderName(const std::string& encoding) {
-  std::string e = Lower(encoding);
+  std::string e = AsciiLower(encoding);
   if (e == "gb2312" || e == "gbk" || e == "cp936" || e == "x-gbk" || e == "euc-cn") return "CP936";
   if (e == "iso-8859-1" || e == "latin1" || e == "us-ascii" || e == "ascii") return "WINDOWS-1252";
   if (e == "big5") return "BIG5-HKSCS";
@@ -28,7 +25,7 @@ std::string DecoderName(const std::string& encoding) {
 }
 
 std::string EncoderName(const std::string& encoding) {
-  std::string e = Lower(encoding);
+  std::string e = AsciiLower(encoding);
   if (e == "gb2312" || e == "cp936" || e == "x-gbk" || e == "euc-cn") return "GBK";
   if (e == "shift_jis" || e == "sjis" || e == "x-sjis") return "CP932";
   // A file that declares UTF-16 without a byte order is written big-endian with a BOM.
@@ -62,7 +59,7 @@ unsigned long Utf8CodePoint(const char* p, size_t n) {
 }  // namespace
 
 bool IsUtf8Name(const std::string& encoding) {
-  std::string e = Lower(encoding);
+  std::string e = AsciiLower(encoding);
   return e.empty() || e == "utf-8" || e == "utf8";
 }
 

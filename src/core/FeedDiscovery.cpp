@@ -7,13 +7,9 @@
 #include "Encoding.h"
 #include "HtmlText.h"
 #include "UrlResolve.h"
+#include "Utils.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -40,7 +36,7 @@ bool ReadTag(const std::string& s, size_t pos, Tag& tag) {
   if (i >= s.size() || !std::isalpha(static_cast<unsigned char>(s[i]))) return false;
   size_t b = i;
   while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == ':')) ++i;
-  tag.name = Lower(s.substr(b, i - b));
+  tag.name = AsciiLower(s.substr(b, i - b));
   tag.attrs.clear();
   for (;;) {
     while (i < s.size() && (IsSpace(s[i]) || s[i] == '/')) ++i;
@@ -51,7 +47,7 @@ bool ReadTag(const std::string& s, size_t pos, Tag& tag) {
     }
     size_t nb = i;
     while (i < s.size() && !IsSpace(s[i]) && s[i] != '=' && s[i] != '>' && s[i] != '/') ++i;
-    std::string name = Lower(s.substr(nb, i - nb));
+    std::string name = AsciiLower(s.substr(nb, i - nb));
     while (i < s.size() && IsSpace(s[i])) ++i;
     std::string value;
     if (i < s.size() && s[i] == '=') {
@@ -83,7 +79,7 @@ std::string PageCharset(const std::string& page) {
       if (cs != tag.attrs.end()) return CollapseSpace(cs->second);
       auto content = tag.attrs.find("content");
       if (content != tag.attrs.end()) {
-        std::string c = Lower(content->second);
+        std::string c = AsciiLower(content->second);
         size_t at = c.find("charset=");
         if (at != std::string::npos) {
           std::string v = c.substr(at + 8);
@@ -98,7 +94,7 @@ std::string PageCharset(const std::string& page) {
 }
 
 bool HasToken(const std::string& list, const std::string& token) {
-  std::string l = Lower(list);
+  std::string l = AsciiLower(list);
   size_t i = 0;
   while (i < l.size()) {
     while (i < l.size() && IsSpace(l[i])) ++i;
@@ -115,7 +111,7 @@ bool IsFeedType(const std::string& type) {
 }
 
 std::string MediaType(const std::string& type) {
-  std::string t = Lower(CollapseSpace(type));
+  std::string t = AsciiLower(CollapseSpace(type));
   size_t semi = t.find(';');
   if (semi != std::string::npos) t = CollapseSpace(t.substr(0, semi));
   return t;

@@ -6,16 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Utils.h"
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
   if (text.size() - std::min(at, text.size()) < word.size()) return false;
@@ -49,7 +45,7 @@ bool ReadTag(std::string_view text, size_t at, Tag& tag) {
   }
   size_t nameStart = i;
   while (i < text.size() && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>') ++i;
-  tag.name = Lower(text.substr(nameStart, i - nameStart));
+  tag.name = AsciiLower(text.substr(nameStart, i - nameStart));
   for (;;) {
     while (i < text.size() && (IsSpace(text[i]) || text[i] == '/')) {
       tag.selfClosing = text[i] == '/';
@@ -65,7 +61,7 @@ bool ReadTag(std::string_view text, size_t at, Tag& tag) {
     ++i;  // the first character belongs to the name, even '='
     while (i < text.size() && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '=') ++i;
     Attribute attr;
-    attr.name = Lower(text.substr(attrStart, i - attrStart));
+    attr.name = AsciiLower(text.substr(attrStart, i - attrStart));
     size_t attrEnd = i;
     size_t j = i;
     while (j < text.size() && IsSpace(text[j])) ++j;
@@ -137,7 +133,7 @@ bool IsMetaRefresh(const Tag& tag) {
   if (tag.name != "meta") return false;
   for (const Attribute& a : tag.attributes) {
     if (a.name != "http-equiv") continue;
-    std::string v = Lower(a.value);
+    std::string v = AsciiLower(a.value);
     v.erase(std::remove_if(v.begin(), v.end(), [](char c) { return IsSpace(c); }), v.end());
     if (v == "refresh") return true;
   }

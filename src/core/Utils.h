@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A new GUID in registry form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case, 38 characters.
@@ -38,6 +39,9 @@ std::string LocalCodePageToUtf8(const std::string& text);
 // The lines of a text split at LF, a CR before the LF removed; a final LF ends the
 // last line rather than starting an empty one.
 std::vector<std::string> SplitLines(const std::string& text);
+
+// ASCII letters folded to lower case; other bytes unchanged.
+std::string AsciiLower(std::string_view text);
 
 // The text with every CR and LF replaced by a space, so it stays on one line.
 std::string OneLine(const std::string& text);

@@ -83,13 +83,6 @@ std::string KeywordsToCommaText(const std::vector<std::string>& keywords) {
 
 std::vector<std::string> CommaTextToKeywords(const std::string& text) { return SplitCommaText(text); }
 
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 WatchMatcher::WatchMatcher(std::vector<std::string> keywords, WatchFlags flags)
     : keywords_(std::move(keywords)), flags_(flags) {
   lowerKeywords_.reserve(keywords_.size());

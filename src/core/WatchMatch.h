@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Utils.h"
+
 // The watch's search places ("location": titles, descriptions) and options
 // ("options": whole words, match case, all keywords), one "0"/"1" character each;
 // a missing character counts as "0".
@@ -24,9 +26,6 @@ std::string OptionsText(const WatchFlags& flags);
 // character. Read back with the comma-text rules of outline paths.
 std::string KeywordsToCommaText(const std::vector<std::string>& keywords);
 std::vector<std::string> CommaTextToKeywords(const std::string& text);
-
-// ASCII letters folded to lower case; other bytes unchanged.
-std::string AsciiLower(std::string_view text);
 
 // One watch's keywords and flags, prepared for matching many texts.
 class WatchMatcher {

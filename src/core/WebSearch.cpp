@@ -64,16 +64,12 @@ AddressInput ResolveAddressInput(const std::string& text) {
   return in;
 }
 
-namespace {
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-}  // namespace
+namespace {}  // namespace
 
 bool AddressHistory::Add(const std::string& address) {
-  std::string key = Lower(address);
-  if (std::any_of(items_.begin(), items_.end(), [&](const std::string& s) { return Lower(s) == key; })) return false;
+  std::string key = AsciiLower(address);
+  if (std::any_of(items_.begin(), items_.end(), [&](const std::string& s) { return AsciiLower(s) == key; }))
+    return false;
   items_.push_back(address);
   return true;
 }
