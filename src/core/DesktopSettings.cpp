@@ -7,12 +7,6 @@
 #include "Utils.h"
 
 namespace {
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -24,21 +18,21 @@ template <typename Fn>
 void ForEachIniValue(const std::string& text, Fn fn) {
   std::string group;
   for (const std::string& raw : SplitLines(text)) {
-    std::string line = Trim(raw);
+    std::string line = TrimSpace(raw);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
       group = line.substr(1, line.size() - 2);
       continue;
     }
     size_t eq = line.find('=');
-    if (eq != std::string::npos) fn(group, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+    if (eq != std::string::npos) fn(group, TrimSpace(line.substr(0, eq)), TrimSpace(line.substr(eq + 1)));
   }
 }
 }  // namespace
 
 ProxyAddress ParseProxyValue(const std::string& value) {
   ProxyAddress out;
-  std::string v = Trim(value);
+  std::string v = TrimSpace(value);
   if (v.empty()) return out;
   if (size_t scheme = v.find("://"); scheme != std::string::npos) v = v.substr(scheme + 3);
   if (size_t slash = v.find('/'); slash != std::string::npos) v = v.substr(0, slash);
@@ -84,7 +78,7 @@ ProxyAddress ParseKdeProxySettings(const std::string& kioslaverc) {
   // KDE writes "http://host port" as well as "http://host:port".
   if (size_t space = http.find(' '); space != std::string::npos) {
     ProxyAddress p = ParseProxyValue(http.substr(0, space));
-    if (p.found) p.port = Trim(http.substr(space + 1));
+    if (p.found) p.port = TrimSpace(http.substr(space + 1));
     return p;
   }
   return ParseProxyValue(http);
@@ -99,14 +93,14 @@ ProxyAddress KdeProxy() {
 }
 
 std::string UnquoteGsettingsValue(const std::string& printed) {
-  std::string v = Trim(printed);
+  std::string v = TrimSpace(printed);
   if (v.rfind("uint32 ", 0) == 0) v = v.substr(7);
   if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
   return v;
 }
 
 std::string DesktopStartPage(const std::string& homeFolder) {
-  std::string www = Trim(Env("WWW_HOME"));
+  std::string www = TrimSpace(Env("WWW_HOME"));
   if (!www.empty()) return www;
   std::string firefox = WithSlash(homeFolder) + ".mozilla/firefox/";
   std::string profiles;

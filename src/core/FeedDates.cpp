@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "Utils.h"
+
 namespace {
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -35,13 +37,6 @@ bool Digits(const std::string& s, size_t& pos, size_t n, int& out) {
   return true;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
 }  // namespace
 
 int64_t FeedTime::epoch() const {
@@ -50,7 +45,7 @@ int64_t FeedTime::epoch() const {
 }
 
 std::optional<FeedTime> ParseIsoDate(const std::string& textIn) {
-  std::string s = Trim(textIn);
+  std::string s = TrimSpace(textIn);
   FeedTime t;
   size_t p = 0;
   if (!Digits(s, p, 4, t.year)) return std::nullopt;
@@ -125,5 +120,5 @@ std::string FormatRfc822(const FeedTime& t) {
 
 std::string ToRssDate(const std::string& text) {
   std::optional<FeedTime> t = ParseIsoDate(text);
-  return t ? FormatRfc822(*t) : Trim(text);
+  return t ? FormatRfc822(*t) : TrimSpace(text);
 }

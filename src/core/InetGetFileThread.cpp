@@ -49,12 +49,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-std::string TrimText(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
@@ -64,9 +58,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     size_t space = line.find(' ');
     t->answers.emplace_back(space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1), std::string());
   } else if (size_t colon = line.find(':'); colon != std::string::npos) {
-    std::string name = TrimText(line.substr(0, colon));
+    std::string name = TrimSpace(line.substr(0, colon));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    t->headers.emplace_back(name, TrimText(line.substr(colon + 1)));
+    t->headers.emplace_back(name, TrimSpace(line.substr(colon + 1)));
     if (name == "location" && !t->answers.empty()) t->answers.back().second = t->headers.back().second;
   }
   return n;

@@ -262,13 +262,6 @@ ChannelDates DatesOfRaw(pugi::xml_document& doc) {
   return {RawText(channel.child("pubDate")), RawText(channel.child("lastBuildDate"))};
 }
 
-std::string Trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 struct Marks {
   pugi::xml_node read, hide;
 };
@@ -292,7 +285,7 @@ struct ItemKeys {
 };
 
 ItemKeys KeysOf(pugi::xml_node item) {
-  return {Trimmed(RawText(item.child("guid"))), Trimmed(RawText(item.child("link"))), RawText(item.child("title"))};
+  return {TrimSpace(RawText(item.child("guid"))), TrimSpace(RawText(item.child("link"))), RawText(item.child("title"))};
 }
 
 OldItems IndexOldItems(pugi::xml_document& doc) {

@@ -2,14 +2,9 @@
 
 #include <cctype>
 
-namespace {
+#include "Utils.h"
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
+namespace {
 
 // Length of the scheme including its ':' (0 when there is none).
 size_t SchemeLength(const std::string& s) {
@@ -83,10 +78,10 @@ std::string Join(const Parts& p) { return p.scheme + p.authority + p.path + p.qu
 
 }  // namespace
 
-bool HasUrlScheme(const std::string& text) { return SchemeLength(Trim(text)) > 0; }
+bool HasUrlScheme(const std::string& text) { return SchemeLength(TrimSpace(text)) > 0; }
 
 std::string ResolveUrl(const std::string& baseIn, const std::string& refIn) {
-  std::string base = Trim(baseIn), ref = Trim(refIn);
+  std::string base = TrimSpace(baseIn), ref = TrimSpace(refIn);
   if (SchemeLength(ref) > 0) {
     Parts r = Split(ref);
     if (r.hasAuthority || (!r.path.empty() && r.path[0] == '/')) r.path = RemoveDotSegments(r.path);

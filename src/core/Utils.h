@@ -40,6 +40,9 @@ std::string LocalCodePageToUtf8(const std::string& text);
 // last line rather than starting an empty one.
 std::vector<std::string> SplitLines(const std::string& text);
 
+// The text without the ASCII white space (space, tab, CR, LF, VT, FF) at its ends.
+std::string TrimSpace(std::string_view text);
+
 // ASCII letters folded to lower case; other bytes unchanged.
 std::string AsciiLower(std::string_view text);
 
