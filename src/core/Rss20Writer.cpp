@@ -1,5 +1,6 @@
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <pugixml.hpp>
 #include <unordered_map>
@@ -11,14 +12,39 @@
 
 namespace {
 
-// Characters XML 1.0 cannot carry at all (controls other than tab and line
-// breaks) are dropped.
+// The text as XML 1.0 can carry it: bytes that are not UTF-8 become U+FFFD,
+// and characters XML cannot hold at all (controls other than tab and line
+// breaks, U+FFFE, U+FFFF) are dropped. A JSON Feed, or a feed the tolerant
+// parser read, may hold either.
 std::string Clean(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (b >= 0x20 || b == '\t' || b == '\n' || b == '\r') out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    unsigned long cp = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    size_t k = 1;
+    for (; len != 0 && k < len && i + k < n; ++k) {
+      const unsigned char c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) break;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    const bool whole = len != 0 && k == len;
+    const bool valid = whole && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+                       !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!valid) {
+      out += "\xEF\xBF\xBD";
+      i += whole ? len : std::max<size_t>(k, 1);
+      continue;
+    }
+    if (cp != 0xFFFE && cp != 0xFFFF) out.append(text, i, len);
+    i += len;
   }
   return out;
 }
@@ -106,14 +132,26 @@ class EncodingFitter {
 // is written as an entity (the stored file keeps CDATA texts as written).
 void AddCdata(pugi::xml_node parent, const char* name, const std::string& text) {
   if (text.empty()) return;
-  parent.append_child(name)
-      .append_child(pugi::node_cdata)
-      .set_value(ReplaceAllText(Clean(text), "]]>", "]]&gt;").c_str());
+  parent.append_child(name).append_child(pugi::node_cdata).set_value(ReplaceAllText(text, "]]>", "]]&gt;").c_str());
 }
 
 void AddText(pugi::xml_node parent, const char* name, const std::string& text) {
   if (text.empty()) return;
-  parent.append_child(name).append_child(pugi::node_pcdata).set_value(Clean(text).c_str());
+  parent.append_child(name).append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+// Every text of feed passed through Clean.
+ConvertedFeed Cleaned(const ConvertedFeed& in) {
+  ConvertedFeed out = in;
+  for (std::string* t :
+       {&out.title, &out.link, &out.description, &out.language, &out.copyright, &out.generator, &out.lastBuildDate})
+    *t = Clean(*t);
+  for (ConvertedItem& it : out.items) {
+    for (std::string* t : {&it.title, &it.link, &it.description, &it.author, &it.pubDate, &it.guid, &it.category,
+                           &it.enclosureUrl, &it.enclosureLength, &it.enclosureType})
+      *t = Clean(*t);
+  }
+  return out;
 }
 
 // Fits every text of feed to encoding (see EncodingFitter).
@@ -149,7 +187,7 @@ pugi::xml_document BuildDocument(const ConvertedFeed& feed) {
     // Every item gets a title element so per-item marks always find one.
     item.append_child("title")
         .append_child(pugi::node_cdata)
-        .set_value(ReplaceAllText(Clean(it.title), "]]>", "]]&gt;").c_str());
+        .set_value(ReplaceAllText(it.title, "]]>", "]]&gt;").c_str());
     AddCdata(item, "link", it.link);
     AddCdata(item, "description", it.description);
     AddCdata(item, "author", it.author);
@@ -157,14 +195,14 @@ pugi::xml_document BuildDocument(const ConvertedFeed& feed) {
     if (!it.guid.empty()) {
       pugi::xml_node g = item.append_child("guid");
       g.append_attribute("isPermaLink") = "false";
-      g.append_child(pugi::node_pcdata).set_value(Clean(it.guid).c_str());
+      g.append_child(pugi::node_pcdata).set_value(it.guid.c_str());
     }
     AddCdata(item, "category", it.category);
     if (!it.enclosureUrl.empty()) {
       pugi::xml_node e = item.append_child("enclosure");
-      e.append_attribute("url") = Clean(it.enclosureUrl).c_str();
-      e.append_attribute("length") = it.enclosureLength.empty() ? "0" : Clean(it.enclosureLength).c_str();
-      if (!it.enclosureType.empty()) e.append_attribute("type") = Clean(it.enclosureType).c_str();
+      e.append_attribute("url") = it.enclosureUrl.c_str();
+      e.append_attribute("length") = it.enclosureLength.empty() ? "0" : it.enclosureLength.c_str();
+      if (!it.enclosureType.empty()) e.append_attribute("type") = it.enclosureType.c_str();
     }
   }
   return doc;
@@ -178,7 +216,8 @@ std::string Serialize(const pugi::xml_document& doc) {
 
 }  // namespace
 
-std::string WriteRss20(const ConvertedFeed& feed, const std::string& encoding) {
+std::string WriteRss20(const ConvertedFeed& original, const std::string& encoding) {
+  const ConvertedFeed feed = Cleaned(original);
   std::string bytes;
   if (!encoding.empty() && !IsUtf8Name(encoding) && AsciiCompatible(encoding)) {
     std::string probe;

@@ -290,6 +290,29 @@ TEST(FeedFormats, JsonFeed10) {
   EXPECT_EQ(Text(s.items[0], "pubDate"), "Wed, 17 May 2017 08:02:12 +0200");
 }
 
+// JSON escapes can name characters XML cannot carry, and a JSON Feed served
+// in another encoding holds bytes that are not UTF-8: the stored file stays
+// well-formed for a strict parser, bad bytes shown as U+FFFD.
+TEST(FeedFormats, JsonFeedTextsThatXmlCannotCarry) {
+  const std::string json =
+      "{\"version\": \"https://jsonfeed.org/version/1.1\", \"title\": \"Caf\xE9 \\u0001bell\\u0000\",\n"
+      " \"items\": [{\"id\": \"1\\uFFFE\", \"title\": \"M\xFCnchen \xED\xA0\x80 \xC0\xAF end\",\n"
+      " \"content_html\": \"<p>\\u001b]]> \xF0\x9F\x98</p>\", \"url\": \"https://example.test/\\u0007a\"}]}";
+  FeedConversion c = ConvertFeedToRss20(json, "");
+  ASSERT_EQ(c.kind, FeedKind::JsonFeed);
+  std::string error;
+  EXPECT_TRUE(StrictlyWellFormed(c.bytes, &error)) << error << "\n" << c.bytes;
+  Stored s;
+  ASSERT_NO_FATAL_FAILURE(Load(c, s));
+  const std::string bad = "\xEF\xBF\xBD";
+  EXPECT_EQ(Text(s.channel, "title"), "Caf" + bad + " bell" + bad);  // NUL too
+  ASSERT_EQ(s.items.size(), 1u);
+  EXPECT_EQ(Text(s.items[0], "title"), "M" + bad + "nchen " + bad + " " + bad + bad + " end");
+  EXPECT_EQ(Text(s.items[0], "guid"), "1");
+  EXPECT_EQ(Text(s.items[0], "description"), "<p>]]&gt; " + bad + "</p>");
+  EXPECT_EQ(Text(s.items[0], "link"), "https://example.test/a");
+}
+
 TEST(FeedFormats, Utf16AtomIsStoredAsUtf8) {
   std::string utf8 =
       "<?xml version=\"1.0\" encoding=\"UTF-16\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Wide "
