@@ -249,7 +249,7 @@ std::string RemoveActiveContent(const std::string& input) {
       char after = lt + 2 < text.size() ? text[lt + 2] : '\0';
       if (!IsAlpha(after)) {
         if (lt + 2 >= text.size()) {
-          out.append("</");
+          out.append("&lt;/");
           i = text.size();
         } else {
           i = after == '>' ? lt + 3 : SkipToGreater(text, lt);
@@ -257,7 +257,9 @@ std::string RemoveActiveContent(const std::string& input) {
         continue;
       }
     } else if (!IsAlpha(next)) {
-      out += '<';
+      // Written as a reference: a construct removed right after it would
+      // otherwise join it to the text behind into a new tag ("<<?x>script>").
+      out += "&lt;";
       i = lt + 1;
       continue;
     }

@@ -13,7 +13,9 @@
 //    blanks and control characters are looked through, letter case ignored),
 //  - comments and other "<!...>" / "<?...>" constructs but the doctype,
 //  - NUL characters and a tag left unfinished at the end of the text.
-// The rest is copied unchanged, kept attributes with their original quoting.
+// The rest is copied unchanged, kept attributes with their original quoting,
+// except that a "<" that starts no tag is written as "&lt;" (what is removed
+// after it cannot make it start one).
 // The text is tokenised the way a browser tokenises it, so that whatever
 // remains cannot be read by the browser as one of the removed constructs.
 std::string RemoveActiveContent(const std::string& html);

@@ -134,7 +134,11 @@ TEST(HtmlScrub, RemovesActiveContent) {
       {"a<!--><script>x()</script>b", "ab"},
       {"<!DOCTYPE html><p>", "<!DOCTYPE html><p>"},
       {"a<?php x ?>b<![CDATA[c]]>d", "abd"},
-      {"1 < 2 and 3<>4", "1 < 2 and 3<>4"},
+      {"1 < 2 and 3<>4", "1 &lt; 2 and 3&lt;>4"},
+      // What is removed after a "<" that starts no tag cannot make it start one.
+      {"a<<?x>script>x()</script>b", "a&lt;script>x()b"},
+      {"<<!-- c -->img src=x onerror=x()>", "&lt;img src=x onerror=x()>"},
+      {"a<</ >svg onload=x()>", "a&lt;svg onload=x()>"},
       {"a</ script>b", "ab"},
       {"a</>b", "ab"},
       {"<b title=\"x>y\" onmouseover=\"z()\">t</b>", "<b title=\"x>y\">t</b>"},
