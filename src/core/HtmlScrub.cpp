@@ -140,8 +140,12 @@ bool IsMetaRefresh(const Tag& tag) {
   return false;
 }
 
+// Kept attributes are written back one space apart. A name that begins with
+// '=' (reached by "/=" after another attribute) would then be read as that
+// attribute's value and could pull a quoted value of a later attribute open:
+// such an attribute goes too.
 bool DroppedAttribute(const Attribute& a) {
-  return a.name.rfind("on", 0) == 0 || IsScriptAddress(std::string(a.value));
+  return a.name.rfind("on", 0) == 0 || a.name.rfind('=', 0) == 0 || IsScriptAddress(std::string(a.value));
 }
 
 void AppendCodePoint(std::string& out, uint32_t cp) {

@@ -9,6 +9,7 @@
 //  - iframe elements (with their content), frame, frameset, object, embed and
 //    applet tags, and meta refresh tags,
 //  - event-handler attributes (any attribute whose name begins with "on"),
+//  - attributes whose name begins with "=" (a browser reads "a/=b" as two),
 //  - attributes whose value is a javascript: or vbscript: address (entities,
 //    blanks and control characters are looked through, letter case ignored),
 //  - comments and other "<!...>" / "<?...>" constructs but the doctype,

@@ -139,6 +139,8 @@ TEST(HtmlScrub, RemovesActiveContent) {
       {"a<<?x>script>x()</script>b", "a&lt;script>x()b"},
       {"<<!-- c -->img src=x onerror=x()>", "&lt;img src=x onerror=x()>"},
       {"a<</ >svg onload=x()>", "a&lt;svg onload=x()>"},
+      // Attributes written back one space apart keep the meaning they had.
+      {"<img alt/=\"x z='\" onerror=x() '>", "<img alt z='\" onerror=x() '>"},
       {"a</ script>b", "ab"},
       {"a</>b", "ab"},
       {"<b title=\"x>y\" onmouseover=\"z()\">t</b>", "<b title=\"x>y\">t</b>"},
