@@ -14,22 +14,12 @@
 #include "FeedFormats.h"
 #include "FeedNormalizer.h"
 #include "HtmlScrub.h"
+#include "TestSupport.h"
 #include "Utils.h"
 
 namespace {
 
 void Quiet(void*, const char*, ...) {}
-
-bool WellFormed(const std::string& bytes) {
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt) return false;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), "in.xml", nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  bool ok = doc != nullptr && ctxt->wellFormed;
-  if (doc) xmlFreeDoc(doc);
-  xmlFreeParserCtxt(ctxt);
-  return ok;
-}
 
 [[noreturn]] void Fail(const char* what, const std::string& in, const std::string& out) {
   std::fprintf(stderr, "%s:\n%s\n---\n%s\n", what, in.c_str(), out.c_str());
@@ -51,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string encoding = AsciiLower(DeclaredEncoding(c.bytes));
     const bool byteCompatible = encoding.empty() || encoding == "utf-8" || encoding == "iso-8859-1" ||
                                 encoding == "windows-1252" || encoding == "gb2312" || encoding == "gbk";
-    if (byteCompatible && (c.kind == FeedKind::JsonFeed || WellFormed(in))) {
-      if (!WellFormed(c.bytes)) Fail("converted feed is not well-formed", in, c.bytes);
+    if (byteCompatible && (c.kind == FeedKind::JsonFeed || StrictlyWellFormed(in))) {
+      if (!StrictlyWellFormed(c.bytes)) Fail("converted feed is not well-formed", in, c.bytes);
       if (DetectFeedKind(c.bytes) != FeedKind::Rss20) Fail("converted feed is not RSS 2.0", in, c.bytes);
       std::string normalized = NormalizeFeedText(c.bytes, "2024-01-01 00:00:00");
-      if (!WellFormed(normalized)) Fail("rewrite broke a converted feed", c.bytes, normalized);
+      if (!StrictlyWellFormed(normalized)) Fail("rewrite broke a converted feed", c.bytes, normalized);
     }
   }
 

@@ -10,21 +10,11 @@
 
 #include "Encoding.h"
 #include "FeedNormalizer.h"
+#include "TestSupport.h"
 
 namespace {
 
 void Quiet(void*, const char*, ...) {}
-
-bool WellFormed(const std::string& bytes) {
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt) return false;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), "in.xml", nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  bool ok = doc != nullptr && ctxt->wellFormed;
-  if (doc) xmlFreeDoc(doc);
-  xmlFreeParserCtxt(ctxt);
-  return ok;
-}
 
 // The rewrite works on bytes, which is sound for encodings that write markup in
 // ASCII bytes (and for UTF-16, which it converts); UTF-7 and the like are not.
@@ -49,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out != in) std::abort();
     return 0;
   }
-  if (size <= 16384 && ByteCompatible(in) && WellFormed(in) && !WellFormed(out)) {
+  if (size <= 16384 && ByteCompatible(in) && StrictlyWellFormed(in) && !StrictlyWellFormed(out)) {
     std::fprintf(stderr, "well-formed input came out broken:\n%s\n---\n%s\n", in.c_str(), out.c_str());
     std::abort();
   }
