@@ -161,13 +161,17 @@ ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outl
   auto node = MakeNode(parent);
   node->hasRecord = true;
   node->info = ReadOutlineRecord(outline);
+  int depth = 1;
+  for (const ChannelNode* p = parent; p->parent; p = p->parent) ++depth;
   if (HasOutlineChild(outline)) {
     node->state = NodeState::Folder;
-    auto ph = MakeNode(node.get());
-    ph->placeholder = true;
-    ph->state = NodeState::Placeholder;
-    Register(ph.get());
-    node->children.push_back(std::move(ph));
+    if (depth < MaxTreeDepth) {
+      auto ph = MakeNode(node.get());
+      ph->placeholder = true;
+      ph->state = NodeState::Placeholder;
+      Register(ph.get());
+      node->children.push_back(std::move(ph));
+    }
   } else {
     node->state = NodeState::Leaf;
   }

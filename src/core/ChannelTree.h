@@ -56,6 +56,12 @@ using NodeId = std::uint64_t;
 inline constexpr NodeId NoNode = 0;
 
 inline constexpr const char* RootName = "RSS Channels";
+
+// The deepest level at which folders are read (top-level nodes are level 1).
+// A folder on this level shows none of its content, which stays in the file:
+// a list nested thousands of levels deep, as a broken or hostile OPML file can
+// leave, would otherwise take minutes to read and could exhaust the stack.
+inline constexpr int MaxTreeDepth = 64;
 inline constexpr const char* PlaceholderText = "TempListChild";
 
 // What a node's picture shows.

@@ -9,16 +9,28 @@ void SetAttr(pugi::xml_node node, const char* name, const std::string& value) {
   a.set_value(value.c_str());
 }
 
-int Walk(pugi::xml_node parent, const std::string& autoupdate, const std::string& interval) {
+bool IsOutline(pugi::xml_node n) {
+  return n.type() == pugi::node_element && std::string(LocalName(n.name())) == "outline";
+}
+
+// Every outline below top in document order, without recursion: a file may
+// nest outlines deeper than the stack could follow.
+int Walk(pugi::xml_node top, const std::string& autoupdate, const std::string& interval) {
   int n = 0;
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-    if (c.type() != pugi::node_element || std::string(LocalName(c.name())) != "outline") continue;
-    if (c.attribute("xmlUrl")) {
+  pugi::xml_node c = top.first_child();
+  while (c) {
+    const bool outline = IsOutline(c);
+    if (outline && c.attribute("xmlUrl")) {
       SetAttr(c, "autoupdate", autoupdate);
       SetAttr(c, "updateinterval", interval);
       ++n;
     }
-    n += Walk(c, autoupdate, interval);
+    if (outline && c.first_child()) {
+      c = c.first_child();
+      continue;
+    }
+    while (c != top && !c.next_sibling()) c = c.parent();
+    c = c == top ? pugi::xml_node() : c.next_sibling();
   }
   return n;
 }

@@ -239,7 +239,7 @@ FeedConversion ConvertFeedToRss20(const std::string& bytes, const std::string& f
         decl.append_attribute("version") = "1.0";
         decl.append_attribute("encoding") = "utf-8";
         XmlStringWriter w;
-        doc.save(w, "\t", pugi::format_indent, pugi::encoding_utf8);
+        doc.save(w, IndentFor(doc), pugi::format_indent, pugi::encoding_utf8);
         result.bytes = w.out;
         result.converted = true;
         return result;

@@ -67,12 +67,32 @@ void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::s
   }
 }
 
+const char* IndentFor(const pugi::xml_node& doc) {
+  constexpr int kMaxIndentedDepth = 256;
+  int depth = 0;
+  pugi::xml_node n = doc.first_child();
+  while (n) {
+    if (n.first_child()) {
+      n = n.first_child();
+      if (++depth > kMaxIndentedDepth) return "";
+      continue;
+    }
+    while (n && !n.next_sibling()) {
+      n = n.parent();
+      --depth;
+      if (n == doc) return "\t";
+    }
+    if (n) n = n.next_sibling();
+  }
+  return "\t";
+}
+
 bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
                  std::string& error, bool indent) {
   XmlStringWriter w;
   w.out.reserve(1 << 16);
   unsigned flags = indent ? (pugi::format_indent | pugi::format_no_empty_element_tags) : pugi::format_raw;
-  doc.save(w, "\t", flags, pugi::encoding_utf8);
+  doc.save(w, indent ? IndentFor(doc) : "", flags, pugi::encoding_utf8);
   std::string bytes;
   if (!FromUtf8(w.out, encoding, bytes, &error)) {
     error = path + ": " + error;

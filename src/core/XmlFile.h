@@ -53,6 +53,11 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& 
 // As LoadXmlFile, throwing XmlFileError on failure.
 void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::string& encoding);
 
+// The indent for saving doc: a tab a level, or none when the document nests
+// deeper than any file this program writes (each line would carry its depth in
+// tabs, and the saved size would grow with the square of the depth).
+const char* IndentFor(const pugi::xml_node& doc);
+
 // Serialises doc (indented with tabs unless indent is false), encodes it in
 // encoding (characters it cannot hold as character references) and writes it
 // atomically. False with error on failure; the old file is then untouched.

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "ChannelUpdateAll.h"
 #include "Encoding.h"
 #include "OpmlFile.h"
 #include "Paths.h"
@@ -283,6 +284,32 @@ TEST_F(ChannelTreeTest, UnreadableFileKeepsTheTree) {
   EXPECT_TRUE(tree.Exists(news));
   EXPECT_FALSE(tree.LoadSubtree(news));
   EXPECT_TRUE(tree.HasPlaceholder(news));
+}
+
+// A list nested far deeper than any real one (a broken or hostile OPML import)
+// is read down to the depth limit at once, and the options dialog's change of
+// every channel still reaches the channel at the bottom.
+TEST_F(ChannelTreeTest, ListNestedTwoHundredThousandLevelsDeep) {
+  const int depth = 200000;
+  std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><opml><body>";
+  for (int i = 0; i < depth; ++i) opml += "<outline text=\"f\">";
+  opml += "<outline text=\"bottom\" xmlUrl=\"http://127.0.0.1/x.xml\"/>";
+  for (int i = 0; i < depth; ++i) opml += "</outline>";
+  WriteAll(file, opml + "</body></opml>");
+  ASSERT_TRUE(tree.LoadChannelTree());
+  ASSERT_TRUE(tree.LoadAllFolders());
+  EXPECT_EQ(tree.NodeCount(), static_cast<size_t>(MaxTreeDepth) + 1);  // the root and one folder a level
+  NodeId deepest = tree.FirstChild(tree.Root());
+  while (tree.ChildCount(deepest) > 0) deepest = tree.FirstChild(deepest);
+  EXPECT_EQ(tree.Node(deepest)->state, NodeState::Folder);
+  EXPECT_FALSE(tree.HasPlaceholder(deepest));
+
+  std::string error;
+  int changed = 0;
+  ASSERT_TRUE(SetUpdateOfAllChannels(file, "Y", "30", error, &changed)) << error;
+  EXPECT_EQ(changed, 1);
+  EXPECT_NE(ReadAll(file).find("xmlUrl=\"http://127.0.0.1/x.xml\" autoupdate=\"Y\" updateinterval=\"30\""),
+            std::string::npos);
 }
 
 TEST_F(ChannelTreeTest, ListInALegacyEncodingLoads) {

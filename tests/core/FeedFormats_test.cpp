@@ -327,6 +327,24 @@ TEST(FeedFormats, Utf16AtomIsStoredAsUtf8) {
   EXPECT_EQ(Text(s.channel, "title"), "Wide \xE2\x82\xAC");
 }
 
+// A UTF-16 RSS 0.9x feed is stored as the document re-saved: one nested
+// 100,000 levels deep must not come out with a tab a level on every line.
+TEST(FeedFormats, DeeplyNestedUtf16Rss091IsStoredWithoutIndentation) {
+  std::string utf8 =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"0.91\"><channel><title>T</title>"
+      "<item><title>x</title><description>";
+  for (int i = 0; i < 100000; ++i) utf8 += "<b>";
+  for (int i = 0; i < 100000; ++i) utf8 += "</b>";
+  utf8 += "</description></item></channel></rss>";
+  std::string wide;
+  ASSERT_TRUE(FromUtf8Plain(utf8, "UTF-16", wide));
+  FeedConversion c = ConvertFeedToRss20(wide, "");
+  ASSERT_TRUE(c.converted);
+  EXPECT_EQ(c.kind, FeedKind::Rss09);
+  EXPECT_LT(c.bytes.size(), 2 * utf8.size());
+  EXPECT_NE(c.bytes.find("<rss version=\"2.0\">"), std::string::npos);
+}
+
 TEST(FeedFormats, FileIsRewrittenInPlaceOnlyWhenConverted) {
   TempHome home;
   std::string atom = home.data() + "feeds/a.xml_";
