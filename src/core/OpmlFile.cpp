@@ -148,11 +148,30 @@ std::string GetOutlineAttr(const std::string& file, const std::string& path, con
   return f.Find(path).attribute(attr.c_str()).value();
 }
 
+namespace {
+
+// Removes node with everything inside it, innermost nodes first: pugixml frees
+// a removed subtree recursively, which a file nested deep enough would take
+// past the end of the stack.
+void RemoveTree(pugi::xml_node node) {
+  pugi::xml_node n = node;
+  for (;;) {
+    while (n.last_child()) n = n.last_child();
+    if (n == node) break;
+    pugi::xml_node parent = n.parent();
+    parent.remove_child(n);
+    n = parent;
+  }
+  node.parent().remove_child(node);
+}
+
+}  // namespace
+
 bool DeleteOutline(const std::string& file, const std::string& path) {
   OpenFile f(file);
   pugi::xml_node outline = f.Find(path);
   if (!outline) return false;
-  outline.parent().remove_child(outline);
+  RemoveTree(outline);
   f.Save(file);
   return true;
 }
@@ -179,7 +198,7 @@ bool MoveOutline(const std::string& file, const std::string& sourcePath, const s
   if (!target) target = f.body;
   if (IsInside(target, source)) return false;
   target.append_copy(source);
-  if (deleteSource) source.parent().remove_child(source);
+  if (deleteSource) RemoveTree(source);
   f.Save(file);
   return true;
 }

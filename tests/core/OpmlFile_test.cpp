@@ -118,6 +118,21 @@ TEST_F(OpmlFileTest, DeleteRemovesTheWholeOutline) {
   EXPECT_TRUE(Find(R"("News","Sport")"));
 }
 
+// A folder nested a million levels deep (an imported file can hold one) is
+// deleted, and moved, without following its depth on the stack.
+TEST_F(OpmlFileTest, FolderNestedAMillionLevelsDeepIsDeletedAndMoved) {
+  const int depth = 1000000;
+  std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><opml><body><outline text=\"Keep\"/>";
+  for (int i = 0; i < depth; ++i) opml += "<outline text=\"d\">";
+  for (int i = 0; i < depth; ++i) opml += "</outline>";
+  WriteAll(file, opml + "</body></opml>");
+  EXPECT_TRUE(MoveOutline(file, R"("d")", R"("Keep")", true));
+  EXPECT_TRUE(Find(R"("Keep","d","d")"));
+  EXPECT_TRUE(DeleteOutline(file, R"("Keep","d")"));
+  EXPECT_FALSE(Find(R"("Keep","d")"));
+  EXPECT_TRUE(Find(R"("Keep")"));
+}
+
 TEST_F(OpmlFileTest, AddOutlineFallsBackToBody) {
   EXPECT_TRUE(AddOutline(file, R"("News")", "New Channels"));
   pugi::xml_node added = Find(R"("News","New Channels")");
