@@ -1,5 +1,6 @@
 #include "ChannelUpdateAll.h"
 
+#include "OpmlImport.h"
 #include "XmlFile.h"
 
 namespace {
@@ -9,17 +10,13 @@ void SetAttr(pugi::xml_node node, const char* name, const std::string& value) {
   a.set_value(value.c_str());
 }
 
-bool IsOutline(pugi::xml_node n) {
-  return n.type() == pugi::node_element && std::string(LocalName(n.name())) == "outline";
-}
-
 // Every outline below top in document order, without recursion: a file may
 // nest outlines deeper than the stack could follow.
 int Walk(pugi::xml_node top, const std::string& autoupdate, const std::string& interval) {
   int n = 0;
   pugi::xml_node c = top.first_child();
   while (c) {
-    const bool outline = IsOutline(c);
+    const bool outline = IsOutlineElement(c);
     if (outline && c.attribute("xmlUrl")) {
       SetAttr(c, "autoupdate", autoupdate);
       SetAttr(c, "updateinterval", interval);

@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +57,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     size_t space = line.find(' ');
     t->answers.emplace_back(space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1), std::string());
   } else if (size_t colon = line.find(':'); colon != std::string::npos) {
-    std::string name = TrimSpace(line.substr(0, colon));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string name = AsciiLower(TrimSpace(line.substr(0, colon)));
     t->headers.emplace_back(name, TrimSpace(line.substr(colon + 1)));
     if (name == "location" && !t->answers.empty()) t->answers.back().second = t->headers.back().second;
   }

@@ -1,7 +1,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <cctype>
 #include <pugixml.hpp>
 #include <unordered_map>
 
@@ -52,8 +51,7 @@ std::string Clean(const std::string& text) {
 // The stored file is rewritten as bytes by the normaliser, which needs the
 // markup in ASCII; UTF-16 and UTF-32 feeds are therefore stored as UTF-8.
 bool AsciiCompatible(const std::string& encoding) {
-  std::string e;
-  for (char c : encoding) e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string e = AsciiLower(encoding);
   return e.compare(0, 6, "utf-16") != 0 && e.compare(0, 6, "utf-32") != 0 && e.compare(0, 3, "ucs") != 0;
 }
 

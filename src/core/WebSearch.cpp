@@ -64,8 +64,6 @@ AddressInput ResolveAddressInput(const std::string& text) {
   return in;
 }
 
-namespace {}  // namespace
-
 bool AddressHistory::Add(const std::string& address) {
   std::string key = AsciiLower(address);
   if (std::any_of(items_.begin(), items_.end(), [&](const std::string& s) { return AsciiLower(s) == key; }))

@@ -68,23 +68,12 @@ void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::s
 }
 
 const char* IndentFor(const pugi::xml_node& doc) {
-  constexpr int kMaxIndentedDepth = 256;
-  int depth = 0;
-  pugi::xml_node n = doc.first_child();
-  while (n) {
-    if (n.first_child()) {
-      n = n.first_child();
-      if (++depth > kMaxIndentedDepth) return "";
-      continue;
-    }
-    while (n && !n.next_sibling()) {
-      n = n.parent();
-      --depth;
-      if (n == doc) return "\t";
-    }
-    if (n) n = n.next_sibling();
-  }
-  return "\t";
+  // pugixml walks the tree without recursion; the walk stops at the first
+  // node too deep.
+  struct DepthCheck : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node&) override { return depth() <= 256; }
+  } check;
+  return pugi::xml_node(doc).traverse(check) ? "\t" : "";
 }
 
 bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
