@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config git clang clang-format libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-webengine-dev qt6-webengine-dev-tools
   qt6-svg-dev qt6-l10n-tools libgl1-mesa-dev libxkbcommon-dev
   libpugixml-dev libpcre2-dev libxml2-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev
