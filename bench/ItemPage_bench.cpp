@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "HtmlScrub.h"
-#include "ItemPage.h"
-#include "Paths.h"
 #include "TestSupport.h"
+#include "core/base/Paths.h"
+#include "core/reader/HtmlScrub.h"
+#include "core/reader/ItemPage.h"
 
 namespace {
 

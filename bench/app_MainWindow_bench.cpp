@@ -14,22 +14,22 @@
 #include <functional>
 #include <memory>
 
-#include "ChannelTreeModel.h"
-#include "ChannelTreeView.h"
-#include "ExtendedFile.h"
-#include "FileIo.h"
-#include "InstanceProtocol.h"
-#include "ItemListModel.h"
-#include "ListViewFram.h"
 #include "LoopbackHttpServer.h"
-#include "MainForm.h"
-#include "NubraLibrary.h"
-#include "OpmlFile.h"
-#include "Paths.h"
-#include "PelinorApplication.h"
-#include "ProgramWiring.h"
-#include "Settings.h"
 #include "TestSupport.h"
+#include "app/lists/ItemListModel.h"
+#include "app/lists/ListViewFram.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/PelinorApp.h"
+#include "app/window/ProgramWiring.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+#include "core/desktop/InstanceProtocol.h"
+#include "core/extended/ExtendedFile.h"
+#include "core/settings/Settings.h"
 
 namespace {
 std::string Feed(const std::string& title, int n) {

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "Encoding.h"
-#include "FileIo.h"
-#include "OpmlFile.h"
-#include "Paths.h"
 #include "TestSupport.h"
-#include "Watch.h"
+#include "core/base/Encoding.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+#include "core/extended/Watch.h"
 
 namespace {
 // A feed of about `bytes` bytes: items of about 1 KB, one in `every` mentions Linux.

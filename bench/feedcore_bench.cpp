@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "FeedNormalizer.h"
-#include "FileIo.h"
-#include "ItemSelection.h"
 #include "LiteralNormalizer.h"
-#include "LocalFeedFile.h"
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/formats/FeedNormalizer.h"
+#include "core/store/ItemSelection.h"
+#include "core/store/LocalFeedFile.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Language texts and settings: the costs every window pays when it applies its texts.
 #include <benchmark/benchmark.h>
 
-#include "FileIo.h"
-#include "Language.h"
-#include "Paths.h"
-#include "Settings.h"
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
 
 namespace {
 // A language file the size of a complete translation: 12 sections of 60 keys.

@@ -12,14 +12,14 @@
 
 #include <chrono>
 
-#include "ChannelTree.h"
-#include "DownloadQueue.h"
-#include "FileIo.h"
 #include "LoopbackHttpServer.h"
-#include "Paths.h"
-#include "Settings.h"
 #include "TestSupport.h"
-#include "UpdateScheduler.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelTree.h"
+#include "core/net/DownloadQueue.h"
+#include "core/settings/Settings.h"
+#include "core/update/UpdateScheduler.h"
 
 namespace {
 

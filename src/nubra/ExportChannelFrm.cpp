@@ -14,9 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "FileIo.h"
 #include "NubraText.h"
-#include "OpmlExport.h"
+#include "core/base/FileIo.h"
+#include "core/channels/OpmlExport.h"
 
 namespace {
 const char* const Section = "ExportChannelFrm";

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "ChannelTree.h"
+#include "core/channels/ChannelTree.h"
 
 class QLabel;
 class QLineEdit;

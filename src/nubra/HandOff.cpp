@@ -6,8 +6,8 @@
 #include <QThread>
 #include <exception>
 
-#include "InstanceProtocol.h"
 #include "NubraPaths.h"
+#include "core/desktop/InstanceProtocol.h"
 
 namespace {
 bool SendLine(const char* line) {

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "HandoffFile.h"
+#include "core/desktop/HandoffFile.h"
 
 enum class HandoffResult {
   Delivered = 0,   // file written and message sent

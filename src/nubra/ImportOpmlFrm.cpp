@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "NubraText.h"
-#include "Paths.h"
+#include "core/base/Paths.h"
 
 namespace {
 const char* const Section = "ImportOpmlForm";

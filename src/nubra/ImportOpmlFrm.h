@@ -7,7 +7,7 @@
 #include <QSet>
 #include <memory>
 
-#include "OpmlImport.h"
+#include "core/channels/OpmlImport.h"
 
 class QLabel;
 class QPushButton;

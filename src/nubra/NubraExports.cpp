@@ -7,7 +7,6 @@
 #include <exception>
 #include <string>
 
-#include "DesktopEntry.h"
 #include "ErrFram.h"
 #include "ExportChannelFrm.h"
 #include "GradientTable.h"
@@ -18,6 +17,7 @@
 #include "NubraPaths.h"
 #include "OptionFrm.h"
 #include "ProxySetup.h"
+#include "core/desktop/DesktopEntry.h"
 
 #define NUBRA_EXPORT extern "C" __attribute__((visibility("default")))
 

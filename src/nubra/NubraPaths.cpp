@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "FileIo.h"
-#include "Paths.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
 
 void InitNubraPaths() {
   std::string module = NubraModuleFile();

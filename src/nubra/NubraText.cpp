@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "Language.h"
-#include "Settings.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
 
 namespace {
 QString g_lastOpen;

@@ -12,14 +12,14 @@
 #include <exception>
 
 #include "ColorBox.h"
-#include "DesktopEntry.h"
-#include "DesktopSettings.h"
 #include "HostWindow.h"
 #include "NubraPaths.h"
 #include "NubraText.h"
 #include "OptionFrm.h"
-#include "ReaderMenuExt.h"
-#include "Settings.h"
+#include "core/desktop/DesktopEntry.h"
+#include "core/desktop/DesktopSettings.h"
+#include "core/reader/ReaderMenuExt.h"
+#include "core/settings/Settings.h"
 
 namespace {
 const char* const Section = "OptionForm";

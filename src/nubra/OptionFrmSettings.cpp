@@ -7,15 +7,15 @@
 #include <QRadioButton>
 #include <stdexcept>
 
-#include "ChannelUpdateAll.h"
 #include "ColorBox.h"
 #include "NubraText.h"
 #include "OptionFrm.h"
-#include "Paths.h"
 #include "ProxySetup.h"
-#include "ReaderMenuExt.h"
-#include "Settings.h"
-#include "XmlFile.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelUpdateAll.h"
+#include "core/reader/ReaderMenuExt.h"
+#include "core/settings/Settings.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 QString Main(const char* key) { return QString::fromStdString(ReadSetting(MainSetting, key)); }

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "NubraText.h"
-#include "Settings.h"
+#include "core/settings/Settings.h"
 
 namespace {
 QString Setting(const char* key) { return QString::fromStdString(ReadSetting(MainSetting, key)); }

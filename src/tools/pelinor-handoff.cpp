@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "HandoffFile.h"
 #include "NubraApi.h"
+#include "core/desktop/HandoffFile.h"
 
 namespace {
 QStringList LibraryCandidates() {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "FileIo.h"
-#include "MainForm.h"
-#include "Paths.h"
-#include "PelinorApplication.h"
 #include "TestSupport.h"
+#include "app/window/MainForm.h"
+#include "app/window/PelinorApp.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
 
 // A main() that sets up the application as the program does.
 #define PELINOR_APP_TEST_MAIN(TestClass)                        \

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "DialogTexts.h"
+#include "app/dialogs/DialogTexts.h"
 
 struct Messages {
   QStringList keys;

@@ -16,16 +16,16 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
-#include "ChannelTreeModel.h"
-#include "ChannelTreeView.h"
-#include "HandoffFile.h"
-#include "InstanceProtocol.h"
-#include "MainForm.h"
-#include "NewChannelFrm.h"
-#include "NubraLibrary.h"
-#include "OpmlFile.h"
-#include "ProgramWiring.h"
-#include "SingleInstance.h"
+#include "app/dialogs/NewChannelFrm.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/ProgramWiring.h"
+#include "app/window/SingleInstance.h"
+#include "core/channels/OpmlFile.h"
+#include "core/desktop/HandoffFile.h"
+#include "core/desktop/InstanceProtocol.h"
 
 using namespace apptest;
 

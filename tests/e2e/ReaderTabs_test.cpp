@@ -16,13 +16,13 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
-#include "ChannelTreeView.h"
-#include "ExploreFram.h"
-#include "ItemNotice.h"
-#include "MainForm.h"
-#include "NubraLibrary.h"
-#include "PageControl.h"
-#include "Settings.h"
+#include "app/lists/ItemNotice.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/reader/ExploreFram.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/PageControl.h"
+#include "core/settings/Settings.h"
 
 using namespace apptest;
 

@@ -15,14 +15,14 @@
 
 #include "../app/AppTestSupport.h"
 #include "../app/WebPageHtml.h"
-#include "ExploreFram.h"
-#include "ItemNotice.h"
-#include "LanguageMenu.h"
-#include "MainForm.h"
-#include "NubraLibrary.h"
-#include "PageControl.h"
-#include "Settings.h"
-#include "ViewStyles.h"
+#include "app/lists/ItemNotice.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/reader/ExploreFram.h"
+#include "app/reader/LanguageMenu.h"
+#include "app/reader/ViewStyles.h"
+#include "app/window/MainForm.h"
+#include "app/window/PageControl.h"
+#include "core/settings/Settings.h"
 
 using namespace apptest;
 

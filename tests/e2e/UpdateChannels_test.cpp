@@ -6,17 +6,17 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
-#include "AlertForm.h"
-#include "ChannelTreeModel.h"
-#include "ChannelTreeView.h"
-#include "ItemListModel.h"
-#include "ListViewFram.h"
 #include "LoopbackHttpServer.h"
-#include "MainForm.h"
-#include "NubraLibrary.h"
-#include "OpmlFile.h"
-#include "PageControl.h"
-#include "Settings.h"
+#include "app/lists/ItemListModel.h"
+#include "app/lists/ListViewFram.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/AlertForm.h"
+#include "app/window/MainForm.h"
+#include "app/window/PageControl.h"
+#include "core/channels/OpmlFile.h"
+#include "core/settings/Settings.h"
 
 using namespace apptest;
 

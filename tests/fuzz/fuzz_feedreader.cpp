@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "DesktopNotice.h"
-#include "FeedNormalizer.h"
-#include "FileIo.h"
-#include "ItemSelection.h"
-#include "LocalFeedFile.h"
-#include "Paths.h"
-#include "Rss20parser.h"
+#include "core/base/DesktopNotice.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/formats/FeedNormalizer.h"
+#include "core/formats/Rss20parser.h"
+#include "core/store/ItemSelection.h"
+#include "core/store/LocalFeedFile.h"
 
 namespace {
 std::string g_folder;

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "Encoding.h"
-#include "FeedDiscovery.h"
-#include "FeedFormats.h"
-#include "FeedNormalizer.h"
-#include "HtmlScrub.h"
 #include "TestSupport.h"
-#include "Utils.h"
+#include "core/base/Encoding.h"
+#include "core/base/Utils.h"
+#include "core/formats/FeedFormats.h"
+#include "core/formats/FeedNormalizer.h"
+#include "core/net/FeedDiscovery.h"
+#include "core/reader/HtmlScrub.h"
 
 namespace {
 

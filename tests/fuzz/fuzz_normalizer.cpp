@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Encoding.h"
-#include "FeedNormalizer.h"
 #include "TestSupport.h"
+#include "core/base/Encoding.h"
+#include "core/formats/FeedNormalizer.h"
 
 namespace {
 

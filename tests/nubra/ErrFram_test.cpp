@@ -6,9 +6,9 @@
 #include <QtTest>
 
 #include "NubraText.h"
-#include "Paths.h"
-#include "Settings.h"
 #include "TestSupport.h"
+#include "core/base/Paths.h"
+#include "core/settings/Settings.h"
 
 class ErrFramTest : public QObject {
   Q_OBJECT

@@ -8,13 +8,13 @@
 #include <QtTest>
 #include <cstdlib>
 
-#include "ChannelTree.h"
-#include "FileIo.h"
 #include "ImportOpmlFrm.h"
 #include "ModalDriver.h"
 #include "NubraText.h"
-#include "Paths.h"
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelTree.h"
 
 namespace {
 // xmllint from libxml2-utils: "" when the file is well-formed, else its complaint.

@@ -6,7 +6,7 @@
 #include <QLocalSocket>
 #include <QStringList>
 
-#include "InstanceProtocol.h"
+#include "core/desktop/InstanceProtocol.h"
 
 class FakeProgram : public QObject {
  public:

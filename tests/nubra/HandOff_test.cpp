@@ -5,10 +5,10 @@
 #include <QtTest>
 
 #include "FakeProgram.h"
-#include "FileIo.h"
-#include "InstanceProtocol.h"
-#include "Paths.h"
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/desktop/InstanceProtocol.h"
 
 class HandOffTest : public QObject {
   Q_OBJECT

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <pugixml.hpp>
 
-#include "FileIo.h"
 #include "ModalDriver.h"
-#include "Paths.h"
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
 
 namespace {
 const QString Present = QString::fromUtf8("所选择的频道已经存在了，无法添加。");

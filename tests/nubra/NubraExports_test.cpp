@@ -12,12 +12,12 @@
 #include <QtTest>
 #include <functional>
 
-#include "DesktopEntry.h"
-#include "FileIo.h"
 #include "NubraApi.h"
-#include "Paths.h"
-#include "Settings.h"
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/desktop/DesktopEntry.h"
+#include "core/settings/Settings.h"
 
 #ifndef NUBRA_LIBRARY_FILE
 #error "NUBRA_LIBRARY_FILE names the built libnubra.so"

@@ -13,15 +13,15 @@
 #include <pugixml.hpp>
 
 #include "ColorBox.h"
-#include "DesktopEntry.h"
-#include "FileIo.h"
 #include "ModalDriver.h"
 #include "NubraApi.h"
 #include "NubraText.h"
-#include "Paths.h"
-#include "ReaderMenuExt.h"
-#include "Settings.h"
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/desktop/DesktopEntry.h"
+#include "core/reader/ReaderMenuExt.h"
+#include "core/settings/Settings.h"
 
 namespace {
 std::string Main(const char* key) { return ReadSetting(MainSetting, key); }

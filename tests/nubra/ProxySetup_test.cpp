@@ -7,9 +7,9 @@
 #include <QtTest>
 
 #include "ModalDriver.h"
-#include "Paths.h"
-#include "Settings.h"
 #include "TestSupport.h"
+#include "core/base/Paths.h"
+#include "core/settings/Settings.h"
 
 namespace {
 void Proxy(const char* use, const char* server, const char* port, const char* user = "", const char* psw = "") {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "FileIo.h"
+#include "core/base/FileIo.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "FileIo.h"
-#include "Paths.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "FileIo.h"
+#include "core/base/FileIo.h"
 
 bool TinyProxy::Available() { return ProgramAvailable("tinyproxy"); }
 

@@ -1,0 +1,333 @@
+#include "app/dialogs/NewChannelFrm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/dialogs/CheckBoxLabel.h"
+#include "app/dialogs/CheckDownload.h"
+#include "app/dialogs/DialogPictures.h"
+#include "app/dialogs/DialogTexts.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+#include "core/formats/Rss20parser.h"
+#include "core/net/DownloadQueue.h"
+#include "core/net/FeedDiscovery.h"
+#include "core/xml/XmlFile.h"
+
+namespace {
+constexpr const char* Section = "NewChannelForm";
+const char* const kIntervals[] = {"", "10", "20", "30", "40", "50", "60", "90", "120", "180", "240"};
+
+QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
+  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  l->setObjectName(name);
+  return l;
+}
+}  // namespace
+
+TNewChannelForm::TNewChannelForm(QWidget* parent)
+    : QDialog(parent), ChannelFile(ChannelsFilePath()), downloads_(MakeCheckQueue(this)) {
+  setObjectName("NewChannelForm");
+  setWindowTitle(QString::fromUtf8("新频道"));
+  PicBand = new QLabel(this);
+  PicBand->setObjectName("PicBand");
+  PicBand->setPixmap(PictureFromSvg(WizardBandSvg()));
+  PicBand->setScaledContents(true);
+  PicBand->setFixedHeight(56);
+  Notebook = new QStackedWidget(this);
+  Notebook->setObjectName("Notebook");
+  Notebook->addWidget(MakeUrlPage());
+  Notebook->addWidget(MakeChannelPage());
+
+  auto button = [this](QPushButton*& b, const char* name, const char* text) {
+    b = new QPushButton(QString::fromUtf8(text), this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+  };
+  button(PrevBtn, "PrevBtn", "<上一步(&B)");
+  button(NextBtn, "NextBtn", "下一步(&N)>");
+  button(FinishBtn, "FinishBtn", "完成");
+  button(CancelBtn, "CancelBtn", "取消");
+  PrevBtn->setEnabled(false);
+  FinishBtn->setEnabled(false);
+  connect(PrevBtn, &QPushButton::clicked, this, &TNewChannelForm::PrevBtnClick);
+  connect(NextBtn, &QPushButton::clicked, this, &TNewChannelForm::NextBtnClick);
+  connect(FinishBtn, &QPushButton::clicked, this, &TNewChannelForm::FinishBtnClick);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  for (QPushButton* b : {PrevBtn, NextBtn, FinishBtn, CancelBtn}) buttons->addWidget(b);
+  auto* main = new QVBoxLayout(this);
+  main->setContentsMargins(0, 0, 0, 8);
+  main->addWidget(PicBand);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(12, 4, 12, 0);
+  body->addWidget(Notebook, 1);
+  body->addLayout(buttons);
+  main->addLayout(body, 1);
+  resize(480, 300);
+  ApplyLanguage();
+  ShowPage(0);
+}
+
+TNewChannelForm::~TNewChannelForm() {
+  if (runningChecks_ > 0) QApplication::restoreOverrideCursor();
+}
+
+QWidget* TNewChannelForm::MakeUrlPage() {
+  auto* page = new QWidget;
+  page->setObjectName("AddUrl");
+  Label1 = NewLabel(page, "Label1", "请您在这里输入频道的链接地址：");
+  Label2 = NewLabel(page, "Label2", "频道地址：");
+  UrlEdit = new QLineEdit(page);
+  UrlEdit->setObjectName("UrlEdit");
+  CheckCheckBox = new QCheckBox(page);
+  CheckCheckBox->setObjectName("CheckCheckBox");
+  CheckCheckBox->setChecked(true);
+  Label4 = NewLabel(page, "Label4", "验证频道地址");
+  InfoLabel = NewLabel(page, "InfoLabel", "");
+  InfoLabel->setStyleSheet("color: blue;");
+  QFont small = InfoLabel->font();
+  small.setPointSize(std::max(6, small.pointSize() - 1));
+  InfoLabel->setFont(small);
+  InfoLabel->setWordWrap(true);
+  CheckBoxLabel::Bind(Label4, CheckCheckBox);
+  FeedListBox = new QListWidget(page);
+  FeedListBox->setObjectName("FeedListBox");
+  FeedListBox->hide();
+  connect(FeedListBox, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) { FeedChosen(item); });
+  connect(FeedListBox, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    FeedChosen(item);
+    NextBtnClick();
+  });
+  auto* g = new QGridLayout(page);
+  g->addWidget(Label1, 0, 0, 1, 3);
+  g->addWidget(Label2, 1, 0);
+  g->addWidget(UrlEdit, 1, 1, 1, 2);
+  g->addWidget(CheckCheckBox, 2, 1);
+  g->addWidget(Label4, 2, 2);
+  g->addWidget(InfoLabel, 3, 0, 1, 3);
+  g->addWidget(FeedListBox, 4, 0, 1, 3);
+  g->setColumnStretch(2, 1);
+  g->setRowStretch(5, 1);
+  return page;
+}
+
+QWidget* TNewChannelForm::MakeChannelPage() {
+  auto* page = new QWidget;
+  page->setObjectName("setChannel");
+  Label3 = NewLabel(page, "Label3", "频道名称：");
+  ChannelNameEdit = new QLineEdit(page);
+  ChannelNameEdit->setObjectName("ChannelNameEdit");
+  AutoUpdateLabel = NewLabel(page, "AutoUpdateLabel", "自动更新频率：");
+  AutoUpdateCheckBox = new QCheckBox(page);
+  AutoUpdateCheckBox->setObjectName("AutoUpdateCheckBox");
+  Label5 = NewLabel(page, "Label5", "每隔");
+  UpdateTimeComboBox = new QComboBox(page);
+  UpdateTimeComboBox->setObjectName("UpdateTimeComboBox");
+  for (const char* i : kIntervals) UpdateTimeComboBox->addItem(i);
+  UpdateTimeComboBox->setEnabled(false);
+  AutoUpdateLabel2 = NewLabel(page, "AutoUpdateLabel2", "分钟自动更新。");
+  CheckBoxLabel::Bind(Label5, AutoUpdateCheckBox);
+  connect(AutoUpdateCheckBox, &QCheckBox::clicked, this,
+          [this] { UpdateTimeComboBox->setEnabled(AutoUpdateCheckBox->isChecked()); });
+  auto* g = new QGridLayout(page);
+  g->addWidget(Label3, 0, 0);
+  g->addWidget(ChannelNameEdit, 0, 1, 1, 4);
+  g->addWidget(AutoUpdateLabel, 1, 0);
+  g->addWidget(AutoUpdateCheckBox, 1, 1);
+  g->addWidget(Label5, 1, 2);
+  g->addWidget(UpdateTimeComboBox, 1, 3);
+  g->addWidget(AutoUpdateLabel2, 1, 4);
+  g->setColumnStretch(4, 1);
+  g->setRowStretch(2, 1);
+  return page;
+}
+
+void TNewChannelForm::ApplyLanguage() {
+  ApplyWidgetText(Label1, Section, "请您在这里输入频道的链接地址：");
+  ApplyWidgetText(Label2, Section, "频道地址：");
+  DialogText check = LookupDialogText(Section, "CheckCheckBox", "验证频道地址");
+  Label4->setText(check.caption);
+  Label4->setToolTip(check.hint);
+  ApplyWidgetText(Label3, Section, "频道名称：");
+  ApplyWidgetText(AutoUpdateLabel, Section, "自动更新频率：");
+  ApplyWidgetText(AutoUpdateLabel2, Section, "分钟自动更新。");
+  DialogText every = LookupDialogText(Section, "AutoUpdateCheckBox", "每隔");
+  Label5->setText(every.caption);
+  Label5->setToolTip(every.hint);
+  ApplyWidgetText(PrevBtn, Section, "<上一步(&B)");
+  ApplyWidgetText(NextBtn, Section, "下一步(&N)>");
+  ApplyWidgetText(FinishBtn, Section, "完成");
+  ApplyWidgetText(CancelBtn, Section, "取消");
+  setWindowTitle(LookupDialogText(Section, "Caption", "添加新频道").caption);
+  FeedListBox->setToolTip(LookupDialogText(Section, "FeedListBox", "该网页提供的频道").hint);
+}
+
+void TNewChannelForm::SetUp(const std::string& channelFile, const std::string& parentPath, const QString& url) {
+  ChannelFile = channelFile;
+  ParentPath = parentPath;
+  UrlEdit->setText(url);
+}
+
+void TNewChannelForm::ShowPage(int index) { Notebook->setCurrentIndex(index); }
+
+QString TNewChannelForm::Message(const char* key, const char* text) {
+  return LookupDialogText(Section, key, text, "").caption;
+}
+
+void TNewChannelForm::Error(const char* key, const char* text) {
+  ShowDialogMessage(this, MessageKind::Error, Section, key, text, "错误");
+}
+
+void TNewChannelForm::NextBtnClick() {
+  if (!CheckCheckBox->isChecked()) {
+    ShowPage(1);
+    PrevBtn->setEnabled(true);
+    FinishBtn->setEnabled(true);
+    NextBtn->setEnabled(false);
+    ChannelNameEdit->setFocus();
+    return;
+  }
+  if (UrlEdit->text().isEmpty()) {
+    Error("UrlEditMsg", "\"频道地址\"不能为空！请重新输入。");
+    if (Notebook->currentIndex() == 0) UrlEdit->setFocus();
+    return;
+  }
+  StartCheck(UrlEdit->text(), true);
+}
+
+void TNewChannelForm::StartCheck(const QString& address, bool discover) {
+  InfoLabel->setText(Message("CheckUrlMsg", "正在验证频道地址......"));
+  if (runningChecks_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+  StartCheckDownload(*downloads_, address.toStdString(),
+                     [this, discover](TInetGetFileThread& t) { UrlCheckDone(t, discover); });
+}
+
+void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread, bool discover) {
+  const QString cantDown = Message("CantDownMsg", "无法下载频道文件，请确认网络是否可用；或者稍候再试。");
+  bool checkAgain = false;
+  if (CheckResultCode(thread) != 0) {
+    InfoLabel->setText(cantDown);
+  } else {
+    RSS20_ChannelStruct channel = TRSS20Parser(CacheFeedPath()).ReadChannel();
+    if (!channel.title.empty()) {
+      CheckSucceeded(channel.title);
+    } else {
+      // A web page instead of a feed: the feeds it announces. Only the address
+      // the user gave is searched, so pages announcing pages cannot loop.
+      std::string bytes;
+      std::vector<DiscoveredFeed> feeds;
+      if (discover && ReadFileBytes(CacheFeedPath(), bytes) && LooksLikeHtml(bytes))
+        feeds = FindFeedLinks(bytes, CheckFinalUrl(thread));
+      if (feeds.size() == 1) {
+        UrlEdit->setText(QString::fromStdString(feeds[0].url));
+        checkAgain = true;
+      } else if (feeds.size() > 1) {
+        std::vector<std::pair<std::string, std::string>> offered;
+        for (const DiscoveredFeed& f : feeds) offered.emplace_back(f.url, f.title);
+        OfferFeeds(offered);
+      } else {
+        InfoLabel->setText(cantDown);
+      }
+    }
+  }
+  RemoveCheckFiles(thread);
+  if (checkAgain) StartCheck(UrlEdit->text(), false);
+  if (runningChecks_ > 0 && --runningChecks_ == 0) QApplication::restoreOverrideCursor();
+  if (!checkAgain) emit CheckDone();
+}
+
+void TNewChannelForm::CheckSucceeded(const std::string& title) {
+  InfoLabel->setText(Message("RightUrl", "有效的频道地址。"));
+  FeedListBox->clear();
+  FeedListBox->hide();
+  ChannelNameEdit->setText(QString::fromStdString(title));
+  ShowPage(1);
+  PrevBtn->setEnabled(true);
+  FinishBtn->setEnabled(true);
+  NextBtn->setEnabled(false);
+  ChannelNameEdit->setFocus();
+}
+
+void TNewChannelForm::OfferFeeds(const std::vector<std::pair<std::string, std::string>>& feeds) {
+  InfoLabel->setText(Message("FeedsFoundMsg", "该网页提供了多个频道，请选择其中一个，然后点击“下一步”。"));
+  QSignalBlocker quiet(FeedListBox);
+  FeedListBox->clear();
+  for (const auto& [url, title] : feeds) {
+    QString address = QString::fromStdString(url);
+    QString text = title.empty() ? address : QString::fromStdString(title) + QStringLiteral("  (") + address + ")";
+    auto* item = new QListWidgetItem(text, FeedListBox);
+    item->setData(Qt::UserRole, address);
+    item->setToolTip(address);
+  }
+  FeedListBox->setCurrentRow(0);
+  UrlEdit->setText(QString::fromStdString(feeds.front().first));
+  FeedListBox->show();
+  FeedListBox->setFocus();
+}
+
+void TNewChannelForm::FeedChosen(QListWidgetItem* item) {
+  if (item) UrlEdit->setText(item->data(Qt::UserRole).toString());
+}
+
+void TNewChannelForm::PrevBtnClick() {
+  ShowPage(0);
+  PrevBtn->setEnabled(false);
+  NextBtn->setEnabled(true);
+}
+
+void TNewChannelForm::FinishBtnClick() {
+  if (UrlEdit->text().isEmpty()) {
+    Error("UrlEditMsg", "\"频道地址\"不能为空！请重新输入。");
+    if (Notebook->currentIndex() == 0) UrlEdit->setFocus();
+    return;
+  }
+  if (ChannelNameEdit->text().isEmpty()) {
+    Error("ChannelNameEditMsg", "\"频道名称\"不能为空！请重新输入。");
+    if (Notebook->currentIndex() == 1) ChannelNameEdit->setFocus();
+    return;
+  }
+  if (AutoUpdateCheckBox->isChecked() && UpdateTimeComboBox->currentText().isEmpty()) {
+    Error("AutoUpdateCheckBoxMsg", "\"自动更新时间\"不能为空！请重新输入。");
+    if (Notebook->currentIndex() == 1) UpdateTimeComboBox->setFocus();
+    return;
+  }
+  std::string name = ChannelNameEdit->text().toStdString();
+  std::string url = UrlEdit->text().toStdString();
+  try {
+    bool parentFound = AddOutline(ChannelFile, ParentPath, name);
+    std::string path = parentFound ? ParentPath + "," + QuoteOutlineName(name) : QuoteOutlineName(name);
+    SetOutlineAttrs(ChannelFile, path,
+                    {{"text", name},
+                     {"xmlUrl", url},
+                     {"htmlUrl", url},
+                     {"autoupdate", AutoUpdateCheckBox->isChecked() ? "Y" : "N"},
+                     {"updateinterval", UpdateTimeComboBox->currentText().toStdString()}});
+  } catch (const XmlFileError&) {
+    Error("ChannelFileMsg", "无法写入频道列表文件，请检查该文件。");
+    return;
+  }
+  Tag = 1;
+  accept();
+}
+
+bool ShowNewChannelWizard(QWidget* parent, const QString& url, const QString& title, const std::string& parentPath,
+                          const std::string& channelFile) {
+  TNewChannelForm form(parent);
+  form.SetUp(channelFile.empty() ? ChannelsFilePath() : channelFile, parentPath, url);
+  if (!title.isEmpty()) form.ChannelNameEdit->setText(title);
+  form.exec();
+  return form.Tag == 1;
+}

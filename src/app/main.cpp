@@ -1,3 +1,0 @@
-#include "PelinorApp.h"
-
-int main(int argc, char* argv[]) { return RunPelinor(argc, argv); }

@@ -1,0 +1,363 @@
+// Start-up, layout controls, placement, busy notice and shutdown of the main window.
+#include "app/window/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QWindow>
+#include <charconv>
+
+#include "app/dialogs/ButtonSplitter.h"
+#include "app/lists/ListViewFram.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/reader/ExploreFram.h"
+#include "app/reader/ViewStyles.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/update/UpdateGlue.h"
+#include "app/window/AlertForm.h"
+#include "app/window/AppImages.h"
+#include "app/window/BusyForm.h"
+#include "app/window/PageControl.h"
+#include "app/window/PelinorApp.h"
+#include "app/window/SingleInstance.h"
+#include "core/base/DesktopNotice.h"
+#include "core/base/Paths.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
+#include "core/xml/XmlFile.h"
+
+namespace {
+std::string SettingOrEmpty(const char* section, const char* key) {
+  try {
+    return ReadSetting(section, key);
+  } catch (const XmlFileError&) {
+    return {};
+  }
+}
+}  // namespace
+
+TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
+  ChannelFile = ChannelsFilePath();
+  ExtendedFile = ExtendedFolder() + "Extended.ext";
+  // LanguagePath when that file exists, else the standard file.
+  LanguageFile = SettingOrEmpty(MainSetting, "LanguagePath");
+  if (LanguageFile.empty() || !QFileInfo::exists(QString::fromStdString(LanguageFile)))
+    LanguageFile = LanguageFolder() + DefaultLanguageName;
+  IconFolderPath = GetIconFolder();
+  FaceStylePath = SettingOrEmpty(MainSetting, "FaceStyle");
+  AppImages::InitTheme();
+  BuildDesign();
+  AttachReaderParts();
+  viewStyles_->LoadFaceStyle();
+  treeModel_ = new TChannelTreeModel(new ChannelTree(ChannelFile), this);
+  TreeView1->setModel(treeModel_);
+  ConnectTree();
+  SetupScheduler();
+  SetDesktopNoticeHandler([](const std::string& text) { TAlertForm::ShowNotice(QString::fromStdString(text)); });
+}
+
+TVuvEzedMainForm::~TVuvEzedMainForm() {
+  Closing = true;
+  SetDesktopNoticeHandler({});
+  if (TrayIcon) TrayIcon->hide();
+  // Frames first: they may talk to the window while they go.
+  while (ListItemPageControl->count() > 0) delete ListItemPageControl->widget(0);
+  while (ExplorePageControl->count() > 0) delete ExplorePageControl->widget(0);
+  for (TExploreFrame* f : Readers()) f->Shutdown();
+  updates_.reset();
+  // The model goes before its tree (it observes it); the tree is taken first.
+  ChannelTree* tree = treeModel_ ? treeModel_->Tree() : nullptr;
+  delete TreeView1->model();
+  treeModel_ = nullptr;
+  delete tree;
+}
+
+void TVuvEzedMainForm::FormCreate() {
+  RecordInstallPath();
+  LoadChannelTree();
+  LoadWindowPlacement();
+  OpenListTab(TREE_KIND_CHANNEL, QString());
+  TExploreFrame* start = OpenReaderTab(QStringLiteral("about:blank"));
+  std::string startPage = SettingOrEmpty(MainSetting, "StarPage");
+  if (startPage.empty()) startPage = SettingOrEmpty(MainSetting, "MakerHomePage");
+  if (start && !startPage.empty()) start->Navigate(QString::fromStdString(startPage));
+  ApplyTrayType();
+  updates_->ArmAtStartup();
+  if (SettingOrEmpty(MainSetting, "AutoCheckNewVersion") == "Y") StartVersionCheck();
+  ApplyDefaultTexts();
+  NubraLibrary::SetProxy();
+}
+
+void TVuvEzedMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (formShown_) return;
+  formShown_ = true;
+  ExploreToolBarResize();
+  // From now on the hand-off tool may talk to us.
+  if (instance_) instance_->Listen();
+}
+
+void TVuvEzedMainForm::AttachInstance(TSingleInstance* instance) {
+  instance_ = instance;
+  connect(instance_, &TSingleInstance::ActivateRequested, this, &TVuvEzedMainForm::ActivateFromOutside);
+  connect(instance_, &TSingleInstance::HandoffFileReady, this, &TVuvEzedMainForm::HandoffFileReady);
+  if (formShown_) instance_->Listen();
+}
+
+void TVuvEzedMainForm::ActivateFromOutside() {
+  if (Closing) return;
+  // Brought to the front as it is; a window in the tray or minimised stays so.
+  if (isVisible() && !isMinimized()) {
+    raise();
+    activateWindow();
+  }
+}
+
+void TVuvEzedMainForm::RequestClose() {
+  if (Closing) return;
+  if (!isVisible()) show();
+  close();
+}
+
+void TVuvEzedMainForm::closeEvent(QCloseEvent* event) {
+  if (!Closing) {
+    SaveWindowPlacement();
+    Closing = true;
+    updates_->Shutdown();
+    for (QTimer* t : {ThreadCheckTimer, AutoUpdateTimer, UpdateAtStartTimer}) t->stop();
+    TAlertForm::CloseAll();
+    HideBusyNotice();
+    if (TrayIcon) TrayIcon->hide();
+  }
+  event->accept();
+}
+
+void TVuvEzedMainForm::LoadWindowPlacement() {
+  struct Key {
+    const char* name;
+    int fallback;
+    int value;
+  } keys[] = {{"Left", 20, 20}, {"Top", 20, 20}, {"Width", 800, 800}, {"Height", 600, 600}};
+  QStringList bad;
+  for (Key& k : keys) {
+    std::string v = SettingOrEmpty(MainSetting, k.name);
+    if (v.empty()) continue;
+    int n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || p != v.data() + v.size())
+      bad << QStringLiteral("%1 = \"%2\"").arg(QLatin1String(k.name), QString::fromStdString(v));
+    else
+      k.value = n;
+  }
+  // Never smaller than a usable window.
+  int w = std::max(keys[2].value, 320), h = std::max(keys[3].value, 240);
+  setGeometry(keys[0].value, keys[1].value, w, h);
+  if (SettingOrEmpty(MainSetting, "Status") == "Y") setWindowState(windowState() | Qt::WindowMaximized);
+  if (!bad.isEmpty())
+    TErrorReporter::Instance().Report(
+        ("'" + bad.join(", ") + "' is not a valid integer value (" + QString::fromStdString(ConfigFilePath()) + ")")
+            .toStdString());
+}
+
+void TVuvEzedMainForm::SaveWindowPlacement() {
+  try {
+    bool maximized = isMaximized() || (hiddenInTray_ && windowState().testFlag(Qt::WindowMaximized));
+    if (!maximized && !isMinimized() && !hiddenInTray_) {
+      QRect g = geometry();
+      WriteSetting(MainSetting, "Left", std::to_string(g.left()));
+      WriteSetting(MainSetting, "Top", std::to_string(g.top()));
+      WriteSetting(MainSetting, "Width", std::to_string(g.width()));
+      WriteSetting(MainSetting, "Height", std::to_string(g.height()));
+    }
+    WriteSetting(MainSetting, "Status", maximized ? "Y" : "N");
+  } catch (const XmlFileError& e) {
+    TErrorReporter::Instance().Report(e.what());
+  }
+}
+
+void TVuvEzedMainForm::ShowBusyNotice(const QString& text, bool modal) {
+  HideBusyNotice();
+  BusyForm = new TBusyForm(this, text);
+  setEnabled(false);
+  BusyForm->setEnabled(true);
+  if (modal) BusyForm->setWindowModality(Qt::ApplicationModal);
+  BusyForm->show();
+  BusyForm->repaint();
+}
+
+void TVuvEzedMainForm::HideBusyNotice() {
+  if (BusyForm) delete BusyForm.data();
+  BusyForm = nullptr;
+  setEnabled(true);
+  QApplication::restoreOverrideCursor();
+}
+
+void TVuvEzedMainForm::SetStatusMessage(const QString& text) { StatusMessagePanel->setText(text); }
+QString TVuvEzedMainForm::StatusMessage() const { return StatusMessagePanel->text(); }
+QString TVuvEzedMainForm::UpdateStatusText() const { return StatusUpdatePanel->text(); }
+
+void TVuvEzedMainForm::HideLeftTreeBtnClick() {
+  bool show = !Panel_LeftTool->isVisible();
+  Panel_LeftTool->setVisible(show);
+  HideLeftTreeBtn->setIcon(AppImages::LayoutImage(show ? "HIDETREE_1" : "HIDETREE_2"));
+}
+
+void TVuvEzedMainForm::HideExpolerBtnClick() {
+  bool show = !Panel_Channel->isVisible();
+  Panel_Channel->setVisible(show);
+  HideExpolerBtn->setIcon(AppImages::LayoutImage(show ? "HIDELIST_1" : "HIDELIST_2"));
+}
+
+void TVuvEzedMainForm::ShowHideTreeBtnClick() {
+  bool show = !TreeView1->isVisible();
+  TreeView1->setVisible(show);
+  int total = Splitter3->height();
+  if (show) {
+    // The extended panel folds back to its smallest height.
+    Splitter3->setSizes({std::max(total - 70, 0), 70});
+    ShowHideTreeBtn->setIcon(AppImages::LayoutImage("COLLAPSE"));
+    ShowHideFavTreeBtn->setIcon(AppImages::LayoutImage("COLLAPSE"));
+  } else {
+    Splitter3->setSizes({Panel_TreeTool->height(), std::max(total - Panel_TreeTool->height(), 70)});
+    ShowHideTreeBtn->setIcon(AppImages::LayoutImage("EXPAND"));
+    ShowHideFavTreeBtn->setIcon(AppImages::LayoutImage("EXPAND"));
+  }
+}
+
+void TVuvEzedMainForm::HelpBtnClick() {
+  std::string server = SettingOrEmpty(MainSetting, "HelpServer");
+  if (server.empty()) server = SettingOrEmpty(MainSetting, "MakerHomePage");
+  if (server.empty()) return;
+  while (!server.empty() && server.back() == '/') server.pop_back();
+  QUrl url(QString::fromStdString(server + "/help.htm"));
+  if (url.scheme() == "http" || url.scheme() == "https") QDesktopServices::openUrl(url);
+}
+
+void TVuvEzedMainForm::ExploreToolBarResize() {
+  // The address box takes what the buttons leave of the bar.
+  UrlComboBox->setMinimumWidth(120);
+}
+
+void TVuvEzedMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  ExploreToolBarResize();
+}
+
+QAction* TVuvEzedMainForm::NavAction(const char* name) const { return findChild<QAction*>(QLatin1String(name)); }
+
+void TVuvEzedMainForm::ConnectCommands() {
+  auto on = [this](const char* name, auto slot) {
+    if (QAction* a = findChild<QAction*>(QLatin1String(name))) connect(a, &QAction::triggered, this, slot);
+  };
+  on("NewChannelToolBtn", &TVuvEzedMainForm::NewChannelMenuClick);
+  on("NewChannelMenu", &TVuvEzedMainForm::NewChannelMenuClick);
+  on("NewChannelBirBtn", &TVuvEzedMainForm::NewChannelDirMenuClick);
+  on("NewChannelDirMenu", &TVuvEzedMainForm::NewChannelDirMenuClick);
+  on("ReNameChannelBtn", &TVuvEzedMainForm::ReNameChannelMenuClick);
+  on("ReNameChannelMenu", &TVuvEzedMainForm::ReNameChannelMenuClick);
+  on("DelChannelBtn", &TVuvEzedMainForm::DelChannelMenuClick);
+  on("DelChannelMenu", &TVuvEzedMainForm::DelChannelMenuClick);
+  on("UpdateSelChannelBtn", &TVuvEzedMainForm::UpdateSelChannelMenuClick);
+  on("UpdateSelChannelMenu", &TVuvEzedMainForm::UpdateSelChannelMenuClick);
+  on("UpdateSelTypeAllChannelBtn", &TVuvEzedMainForm::UpdateSelTypeAllChannelMenuClick);
+  on("UpdateSelTypeAllChannelMenu", &TVuvEzedMainForm::UpdateSelTypeAllChannelMenuClick);
+  on("UpdateAllChannelBtn", &TVuvEzedMainForm::UpdateAllChannelMenuClick);
+  on("UpdateAllChannelMenu", &TVuvEzedMainForm::UpdateAllChannelMenuClick);
+  on("UpdateAllMenu", &TVuvEzedMainForm::UpdateAllChannelMenuClick);
+  on("StopFreshThreadBtn", &TVuvEzedMainForm::StopFreshThreadMenuClick);
+  on("StopFreshThreadMenu", &TVuvEzedMainForm::StopFreshThreadMenuClick);
+  on("FullExpandChannelMenu", &TVuvEzedMainForm::FullExpandChannelMenuClick);
+  on("FullCollapseChannelMenu", &TVuvEzedMainForm::FullCollapseChannelMenuClick);
+  on("ChannelPropertyMenu", &TVuvEzedMainForm::ChannelPropertyMenuClick);
+  on("ChannelSourcrMenu", &TVuvEzedMainForm::ChannelSourcrMenuClick);
+  on("RefreshChannelMenu", &TVuvEzedMainForm::LoadChannelTree);
+  on("ImportOPMLMenu", &TVuvEzedMainForm::ImportOPMLMenuClick);
+  on("OptionBtn", &TVuvEzedMainForm::OptionBtnClick);
+  on("FilterBtn", &TVuvEzedMainForm::FilterBtnClick);
+  on("HelpBtn", &TVuvEzedMainForm::HelpBtnClick);
+  on("CloseBtn", &TVuvEzedMainForm::close);
+  on("ExitMenu", &TVuvEzedMainForm::close);
+  on("MinimizeMenu", &TVuvEzedMainForm::MinimizeMenuClick);
+  on("RestoreMenu", &TVuvEzedMainForm::NewTrayIcon1LeftBtnDown);
+  on("AboutBtn", [this] {
+    if (AboutDialog)
+      AboutDialog();
+    else
+      QMessageBox::about(this, QStringLiteral("Pelinor"),
+                         QStringLiteral("Pelinor %1").arg(QLatin1String(PELINOR_VERSION)));
+  });
+  on("ExportSelectedMenu", [this] { ExportSelectedMenuClick(1); });
+  on("ExportAllChannelMenu", [this] { ExportSelectedMenuClick(0); });
+  on("CloseCurrentPageMenu", [this] {
+    if (!closeBound_) return;
+    if (closeBindsLists_)
+      CloseCurrentChannelPageMenuClick();
+    else
+      CloseCurrentExplorePageMenuClick();
+  });
+  on("CloseAllPageMenu", [this] {
+    if (!closeBound_) return;
+    if (closeBindsLists_)
+      CloseAllChannelPageMenuClick();
+    else
+      CloseAllExplorePageMenuClick();
+  });
+  connect(HideLeftTreeBtn, &QToolButton::clicked, this, &TVuvEzedMainForm::HideLeftTreeBtnClick);
+  connect(HideExpolerBtn, &QToolButton::clicked, this, &TVuvEzedMainForm::HideExpolerBtnClick);
+  connect(ShowHideTreeBtn, &QToolButton::clicked, this, &TVuvEzedMainForm::ShowHideTreeBtnClick);
+  connect(ShowHideFavTreeBtn, &QToolButton::clicked, this, &TVuvEzedMainForm::ShowHideTreeBtnClick);
+  for (TPageControl* pages : {ListItemPageControl, ExplorePageControl}) {
+    auto popup = [this, pages](const QPoint& pos) {
+      if (Closing) return;
+      closeBound_ = true;
+      closeBindsLists_ = pages == ListItemPageControl;
+      ChannelPopupMenu->popup(pages->mapToGlobal(pos));
+    };
+    connect(pages, &QWidget::customContextMenuRequested, this, popup);
+    connect(pages->Bar(), &QWidget::customContextMenuRequested, this,
+            [pages, popup](const QPoint& pos) { popup(pages->Bar()->mapTo(pages, pos)); });
+    connect(pages, &TPageControl::HoverHint, this, [this](const QString& hint) {
+      if (!Closing) SetStatusMessage(hint);
+    });
+  }
+  connect(ListItemPageControl, &TPageControl::StripDoubleClicked, this, &TVuvEzedMainForm::ListStripDoubleClick);
+  connect(ExplorePageControl, &TPageControl::StripDoubleClicked, this, &TVuvEzedMainForm::ExploreStripDoubleClick);
+  connect(ExplorePageControl, &QTabWidget::currentChanged, this, &TVuvEzedMainForm::ExplorePageControlChange);
+  connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) NewTrayIcon1LeftBtnDown();
+  });
+  // Hints of menus and buttons go to the message panel.
+  for (QAction* a : findChildren<QAction*>())
+    connect(a, &QAction::hovered, this, [this, a] {
+      if (!Closing) SetStatusMessage(a->statusTip());
+    });
+  connect(ExtendedTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    if (!Closing) ExtendedPopupMenu->popup(ExtendedTreeView->viewport()->mapToGlobal(pos));
+  });
+}
+
+void TVuvEzedMainForm::OptionBtnClick() {
+  if (Closing) return;
+  updates_->SaveChannelList();  // the dialog may change every channel in the file
+  if (NubraLibrary::ShowOptionForm() != 1) return;
+  // Re-read what the dialog may have changed (the scheduler reads its own limit).
+  ApplyTrayType();
+  updates_->OptionsAccepted();
+  for (int i = 0; i < ListItemPageControl->count(); ++i)
+    if (auto* f = qobject_cast<TListViewFrame*>(ListItemPageControl->widget(i))) f->LoadListColors();
+  LoadChannelTree();
+}

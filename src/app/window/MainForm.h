@@ -1,0 +1,302 @@
+// The main window: channel tree, extended tree, list tabs, reader tabs,
+// navigation bar, tool bar, tray icon and the update scheduler's timers.
+// Its handlers are split over several files: MainForm.cpp (start-up, layout,
+// placement, shutdown), MainFormDesign.cpp (controls and texts),
+// MainFormTree.cpp (tree commands), MainFormTabs.cpp (tabs and notices),
+// MainFormTray.cpp (tray), MainFormScheduler.cpp (updates).
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/lists/ItemNotice.h"
+#include "app/window/BusyForm.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QWidget;
+class QModelIndex;
+
+class TButtonSplitter;
+class TChannelTreeView;
+class TChannelTreeModel;
+class TExploreFrame;
+class TListViewFrame;
+class TPageControl;
+class TSingleInstance;
+class TUpdateGlue;
+class TNavigationBar;
+class TViewStyles;
+class TLanguageMenu;
+
+class TVuvEzedMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TVuvEzedMainForm(QWidget* parent = nullptr);
+  ~TVuvEzedMainForm() override;
+
+  // --- start-up and shutdown (MainForm.cpp)
+  // The creation handler: tree, placement, first tabs, timers, texts, proxy.
+  void FormCreate();
+  bool IsClosing() const { return Closing; }
+  // The same shutdown as the close button (SIGTERM, end of session).
+  void RequestClose();
+  void LoadWindowPlacement();
+  void SaveWindowPlacement();
+  void ShowBusyNotice(const QString& text, bool modal);
+  void HideBusyNotice();
+  TBusyForm* BusyNotice() const { return BusyForm; }
+  void SetStatusMessage(const QString& text);
+  QString StatusMessage() const;
+  QString UpdateStatusText() const;
+  void SetUpdateStatus(const QString& text);
+  // Brings the window to the front (a second start asked for it).
+  void ActivateFromOutside();
+  void AttachInstance(TSingleInstance* instance);
+  // Version check against setting UpdateServer (empty: no request).
+  void StartVersionCheck();
+  static int ParseVersionNumber(const std::string& text);
+  // Reads the downloaded version file and tells about a newer version.
+  void VersionCheckDone(const std::string& file);
+
+  // --- layout controls
+  void HideLeftTreeBtnClick();
+  void HideExpolerBtnClick();
+  void ShowHideTreeBtnClick();
+  void HelpBtnClick();
+
+  // --- tree (MainFormTree.cpp)
+  TChannelTreeView* TreeView() const { return TreeView1; }
+  TChannelTreeModel* TreeModel() const { return treeModel_; }
+  QTreeView* ExtendedTree() const { return ExtendedTreeView; }
+  void LoadChannelTree();
+  void TreeView1Change(const QModelIndex& index);
+  void TreeView1Expanded(const QModelIndex& index);
+  void RenameNode(const QModelIndex& index, const QString& newText);
+  void ReNameChannelMenuClick();
+  void NewChannelMenuClick();
+  void NewChannelDirMenuClick();
+  void DelChannelMenuClick();
+  void FullExpandChannelMenuClick();
+  void FullCollapseChannelMenuClick();
+  void ChannelPropertyMenuClick();
+  void ChannelSourcrMenuClick();
+  void ImportOPMLMenuClick();
+  void ExportSelectedMenuClick(int scope);
+  void OptionBtnClick();
+  void DropNodes(const QModelIndex& target);
+  // A message box that does not block the window.
+  void ShowInfoBox(const QString& title, const QString& text, bool warning = false);
+  // Yes/no question (AskYesNoHook replaces the box, e.g. in tests).
+  bool AskYesNo(const QString& title, const QString& text);
+  std::function<bool(const QString& title, const QString& text)> AskYesNoHook;
+  // Hooks for the channel dialogs (set by their owners; empty: "not available").
+  std::function<bool(const std::string& channelFile, const std::string& nodePath, const std::string& link)>
+      NewChannelDialog;
+  std::function<bool(quint64 nodeId)> PropertyDialog;
+  std::function<void()> AboutDialog;
+
+  // --- tabs and notices (MainFormTabs.cpp)
+  // nodeId: the extended tree's node for tree kind 1 (the channel tree's
+  // selection is used for kind 0). A bin or watch file that is not XML opens
+  // as an empty list with a notice naming the file; the file is not touched.
+  TListViewFrame* OpenListTab(int treeKind, const QString& feedFile, quint64 nodeId = 0);
+  TExploreFrame* ShowItemInReader(const ITEM_NOTICE_STRUCT& record);
+  TExploreFrame* OpenReaderTab(const QString& address);
+  TExploreFrame* ActiveReader() const;
+  TListViewFrame* ActiveList() const;
+  TListViewFrame* ListFrameOfNode(quint64 nodeId) const;
+  void ReloadListTabOfNode(quint64 nodeId);
+  void DispatchNotice(int code, const ITEM_NOTICE_STRUCT& record);
+  void AdjustUnreadCount(const ITEM_NOTICE_STRUCT& record);
+  void HandleReaderState(TExploreFrame* frame, int kind);
+  void CloseCurrentChannelPageMenuClick();
+  void CloseAllChannelPageMenuClick();
+  void CloseCurrentExplorePageMenuClick();
+  void CloseAllExplorePageMenuClick();
+  void ListStripDoubleClick();
+  void ExploreStripDoubleClick();
+  void ExplorePageControlChange(int index);
+  void FilterBtnClick();
+  TPageControl* ListPages() const { return ListItemPageControl; }
+  TPageControl* ReaderPages() const { return ExplorePageControl; }
+  // Caption cut to ChannelViewTitleLength characters (10 when empty or not a number).
+  static QString CutCaption(const QString& text);
+  // Shows an item page in a reader until the reader's own page writer is in place.
+  std::function<void(TExploreFrame*, const ITEM_NOTICE_STRUCT&)> ShowItemHook;
+  // Extended-tree hooks (news bins, watches).
+  std::function<void(const ITEM_NOTICE_STRUCT&)> AddItemToBinHook;
+  std::function<void(const ITEM_NOTICE_STRUCT&)> AdjustExtendedUnreadHook;
+
+  // --- navigation bar accessors (its behaviour is the reader's)
+  QToolBar* NavigationBar() const { return ExploreToolBar; }
+  QComboBox* AddressBox() const { return UrlComboBox; }
+  QAction* NavAction(const char* name) const;
+  QMenu* PlugInMenu() const { return PlugInPopupMenu; }
+  QMenu* LanguageMenuItem() const { return LanguageMenu; }
+  QMenu* HtmlStyleMenu() const { return HtmlStylePopupMenu; }
+  QMenu* ExtendedMenu() const { return ExtendedPopupMenu; }
+  TNavigationBar* NavBar() const { return navBar_; }
+  TViewStyles* ViewStyles() const { return viewStyles_; }
+  TLanguageMenu* Languages() const { return languageMenu_; }
+  // Every open reader frame / list frame.
+  QList<TExploreFrame*> Readers() const;
+  QList<TListViewFrame*> ListFrames() const;
+  // The extended tree re-reads its names after a language switch (set by its owner).
+  std::function<void()> ReloadExtendedTreeHook;
+
+  // --- tray (MainFormTray.cpp)
+  QSystemTrayIcon* Tray() const { return TrayIcon; }
+  void ApplicationEvents1Minimize();
+  void NewTrayIcon1LeftBtnDown();
+  void MinimizeMenuClick();
+  bool HiddenInTray() const { return hiddenInTray_; }
+  void ApplyTrayType();
+  // The tray tip, cut to the 127 characters the notification area shows.
+  static QString TrayTip(const QString& text);
+  void SetTrayTip(const QString& text);
+
+  // --- updates (MainFormScheduler.cpp)
+  void UpdateSelChannelMenuClick();
+  void UpdateSelTypeAllChannelMenuClick();
+  void UpdateAllChannelMenuClick();
+  void StopFreshThreadMenuClick();
+  void StartChannelUpdate(quint64 nodeId);
+  bool BatchRunning() const;
+  int RunningUpdates() const;
+  bool StopRequested() const;
+  void SetBatchControlsEnabled(bool enabled);
+  TUpdateGlue* Updates() const { return updates_.get(); }
+  // Opens an empty list tab when none is left.
+  void EnsureListTab();
+  QTimer* ThreadCheckTimer = nullptr;
+  QTimer* AutoUpdateTimer = nullptr;
+  QTimer* UpdateAtStartTimer = nullptr;
+
+  // The language file in use.
+  std::string LanguageFile;
+
+ signals:
+  // The hand-off tool announced data/~tmp.tmp (HANDOFF_FILE_READY).
+  void HandoffFileReady();
+  // A list frame or reader was created (for the reader's and extended hooks).
+  void ReaderCreated(TExploreFrame* frame);
+  void ListFrameCreated(TListViewFrame* frame);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // MainFormDesign.cpp
+  void BuildDesign();
+  void BuildToolBar();
+  void BuildLeftPanel();
+  void BuildRightPanel();
+  void BuildNavigationBar();
+  void BuildMenus();
+  void BuildStatusBar();
+  void BuildTray();
+  void ApplyDefaultTexts();
+  void AttachReaderParts();
+  QAction* MakeAction(const char* name, const QString& caption, QObject* owner);
+  QAction* AddToolButton(const char* name, const QString& caption);
+  void ConnectCommands();
+  void ExploreToolBarResize();
+
+  // MainFormTabs.cpp
+  TListViewFrame* NewListFrame(int treeKind);
+  TExploreFrame* NewReaderFrame(int picture);
+  void RemoveListTab(int index);
+  void RemoveReaderTab(int index);
+  void BindClosePopup();
+  int ReaderIndexOfNode(quint64 nodeId) const;
+  void WaitForDownload();
+
+  // MainFormTree.cpp
+  void ConnectTree();
+  quint64 SelectedNodeId() const;
+  void NotAvailable(const char* command);
+
+  // MainFormScheduler.cpp
+  void SetupScheduler();
+  void ThreadCheckTimerTimer();
+  void AutoUpdateTimerTimer();
+  void UpdateAtStartTimerTimer();
+
+  // Members of the design.
+  bool Closing = false;
+  int ListTabCount = 1;
+  int ReaderTabCount = 1;
+  std::string ChannelFile;
+  std::string PlaceholderText = "TempListChild";
+  std::string IconFolderPath;
+  std::string FaceStylePath;
+  std::string ExtendedFile;
+  bool formShown_ = false;
+  bool hiddenInTray_ = false;
+  bool closeBound_ = false;  // ChannelPopupMenu bound to a group yet
+  bool closeBindsLists_ = true;
+
+  QWidget* CoolBar1 = nullptr;
+  QToolBar* ToolsToolBar = nullptr;
+  TButtonSplitter* Splitter1 = nullptr;
+  QWidget* Panel_LeftTool = nullptr;
+  QFrame* Panel_TreeTool = nullptr;
+  QToolButton* ShowHideTreeBtn = nullptr;
+  TChannelTreeView* TreeView1 = nullptr;
+  TChannelTreeModel* treeModel_ = nullptr;
+  QSplitter* Splitter3 = nullptr;
+  QWidget* TreeArea = nullptr;
+  QWidget* Panel_Fav = nullptr;
+  QFrame* Panel_FavTool = nullptr;
+  QToolButton* ShowHideFavTreeBtn = nullptr;
+  QTreeView* ExtendedTreeView = nullptr;
+  QToolButton* HideLeftTreeBtn = nullptr;
+  QWidget* Panel_RightTool = nullptr;
+  TButtonSplitter* Splitter2 = nullptr;
+  QWidget* Panel_Channel = nullptr;
+  TPageControl* ListItemPageControl = nullptr;
+  QToolButton* HideExpolerBtn = nullptr;
+  QWidget* Panel_Exporer = nullptr;
+  QToolBar* ExploreToolBar = nullptr;
+  QLabel* UrlLabel = nullptr;
+  QComboBox* UrlComboBox = nullptr;
+  TPageControl* ExplorePageControl = nullptr;
+  QLabel* StatusFixedPanel = nullptr;
+  QLabel* StatusMessagePanel = nullptr;
+  QLabel* StatusUpdatePanel = nullptr;
+
+  QMenu* TreePopupMenu = nullptr;
+  QMenu* AddChannelMneu = nullptr;
+  QMenu* ToOPMLMenu = nullptr;
+  QMenu* PlugInPopupMenu = nullptr;
+  QMenu* LanguageMenu = nullptr;
+  QMenu* InterfaceStyleMenu = nullptr;
+  QMenu* HtmlStylePopupMenu = nullptr;
+  QMenu* ChannelPopupMenu = nullptr;
+  QMenu* TrayIconPopupMenu = nullptr;
+  QMenu* ExtendedPopupMenu = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  QPointer<TBusyForm> BusyForm;
+  TSingleInstance* instance_ = nullptr;
+  std::unique_ptr<TUpdateGlue> updates_;
+  TNavigationBar* navBar_ = nullptr;
+  TViewStyles* viewStyles_ = nullptr;
+  TLanguageMenu* languageMenu_ = nullptr;
+};

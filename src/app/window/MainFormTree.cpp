@@ -1,0 +1,301 @@
+// Commands of the channel tree.
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "app/lists/ListViewFram.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/reader/ExploreFram.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/update/UpdateGlue.h"
+#include "app/window/MainForm.h"
+#include "app/window/PelinorApp.h"
+#include "core/base/Paths.h"
+#include "core/base/Utils.h"
+#include "core/channels/OpmlFile.h"
+#include "core/settings/Language.h"
+#include "core/xml/XmlFile.h"
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+TextPair Texts(const char* key, const char* caption, const char* hint) {
+  try {
+    return LookupTexts("ReadMain", key, caption, hint);
+  } catch (const XmlFileError&) {
+    return {caption, hint};
+  }
+}
+}  // namespace
+
+void TVuvEzedMainForm::ShowInfoBox(const QString& title, const QString& text, bool warning) {
+  // Not modal: the window keeps running (and a test keeps driving it).
+  auto* box =
+      new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information, title, text, QMessageBox::Ok, this);
+  box->setObjectName("InfoBox");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+bool TVuvEzedMainForm::AskYesNo(const QString& title, const QString& text) {
+  if (AskYesNoHook) return AskYesNoHook(title, text);
+  return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
+}
+
+void TVuvEzedMainForm::NotAvailable(const char* command) {
+  TextPair t = Texts("NotAvailable", "此功能暂不可用。", "Pelinor");
+  ShowInfoBox(Q(t.hint), Q(t.caption) + "\n(" + QLatin1String(command) + ")");
+}
+
+void TVuvEzedMainForm::ConnectTree() {
+  connect(TreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { TreeView1Change(current); });
+  connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (Closing) return;
+    std::vector<NodeId> ids;
+    for (auto id : TreeView1->SelectedIds()) ids.push_back(id);
+    treeModel_->Tree()->SetSelection(TChannelTreeModel::IdOf(TreeView1->currentIndex()), ids);
+  });
+  connect(TreeView1, &QTreeView::expanded, this, &TVuvEzedMainForm::TreeView1Expanded);
+  connect(treeModel_, &TChannelTreeModel::RenameRequested, this,
+          [this](NodeId id, const QString& text) { RenameNode(treeModel_->IndexOf(id), text); });
+  connect(TreeView1, &TChannelTreeView::PopupRequested, this, [this](const QPoint& pos) {
+    if (!Closing) TreePopupMenu->popup(pos);
+  });
+  connect(TreeView1, &TChannelTreeView::NodesDropped, this, &TVuvEzedMainForm::DropNodes);
+}
+
+quint64 TVuvEzedMainForm::SelectedNodeId() const { return TChannelTreeModel::IdOf(TreeView1->currentIndex()); }
+
+void TVuvEzedMainForm::LoadChannelTree() {
+  if (Closing) return;
+  ChannelTree* tree = treeModel_->Tree();
+  std::string error;
+  if (!tree->LoadChannelTree(&error)) {
+    TextPair t = Texts("ChannelFileError", "无法读取频道列表文件：", "频道列表");
+    ShowInfoBox(Q(t.hint), Q(t.caption) + "\n" + Q(ChannelFile) + "\n\n" + Q(error), true);
+  }
+  QModelIndex root = treeModel_->IndexOf(tree->Root());
+  if (root.isValid()) TreeView1->expand(root);
+}
+
+void TVuvEzedMainForm::TreeView1Change(const QModelIndex& index) {
+  if (Closing || !index.isValid()) return;
+  ChannelTree* tree = treeModel_->Tree();
+  NodeId id = TChannelTreeModel::IdOf(index);
+  if (tree->ChildCount(id) > 0) TreeView1->expand(index);
+  if (TreeView1->RightClickSelecting) {
+    TreeView1->RightClickSelecting = false;
+    return;
+  }
+  const ChannelNode* node = tree->Node(id);
+  if (!node || !node->hasRecord || node->info.xmlUrl.empty()) return;
+  std::string feed = FeedsFolder() + node->info.lid + ".xml";
+  if (node->info.lid.empty() || !QFileInfo::exists(Q(feed))) {
+    // A channel without a stored feed gets a fresh file name.
+    TREE_INFO_OPMLSTRUCT record = node->info;
+    record.lid = NewGuidString();
+    try {
+      SetOutlineAttr(ChannelFile, tree->NodePath(id), "lid", record.lid);
+    } catch (const XmlFileError& e) {
+      TErrorReporter::Instance().Report(e.what());
+    }
+    tree->SetRecord(id, record);
+    feed = FeedsFolder() + record.lid + ".xml";
+  }
+  OpenListTab(TREE_KIND_CHANNEL, Q(feed));
+}
+
+void TVuvEzedMainForm::TreeView1Expanded(const QModelIndex& index) {
+  if (Closing) return;
+  NodeId id = TChannelTreeModel::IdOf(index);
+  ChannelTree* tree = treeModel_->Tree();
+  const ChannelNode* node = tree->Node(id);
+  if (!node || !node->hasRecord || !tree->HasPlaceholder(id)) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string error;
+  if (!tree->LoadSubtree(id, &error)) TErrorReporter::Instance().Report(error);
+  QApplication::restoreOverrideCursor();
+}
+
+void TVuvEzedMainForm::RenameNode(const QModelIndex& index, const QString& newText) {
+  if (Closing) return;
+  ChannelTree* tree = treeModel_->Tree();
+  NodeId id = TChannelTreeModel::IdOf(index);
+  const ChannelNode* node = tree->Node(id);
+  if (!node || !node->hasRecord) return;
+  TREE_INFO_OPMLSTRUCT record = node->info;
+  std::string name = newText.isEmpty() ? record.text : newText.toStdString();
+  std::string path = tree->NodePath(id);
+  try {
+    SetOutlineAttrs(ChannelFile, path, {{"title", name}, {"text", name}});
+  } catch (const XmlFileError& e) {
+    TErrorReporter::Instance().Report(e.what());
+    return;
+  }
+  record.text = name;
+  record.title = name;
+  tree->SetRecord(id, record);
+}
+
+void TVuvEzedMainForm::ReNameChannelMenuClick() {
+  if (Closing) return;
+  QModelIndex current = TreeView1->currentIndex();
+  const ChannelNode* node = treeModel_->Tree()->Node(TChannelTreeModel::IdOf(current));
+  if (!node || !node->hasRecord) return;
+  TreeView1->setFocus();
+  TreeView1->edit(current);
+}
+
+void TVuvEzedMainForm::NewChannelMenuClick() {
+  if (Closing) return;
+  if (!NewChannelDialog) {
+    NotAvailable("NewChannelMenu");
+    return;
+  }
+  ChannelTree* tree = treeModel_->Tree();
+  if (NewChannelDialog(ChannelFile, tree->NodePath(SelectedNodeId()), std::string())) LoadChannelTree();
+}
+
+void TVuvEzedMainForm::NewChannelDirMenuClick() {
+  if (Closing) return;
+  ChannelTree* tree = treeModel_->Tree();
+  NodeId parent = SelectedNodeId();
+  if (parent == NoNode) parent = tree->Root();
+  if (parent == NoNode) return;
+  // The folder's own outlines first, so the new one is not read twice.
+  if (tree->HasPlaceholder(parent)) tree->LoadSubtree(parent);
+  const char* name = "New Channels";
+  try {
+    AddOutline(ChannelFile, tree->NodePath(parent), name);
+  } catch (const XmlFileError& e) {
+    TErrorReporter::Instance().Report(e.what());
+    return;
+  }
+  TREE_INFO_OPMLSTRUCT record;
+  record.text = name;
+  record.title = name;
+  NodeId child = tree->AddRecordNode(parent, record);
+  QModelIndex index = treeModel_->IndexOf(child);
+  TreeView1->expand(treeModel_->IndexOf(parent));
+  TreeView1->setCurrentIndex(index);
+  TreeView1->setFocus();
+  TreeView1->edit(index);
+}
+
+void TVuvEzedMainForm::DelChannelMenuClick() {
+  if (Closing) return;
+  ChannelTree* tree = treeModel_->Tree();
+  NodeId id = SelectedNodeId();
+  if (id == NoNode) return;
+  TextPair t =
+      Texts("ConfirmDelete", "您确认要删除所选的频道吗？\n本操作将会删除已下载的该频道所对应的频道文件。", "警告");
+  if (!AskYesNo(Q(t.hint), Q(t.caption))) return;
+  const ChannelNode* node = tree->Node(id);
+  if (!node || tree->Parent(id) == NoNode) return;  // the root stays
+  if (!node->info.lid.empty()) {
+    QFile::remove(Q(FeedsFolder() + node->info.lid + ".xml"));
+    QFile::remove(Q(IconFolderPath + node->info.lid + ".ico"));
+  }
+  try {
+    DeleteOutline(ChannelFile, tree->NodePath(id));
+  } catch (const XmlFileError& e) {
+    TErrorReporter::Instance().Report(e.what());
+    return;
+  }
+  tree->DeleteNode(id);
+}
+
+void TVuvEzedMainForm::FullExpandChannelMenuClick() {
+  if (Closing) return;
+  ChannelTree* tree = treeModel_->Tree();
+  TreeView1->setUpdatesEnabled(false);
+  std::string error;
+  if (!tree->LoadAllFolders(&error)) TErrorReporter::Instance().Report(error);
+  TreeView1->expandAll();
+  tree->SetFullyLoaded(true);
+  TreeView1->setUpdatesEnabled(true);
+}
+
+void TVuvEzedMainForm::FullCollapseChannelMenuClick() {
+  if (!Closing) TreeView1->collapseAll();
+}
+
+void TVuvEzedMainForm::ChannelPropertyMenuClick() {
+  if (Closing) return;
+  NodeId id = SelectedNodeId();
+  const ChannelNode* node = treeModel_->Tree()->Node(id);
+  if (!node || !node->hasRecord || node->info.xmlUrl.empty()) return;
+  if (!PropertyDialog) {
+    NotAvailable("ChannelPropertyMenu");
+    return;
+  }
+  PropertyDialog(id);
+}
+
+void TVuvEzedMainForm::ChannelSourcrMenuClick() {
+  if (Closing) return;
+  const ChannelNode* node = treeModel_->Tree()->Node(SelectedNodeId());
+  if (!node || !node->hasRecord) return;
+  if (TExploreFrame* reader = ActiveReader()) reader->Navigate(Q(FeedsFolder() + node->info.lid + ".xml"));
+}
+
+void TVuvEzedMainForm::ImportOPMLMenuClick() {
+  if (Closing) return;
+  updates_->SaveChannelList();  // the dialog reads and writes the file
+  if (NubraLibrary::ShowImportOpmlForm() == 1) LoadChannelTree();
+}
+
+void TVuvEzedMainForm::ExportSelectedMenuClick(int scope) {
+  if (Closing) return;
+  NubraLibrary::ExportChannelToOPML(treeModel_->Tree(), scope);
+}
+
+void TVuvEzedMainForm::DropNodes(const QModelIndex& target) {
+  if (Closing || !target.isValid()) return;
+  ChannelTree* tree = treeModel_->Tree();
+  NodeId to = TChannelTreeModel::IdOf(target);
+  std::vector<std::uint64_t> selected = TreeView1->SelectedIds();
+  try {
+    if (selected.size() <= 1) {
+      NodeId node = SelectedNodeId();
+      const ChannelNode* n = tree->Node(node);
+      if (!n || !n->hasRecord || tree->IsInSubtree(to, node)) return;
+      if (tree->HasPlaceholder(to)) tree->LoadSubtree(to);
+      tree->MoveNodeInto(node, to);
+      TreeView1->expand(treeModel_->IndexOf(to));
+    } else {
+      if (tree->MoveSelectedInto(to)) {
+        TreeView1->expand(treeModel_->IndexOf(to));
+        TreeView1->setCurrentIndex(treeModel_->IndexOf(to));
+      }
+    }
+  } catch (const XmlFileError& e) {
+    TErrorReporter::Instance().Report(e.what());
+  }
+}
+
+void TVuvEzedMainForm::AdjustUnreadCount(const ITEM_NOTICE_STRUCT& record) {
+  ChannelTree* tree = treeModel_->Tree();
+  const ChannelNode* node = tree->Node(record.treeItemId);
+  if (!node || !node->hasRecord) return;
+  TREE_INFO_OPMLSTRUCT info = node->info;
+  bool ok = false;
+  int unread = Q(info.unreadinfo).toInt(&ok);
+  if (!ok) unread = 0;
+  unread += record.title == "-" ? -1 : 1;
+  if (unread < 0) unread = 0;
+  info.unreadinfo = std::to_string(unread);
+  if (info.allinfo.empty()) info.allinfo = "0";
+  std::string path = tree->NodePath(record.treeItemId);
+  tree->SetRecord(record.treeItemId, info);
+  try {
+    SetOutlineAttr(ChannelFile, path, "unreadinfo", info.unreadinfo);
+  } catch (const XmlFileError& e) {
+    TErrorReporter::Instance().Report(e.what());
+  }
+}

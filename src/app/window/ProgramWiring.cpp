@@ -1,0 +1,106 @@
+#include "app/window/ProgramWiring.h"
+
+#include <QTreeView>
+
+#include "app/dialogs/AboutFram.h"
+#include "app/dialogs/NewChannelFrm.h"
+#include "app/dialogs/PropertyFram.h"
+#include "app/lists/ItemNotice.h"
+#include "app/lists/ListViewFram.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/tree/ExtendedTree.h"
+#include "app/update/UpdateGlue.h"
+#include "app/window/AppImages.h"
+#include "app/window/MainForm.h"
+#include "app/window/PageControl.h"
+#include "core/base/Paths.h"
+#include "core/desktop/HandoffFile.h"
+
+namespace {
+// Opens the properties of a channel node; OK writes the file and the node.
+bool ShowChannelProperties(TVuvEzedMainForm* form, quint64 nodeId) {
+  ChannelTree* tree = form->TreeModel()->Tree();
+  const ChannelNode* node = tree->Node(nodeId);
+  if (!node || !node->hasRecord) return false;
+  TREE_INFO_OPMLSTRUCT record = node->info;
+  TPropertyForm dialog(form);
+  dialog.ShowChannel(&record);
+  dialog.ChannelFile = tree->File();
+  dialog.NodePath = tree->NodePath(nodeId);
+  dialog.exec();
+  // The tree may have been reloaded while the dialog was open.
+  if (dialog.Tag != 1 || !tree->Exists(nodeId)) return false;
+  tree->SetRecord(nodeId, record);
+  return true;
+}
+
+// Picture of the extended tree by its image index (8 news bin, 9 watch, else the program's).
+QIcon ExtendedImage(int index) {
+  return AppImages::ChannelImage(index == 8   ? AppImages::PicNewsBin
+                                 : index == 9 ? AppImages::PicWatch
+                                              : AppImages::PicApp);
+}
+
+void WireExtendedTree(TVuvEzedMainForm* form) {
+  ExtendedTreeHost host;
+  host.OpenListTab = [form](const QString& file, quint64 nodeId) {
+    form->OpenListTab(TREE_KIND_EXTENDED, file, nodeId);
+  };
+  host.ReloadListTabOfNode = [form](quint64 nodeId) {
+    for (TListViewFrame* f : form->ListFrames())
+      if (f->TreeKind == TREE_KIND_EXTENDED && f->TreeItemId == nodeId && !f->FeedFile.isEmpty()) f->Reload();
+  };
+  host.CloseListTabOfNode = [form](quint64 nodeId) {
+    for (TListViewFrame* f : form->ListFrames())
+      if (f->TreeKind == TREE_KIND_EXTENDED && f->TreeItemId == nodeId) {
+        form->ListPages()->removeTab(form->ListPages()->indexOf(f));
+        delete f;
+      }
+    form->EnsureListTab();
+  };
+  host.ShowBusyNotice = [form](const QString& text) { form->ShowBusyNotice(text, false); };
+  host.HideBusyNotice = [form] { form->HideBusyNotice(); };
+  host.SetStatusText = [form](const QString& text) { form->SetStatusMessage(text); };
+  host.Image = ExtendedImage;
+  auto* tree = new TExtendedTree(form->ExtendedTree(), std::move(host), form, form->ExtendedMenu());
+  tree->setObjectName("ExtendedTreeOwner");
+  tree->LoadExtendedTree();
+
+  form->AddItemToBinHook = [tree](const ITEM_NOTICE_STRUCT& r) { tree->AddItemToBin(r.feedPath, r.title, r.extra); };
+  form->AdjustExtendedUnreadHook = [tree](const ITEM_NOTICE_STRUCT& r) {
+    tree->AdjustExtendedUnread(r.treeItemId, r.title);
+  };
+  form->ReloadExtendedTreeHook = [tree] {
+    tree->ApplyLanguage();
+    tree->LoadExtendedTree();
+  };
+  // A download that replaced a channel's feed is searched by every watch.
+  form->Updates()->AddFeedChangedHook([form, tree](const std::string& feedFile) {
+    if (!form->IsClosing()) tree->SearchWatchesInFile(feedFile);
+  });
+}
+}  // namespace
+
+void WireProgramDialogs(TVuvEzedMainForm* form) {
+  form->NewChannelDialog = [form](const std::string& channelFile, const std::string& nodePath,
+                                  const std::string& link) {
+    return ShowNewChannelWizard(form, QString::fromStdString(link), QString(), nodePath, channelFile);
+  };
+  form->AboutDialog = [form] { ShowAboutBox(form); };
+  form->PropertyDialog = [form](quint64 nodeId) { return ShowChannelProperties(form, nodeId); };
+  WireExtendedTree(form);
+  // A page or link handed over from a web browser opens the wizard with its address;
+  // both are treated alike and the page title is not used.
+  QObject::connect(form, &TVuvEzedMainForm::HandoffFileReady, form, [form] {
+    if (form->IsClosing()) return;
+    HandoffRecord record;
+    if (!ReadHandoffFile(record)) return;
+    form->ActivateFromOutside();
+    // The channel goes below the folder selected in the channel tree.
+    std::string parent = form->TreeModel()->Tree()->NodePath(TChannelTreeModel::IdOf(form->TreeView()->currentIndex()));
+    if (ShowNewChannelWizard(form, QString::fromStdString(FeedLinkToHttp(record.url)), QString(), parent,
+                             ChannelsFilePath()))
+      form->LoadChannelTree();
+  });
+}

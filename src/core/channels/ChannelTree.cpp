@@ -1,0 +1,534 @@
+#include "core/channels/ChannelTree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/Encoding.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/base/Utils.h"
+#include "core/channels/OpmlFile.h"
+#include "core/xml/XmlFile.h"
+
+namespace {
+
+struct AttrField {
+  const char* name;
+  std::string TREE_INFO_OPMLSTRUCT::*field;
+};
+
+const AttrField kFields[] = {
+    {"text", &TREE_INFO_OPMLSTRUCT::text},
+    {"title", &TREE_INFO_OPMLSTRUCT::title},
+    {"type", &TREE_INFO_OPMLSTRUCT::type},
+    {"xmlUrl", &TREE_INFO_OPMLSTRUCT::xmlUrl},
+    {"htmlUrl", &TREE_INFO_OPMLSTRUCT::htmlUrl},
+    {"description", &TREE_INFO_OPMLSTRUCT::description},
+    {"refresh", &TREE_INFO_OPMLSTRUCT::refresh},
+    {"allinfo", &TREE_INFO_OPMLSTRUCT::allinfo},
+    {"unreadinfo", &TREE_INFO_OPMLSTRUCT::unreadinfo},
+    {"maxinfo", &TREE_INFO_OPMLSTRUCT::maxinfo},
+    {"LastFreshTime", &TREE_INFO_OPMLSTRUCT::LastFreshTime},
+    {"lid", &TREE_INFO_OPMLSTRUCT::lid},
+    {"autoupdate", &TREE_INFO_OPMLSTRUCT::autoupdate},
+    {"updateinterval", &TREE_INFO_OPMLSTRUCT::updateinterval},
+    {"ETag", &TREE_INFO_OPMLSTRUCT::ETag},
+    {"Last-Modified", &TREE_INFO_OPMLSTRUCT::LastModified},
+};
+
+// Loads the channel list for reading. A file in valid UTF-8 (the usual case)
+// is parsed in place inside buffer, which must outlive doc: a list of ten
+// thousand channels is then not copied twice more before the tree sees it.
+bool LoadForReading(const std::string& file, pugi::xml_document& doc, std::string& buffer, std::string* error) {
+  std::string err;
+  if (!ReadFileBytes(file, buffer)) {
+    if (error) *error = file + ": cannot be read";
+    return false;
+  }
+  std::string encoding = DeclaredEncoding(buffer);
+  if (IsUtf8Name(encoding) && buffer.compare(0, 3, "\xEF\xBB\xBF") != 0 && IsValidUtf8(buffer)) {
+    pugi::xml_parse_result r =
+        doc.load_buffer_inplace(buffer.data(), buffer.size(), XmlParseFlags, pugi::encoding_utf8);
+    if (r && doc.document_element()) return true;
+    if (error) *error = file + ": " + (r ? std::string("no document element") : std::string(r.description()));
+    doc.reset();
+    return false;
+  }
+  if (ParseXmlBytes(buffer, doc, encoding, err)) return true;
+  if (error) *error = file + ": " + err;
+  return false;
+}
+
+bool HasOutlineChild(pugi::xml_node outline) {
+  for (pugi::xml_node c = outline.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TREE_INFO_OPMLSTRUCT ReadOutlineRecord(pugi::xml_node outline) {
+  TREE_INFO_OPMLSTRUCT r;
+  for (const AttrField& f : kFields) r.*f.field = outline.attribute(f.name).value();
+  return r;
+}
+
+void WriteOutlineRecord(pugi::xml_node outline, const TREE_INFO_OPMLSTRUCT& record) {
+  for (const AttrField& f : kFields) {
+    const std::string& v = record.*f.field;
+    if (v.empty()) continue;
+    pugi::xml_attribute a = outline.attribute(f.name);
+    if (!a) a = outline.append_attribute(f.name);
+    a.set_value(v.c_str());
+  }
+}
+
+std::string RecordAttr(const TREE_INFO_OPMLSTRUCT& record, const std::string& name) {
+  for (const AttrField& f : kFields) {
+    if (name == f.name) return record.*f.field;
+  }
+  return {};
+}
+
+std::string CaptionWithCounts(const std::string& name, const std::string& unread, const std::string& all) {
+  if (unread.empty() || all.empty()) return name;
+  return name + "(" + unread + "/" + all + ")";
+}
+
+bool LoadChannelIcon(const std::string& path) {
+  try {
+    int kind = SniffImageKind(path);
+    return kind >= 1 && kind <= 4;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+ChannelTree::ChannelTree(std::string file) : file_(std::move(file)) {}
+
+void ChannelTree::AddObserver(ChannelTreeObserver* observer) {
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) observers_.push_back(observer);
+}
+
+void ChannelTree::RemoveObserver(ChannelTreeObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void ChannelTree::SetIconLoader(std::function<bool(const std::string&)> loader) { iconLoader_ = std::move(loader); }
+
+template <typename F>
+void ChannelTree::Notify(F&& f) {
+  // Copy: an observer may remove itself while being told.
+  std::vector<ChannelTreeObserver*> list = observers_;
+  for (ChannelTreeObserver* o : list) f(*o);
+}
+
+bool ChannelTree::IconAccepted(const std::string& path) const {
+  return iconLoader_ ? iconLoader_(path) : LoadChannelIcon(path);
+}
+
+ChannelNode* ChannelTree::Mutable(NodeId id) const {
+  auto it = index_.find(id);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+const ChannelNode* ChannelTree::Node(NodeId id) const { return Mutable(id); }
+
+std::unique_ptr<ChannelNode> ChannelTree::MakeNode(ChannelNode* parent) {
+  auto node = std::make_unique<ChannelNode>();
+  node->id = nextId_++;
+  node->parent = parent;
+  return node;
+}
+
+void ChannelTree::Register(ChannelNode* node) { index_[node->id] = node; }
+
+void ChannelTree::Unregister(ChannelNode* node) {
+  for (auto& c : node->children) Unregister(c.get());
+  index_.erase(node->id);
+}
+
+void ChannelTree::Changed(ChannelNode* node) {
+  NodeId id = node->id;
+  Notify([id](ChannelTreeObserver& o) { o.NodeChanged(id); });
+}
+
+// Builds the node of one outline (with a placeholder when it has children) and
+// appends it to parent.
+ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outline, bool notify) {
+  if (std::strcmp(outline.name(), "outline") != 0) return nullptr;
+  auto node = MakeNode(parent);
+  node->hasRecord = true;
+  node->info = ReadOutlineRecord(outline);
+  int depth = 1;
+  for (const ChannelNode* p = parent; p->parent; p = p->parent) ++depth;
+  if (HasOutlineChild(outline)) {
+    node->state = NodeState::Folder;
+    if (depth < MaxTreeDepth) {
+      auto ph = MakeNode(node.get());
+      ph->placeholder = true;
+      ph->state = NodeState::Placeholder;
+      Register(ph.get());
+      node->children.push_back(std::move(ph));
+    }
+  } else {
+    node->state = NodeState::Leaf;
+  }
+  if (!node->info.lid.empty()) {
+    std::string icon = GetIconFolder() + node->info.lid + ".ico";
+    if (FileExists(icon) && IconAccepted(icon)) {
+      node->state = NodeState::OwnIcon;
+      node->iconFile = icon;
+    }
+  }
+  ChannelNode* raw = node.get();
+  int row = static_cast<int>(parent->children.size());
+  NodeId pid = parent->id;
+  if (notify) Notify([&](ChannelTreeObserver& o) { o.BeginInsert(pid, row, row); });
+  Register(raw);
+  parent->children.push_back(std::move(node));
+  if (notify) Notify([](ChannelTreeObserver& o) { o.EndInsert(); });
+  return raw;
+}
+
+bool ChannelTree::LoadChannelTree(std::string* error) {
+  std::string buffer;  // holds the parsed text: declared before doc, gone after it
+  pugi::xml_document doc;
+  Notify([](ChannelTreeObserver& o) { o.AboutToLoad(); });
+  if (!LoadForReading(file_, doc, buffer, error)) return false;
+  Notify([](ChannelTreeObserver& o) { o.BeginReset(); });
+  if (root_) Unregister(root_.get());
+  root_.reset();
+  fullyLoaded_ = false;
+  root_ = MakeNode(nullptr);
+  root_->info.text = RootName;
+  root_->state = NodeState::Root;
+  Register(root_.get());
+  if (pugi::xml_node body = FindOutlineBody(doc)) {
+    for (pugi::xml_node c = body.first_child(); c; c = c.next_sibling()) {
+      if (c.type() == pugi::node_element) AppendOutline(root_.get(), c, false);
+    }
+  }
+  current_ = root_->id;
+  selected_ = {root_->id};
+  Notify([](ChannelTreeObserver& o) { o.EndReset(); });
+  return true;
+}
+
+NodeId ChannelTree::AddOutlineNode(NodeId parent, pugi::xml_node outline) {
+  ChannelNode* p = Mutable(parent);
+  if (!p || p->placeholder) return NoNode;
+  if (!outline) {
+    TREE_INFO_OPMLSTRUCT r;
+    r.text = RootName;
+    return AddRecordNode(parent, r);
+  }
+  ChannelNode* n = AppendOutline(p, outline, true);
+  return n ? n->id : NoNode;
+}
+
+NodeId ChannelTree::AddRecordNode(NodeId parent, const TREE_INFO_OPMLSTRUCT& record) {
+  ChannelNode* p = Mutable(parent);
+  if (!p || p->placeholder) return NoNode;
+  auto node = MakeNode(p);
+  node->hasRecord = true;
+  node->info = record;
+  node->state = NodeState::Leaf;
+  ChannelNode* raw = node.get();
+  int row = static_cast<int>(p->children.size());
+  Notify([&](ChannelTreeObserver& o) { o.BeginInsert(parent, row, row); });
+  Register(raw);
+  p->children.push_back(std::move(node));
+  Notify([](ChannelTreeObserver& o) { o.EndInsert(); });
+  if (p->state == NodeState::Leaf) {
+    p->state = NodeState::Folder;
+    Changed(p);
+  }
+  return raw->id;
+}
+
+void ChannelTree::RemoveChildren(ChannelNode* node, bool notify) {
+  if (node->children.empty()) return;
+  int last = static_cast<int>(node->children.size()) - 1;
+  NodeId id = node->id;
+  if (notify) Notify([&](ChannelTreeObserver& o) { o.BeginRemove(id, 0, last); });
+  for (auto& c : node->children) Unregister(c.get());
+  node->children.clear();
+  if (notify) Notify([](ChannelTreeObserver& o) { o.EndRemove(); });
+}
+
+void ChannelTree::FillFromOutline(ChannelNode* folder, pugi::xml_node outline, bool notify) {
+  RemoveChildren(folder, notify);
+  if (!outline) return;
+  for (pugi::xml_node c = outline.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element) AppendOutline(folder, c, notify);
+  }
+}
+
+bool ChannelTree::LoadSubtree(NodeId id, std::string* error) {
+  ChannelNode* node = Mutable(id);
+  if (!node || !node->hasRecord || !HasPlaceholder(id)) return true;
+  std::string buffer;  // holds the parsed text: declared before doc, gone after it
+  pugi::xml_document doc;
+  if (!LoadForReading(file_, doc, buffer, error)) return false;
+  pugi::xml_node body = FindOutlineBody(doc);
+  pugi::xml_node outline = body ? FindOutline(body, NodePath(id)) : pugi::xml_node();
+  FillFromOutline(node, outline, true);
+  return true;
+}
+
+void ChannelTree::LoadFoldersIn(ChannelNode* node, const pugi::xml_node& body) {
+  if (node->hasRecord && HasPlaceholder(node->id)) FillFromOutline(node, FindOutline(body, NodePath(node->id)), true);
+  // Children may be added while walking; index-based on purpose.
+  for (size_t i = 0; i < node->children.size(); ++i) LoadFoldersIn(node->children[i].get(), body);
+}
+
+bool ChannelTree::LoadAllFolders(std::string* error) {
+  if (!root_) return true;
+  std::string buffer;  // holds the parsed text: declared before doc, gone after it
+  pugi::xml_document doc;
+  if (!LoadForReading(file_, doc, buffer, error)) return false;
+  pugi::xml_node body = FindOutlineBody(doc);
+  if (body) LoadFoldersIn(root_.get(), body);
+  fullyLoaded_ = true;
+  return true;
+}
+
+bool ChannelTree::DeleteNode(NodeId id) {
+  ChannelNode* node = Mutable(id);
+  if (!node || !node->parent) return false;
+  ChannelNode* parent = node->parent;
+  int row = RowOf(id);
+  NodeId pid = parent->id;
+  Notify([&](ChannelTreeObserver& o) { o.BeginRemove(pid, row, row); });
+  Unregister(node);
+  parent->children.erase(parent->children.begin() + row);
+  Notify([](ChannelTreeObserver& o) { o.EndRemove(); });
+  if (parent->children.empty() && parent->state == NodeState::Folder) {
+    parent->state = NodeState::Leaf;
+    Changed(parent);
+  }
+  return true;
+}
+
+NodeId ChannelTree::Parent(NodeId id) const {
+  const ChannelNode* n = Node(id);
+  return n && n->parent ? n->parent->id : NoNode;
+}
+
+int ChannelTree::ChildCount(NodeId id) const {
+  const ChannelNode* n = Node(id);
+  return n ? static_cast<int>(n->children.size()) : 0;
+}
+
+NodeId ChannelTree::ChildAt(NodeId id, int row) const {
+  const ChannelNode* n = Node(id);
+  if (!n || row < 0 || row >= static_cast<int>(n->children.size())) return NoNode;
+  return n->children[row]->id;
+}
+
+int ChannelTree::RowOf(NodeId id) const {
+  const ChannelNode* n = Node(id);
+  if (!n || !n->parent) return 0;
+  const auto& siblings = n->parent->children;
+  for (size_t i = 0; i < siblings.size(); ++i) {
+    if (siblings[i].get() == n) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+NodeId ChannelTree::NextSibling(NodeId id) const {
+  const ChannelNode* n = Node(id);
+  if (!n || !n->parent) return NoNode;
+  return ChildAt(n->parent->id, RowOf(id) + 1);
+}
+
+bool ChannelTree::HasPlaceholder(NodeId id) const {
+  const ChannelNode* n = Node(id);
+  return n && !n->children.empty() && n->children.front()->placeholder;
+}
+
+std::string ChannelTree::Caption(NodeId id) const {
+  const ChannelNode* n = Node(id);
+  if (!n) return {};
+  if (n->placeholder) return PlaceholderText;
+  if (!n->hasRecord) return n->info.text;
+  return CaptionWithCounts(n->info.text, n->info.unreadinfo, n->info.allinfo);
+}
+
+std::string ChannelTree::NodePath(NodeId id) const {
+  std::vector<std::string> names;
+  for (const ChannelNode* n = Node(id); n && n->parent; n = n->parent) names.push_back(n->info.text);
+  std::reverse(names.begin(), names.end());
+  return JoinOutlinePath(names);
+}
+
+NodeId ChannelTree::FindNodeByName(const std::string& name) const {
+  for (NodeId id = Root(); id != NoNode; id = NextInTreeOrder(id)) {
+    const ChannelNode* n = Node(id);
+    if (n->placeholder) continue;
+    std::string caption = Caption(id);
+    size_t cut = caption.find('(');
+    if (cut != std::string::npos) caption.resize(cut);
+    if (caption == name) return id;
+  }
+  return NoNode;
+}
+
+NodeId ChannelTree::NextInTreeOrder(NodeId id) const {
+  const ChannelNode* n = Node(id);
+  if (!n) return NoNode;
+  if (!n->children.empty()) return n->children.front()->id;
+  return NextAfterSubtree(id);
+}
+
+NodeId ChannelTree::NextAfterSubtree(NodeId id) const {
+  for (const ChannelNode* n = Node(id); n && n->parent; n = n->parent) {
+    NodeId sib = NextSibling(n->id);
+    if (sib != NoNode) return sib;
+  }
+  return NoNode;
+}
+
+bool ChannelTree::IsInSubtree(NodeId node, NodeId ancestor) const {
+  for (const ChannelNode* n = Node(node); n; n = n->parent) {
+    if (n->id == ancestor) return true;
+  }
+  return false;
+}
+
+void ChannelTree::SetRecord(NodeId id, const TREE_INFO_OPMLSTRUCT& record) {
+  ChannelNode* n = Mutable(id);
+  if (!n || !n->hasRecord) return;
+  n->info = record;
+  Changed(n);
+}
+
+void ChannelTree::SetState(NodeId id, NodeState state) {
+  ChannelNode* n = Mutable(id);
+  if (!n || n->state == state) return;
+  n->state = state;
+  if (state != NodeState::OwnIcon) n->iconFile.clear();
+  Changed(n);
+}
+
+bool ChannelTree::SetIcon(NodeId id, const std::string& path) {
+  ChannelNode* n = Mutable(id);
+  if (!n || path.empty() || !IconAccepted(path)) return false;
+  n->state = NodeState::OwnIcon;
+  n->iconFile = path;
+  Changed(n);
+  return true;
+}
+
+NodeState ChannelTree::RestingState(NodeId id) const {
+  const ChannelNode* n = Node(id);
+  if (!n) return NodeState::Leaf;
+  if (!n->parent) return NodeState::Root;
+  if (n->placeholder) return NodeState::Placeholder;
+  return n->children.empty() ? NodeState::Leaf : NodeState::Folder;
+}
+
+void ChannelTree::SetSelection(NodeId current, const std::vector<NodeId>& selected) {
+  current_ = Exists(current) ? current : NoNode;
+  selected_.clear();
+  for (NodeId id : selected) {
+    if (Exists(id)) selected_.push_back(id);
+  }
+}
+
+NodeId ChannelTree::Selected() const { return Exists(current_) ? current_ : NoNode; }
+
+std::vector<NodeId> ChannelTree::SelectedNodes() const {
+  std::vector<NodeId> out;
+  for (NodeId id : selected_) {
+    if (Exists(id)) out.push_back(id);
+  }
+  return out;
+}
+
+void ChannelTree::MoveInTree(ChannelNode* node, ChannelNode* target) {
+  ChannelNode* oldParent = node->parent;
+  int row = RowOf(node->id);
+  int dstRow = static_cast<int>(target->children.size());
+  NodeId src = oldParent->id, dst = target->id;
+  Notify([&](ChannelTreeObserver& o) { o.BeginMove(src, row, dst, dstRow); });
+  std::unique_ptr<ChannelNode> owned = std::move(oldParent->children[row]);
+  oldParent->children.erase(oldParent->children.begin() + row);
+  owned->parent = target;
+  target->children.push_back(std::move(owned));
+  Notify([](ChannelTreeObserver& o) { o.EndMove(); });
+}
+
+void ChannelTree::FixStatesAfterMove(ChannelNode* oldParent, ChannelNode* target) {
+  if (target->state == NodeState::Leaf) {
+    target->state = NodeState::Folder;
+    Changed(target);
+  }
+  if (oldParent->children.empty() && oldParent->state == NodeState::Folder) {
+    oldParent->state = NodeState::Leaf;
+    Changed(oldParent);
+  }
+}
+
+bool ChannelTree::MoveSelectedInto(NodeId folderId) {
+  ChannelNode* folder = Mutable(folderId);
+  std::vector<NodeId> sel = SelectedNodes();
+  if (!folder || folder->placeholder || sel.empty()) return false;
+  for (NodeId id : sel) {
+    const ChannelNode* n = Node(id);
+    if (!n->parent || n->placeholder || IsInSubtree(folderId, id)) {
+      for (NodeId s : sel) Mutable(s)->moveMark = false;
+      return false;
+    }
+    Mutable(id)->moveMark = true;
+  }
+  ChannelNode* oldParent = Mutable(sel.front())->parent;
+  if (oldParent == folder) {
+    for (NodeId s : sel) Mutable(s)->moveMark = false;
+    return false;
+  }
+  LoadSubtree(folderId);
+  // Walk the old parent's children in order; each move removes the child.
+  for (size_t i = 0; i < oldParent->children.size();) {
+    ChannelNode* child = oldParent->children[i].get();
+    if (!child->moveMark) {
+      ++i;
+      continue;
+    }
+    bool moved = false;
+    try {
+      moved = MoveOutline(file_, NodePath(child->id), NodePath(folderId), true);
+    } catch (...) {
+      for (NodeId s : sel) {
+        if (ChannelNode* m = Mutable(s)) m->moveMark = false;
+      }
+      throw;
+    }
+    child->moveMark = false;
+    // A node whose outline is not in the file stays where it is, so the tree
+    // keeps showing what the file holds.
+    if (moved) {
+      MoveInTree(child, folder);
+    } else {
+      ++i;
+    }
+  }
+  FixStatesAfterMove(oldParent, folder);
+  Select(folderId);
+  return true;
+}
+
+bool ChannelTree::MoveNodeInto(NodeId nodeId, NodeId targetId) {
+  ChannelNode* node = Mutable(nodeId);
+  ChannelNode* target = Mutable(targetId);
+  if (!node || !target || !node->parent || !node->hasRecord || target->placeholder) return false;
+  if (IsInSubtree(targetId, nodeId)) return false;
+  LoadSubtree(targetId);
+  ChannelNode* oldParent = node->parent;
+  if (!MoveOutline(file_, NodePath(nodeId), NodePath(targetId), true)) return false;
+  MoveInTree(node, target);
+  FixStatesAfterMove(oldParent, target);
+  return true;
+}

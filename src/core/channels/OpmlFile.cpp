@@ -1,0 +1,204 @@
+#include "core/channels/OpmlFile.h"
+
+#include <cstring>
+
+#include "core/xml/XmlFile.h"
+
+namespace {
+
+bool IsBlank(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 1 && u <= ' ';
+}
+
+pugi::xml_node FindOutlineParts(pugi::xml_node start, const std::vector<std::string>& parts, size_t index) {
+  if (index >= parts.size()) return {};
+  const std::string& name = parts[index];
+  const bool last = index + 1 == parts.size();
+  pugi::xml_node result;
+  for (pugi::xml_node child = start.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (name != child.attribute("text").value()) continue;
+    if (last) return child;
+    result = FindOutlineParts(child, parts, index + 1);
+  }
+  return result;
+}
+
+// A loaded file with its body and the outline a path names.
+struct OpenFile {
+  pugi::xml_document doc;
+  std::string encoding;
+  pugi::xml_node body;
+
+  explicit OpenFile(const std::string& file) {
+    LoadXmlFileOrThrow(file, doc, encoding);
+    body = FindOutlineBody(doc);
+  }
+  pugi::xml_node Find(const std::string& path) const { return body ? FindOutline(body, path) : pugi::xml_node(); }
+  void Save(const std::string& file) const { SaveXmlFileOrThrow(doc, file, encoding, true); }
+};
+
+bool IsInside(pugi::xml_node node, pugi::xml_node ancestor) {
+  for (pugi::xml_node n = node; n; n = n.parent()) {
+    if (n == ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommaText(const std::string& text) {
+  std::vector<std::string> items;
+  const char* p = text.c_str();
+  while (IsBlank(*p)) ++p;
+  while (*p) {
+    std::string item;
+    if (*p == '"') {
+      ++p;
+      while (*p) {
+        if (*p == '"') {
+          if (p[1] == '"') {
+            item += '"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += *p++;
+      }
+    } else {
+      const char* start = p;
+      while (*p && !IsBlank(*p) && *p != ',') ++p;
+      item.assign(start, p);
+    }
+    items.push_back(std::move(item));
+    while (IsBlank(*p)) ++p;
+    if (*p == ',') {
+      if (p[1] == '\0') items.emplace_back();
+      do {
+        ++p;
+      } while (IsBlank(*p));
+    }
+  }
+  return items;
+}
+
+std::string QuoteOutlineName(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string JoinOutlinePath(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += ',';
+    out += QuoteOutlineName(names[i]);
+  }
+  return out;
+}
+
+pugi::xml_node FindOutlineBody(const pugi::xml_document& doc) {
+  pugi::xml_node root = doc.document_element();
+  for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element && std::strcmp(c.name(), "body") == 0) return c;
+  }
+  return {};
+}
+
+pugi::xml_node FindOutline(pugi::xml_node start, const std::string& path) {
+  return FindOutlineParts(start, SplitCommaText(path), 0);
+}
+
+bool SetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr,
+                    const std::string& value) {
+  return SetOutlineAttrs(file, path, {{attr, value}});
+}
+
+bool SetOutlineAttrs(const std::string& file, const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& attrs) {
+  return SetOutlinesAttrs(file, {{path, attrs}}) == 1;
+}
+
+size_t SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>& edits) {
+  OpenFile f(file);
+  size_t found = 0;
+  for (const OutlineAttrs& edit : edits) {
+    pugi::xml_node outline = f.Find(edit.path);
+    if (!outline) continue;
+    ++found;
+    for (const auto& [attr, value] : edit.attrs) {
+      pugi::xml_attribute a = outline.attribute(attr.c_str());
+      if (!a) a = outline.append_attribute(attr.c_str());
+      a.set_value(value.c_str());
+    }
+  }
+  if (found > 0) f.Save(file);
+  return found;
+}
+
+std::string GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr) {
+  OpenFile f(file);
+  return f.Find(path).attribute(attr.c_str()).value();
+}
+
+namespace {
+
+// Removes node with everything inside it, innermost nodes first: pugixml frees
+// a removed subtree recursively, which a file nested deep enough would take
+// past the end of the stack.
+void RemoveTree(pugi::xml_node node) {
+  pugi::xml_node n = node;
+  for (;;) {
+    while (n.last_child()) n = n.last_child();
+    if (n == node) break;
+    pugi::xml_node parent = n.parent();
+    parent.remove_child(n);
+    n = parent;
+  }
+  node.parent().remove_child(node);
+}
+
+}  // namespace
+
+bool DeleteOutline(const std::string& file, const std::string& path) {
+  OpenFile f(file);
+  pugi::xml_node outline = f.Find(path);
+  if (!outline) return false;
+  RemoveTree(outline);
+  f.Save(file);
+  return true;
+}
+
+bool AddOutline(const std::string& file, const std::string& parentPath, const std::string& name) {
+  OpenFile f(file);
+  if (!f.body) return false;
+  pugi::xml_node parent = f.Find(parentPath);
+  const bool found = static_cast<bool>(parent);
+  if (!found) parent = f.body;
+  pugi::xml_node outline = parent.append_child("outline");
+  outline.append_attribute("text").set_value(name.c_str());
+  outline.append_attribute("title").set_value(name.c_str());
+  f.Save(file);
+  return found;
+}
+
+bool MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
+                 bool deleteSource) {
+  OpenFile f(file);
+  pugi::xml_node source = f.Find(sourcePath);
+  if (!source) return false;
+  pugi::xml_node target = f.Find(targetPath);
+  if (!target) target = f.body;
+  if (IsInside(target, source)) return false;
+  target.append_copy(source);
+  if (deleteSource) RemoveTree(source);
+  f.Save(file);
+  return true;
+}

@@ -1,0 +1,335 @@
+#include "core/net/InetGetFileThread.h"
+
+#include <curl/curl.h>
+#include <netdb.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/base/UrlResolve.h"
+#include "core/base/Utils.h"
+#include "core/formats/FeedFormats.h"
+#include "core/settings/Settings.h"
+
+namespace {
+
+struct Transfer {
+  std::string body;
+  long long maxBytes = 0;
+  bool tooLarge = false;
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Status and Location of every answer, redirects included, in order.
+  std::vector<std::pair<long, std::string>> answers;
+  const std::atomic<bool>* cancel = nullptr;
+  std::chrono::steady_clock::duration stallLimit{};
+  curl_off_t lastBytes = -1;
+  std::chrono::steady_clock::time_point lastChange = std::chrono::steady_clock::now();
+  bool stalled = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (static_cast<long long>(t->body.size() + n) > t->maxBytes) {
+    t->tooLarge = true;
+    return 0;  // ends the transfer with a write error
+  }
+  t->body.append(data, n);
+  return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string line(data, n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->headers.clear();  // a new answer (after a redirect or a 100): keep only the final one's
+    size_t space = line.find(' ');
+    t->answers.emplace_back(space == std::string::npos ? 0 : std::atol(line.c_str() + space + 1), std::string());
+  } else if (size_t colon = line.find(':'); colon != std::string::npos) {
+    std::string name = AsciiLower(TrimSpace(line.substr(0, colon)));
+    t->headers.emplace_back(name, TrimSpace(line.substr(colon + 1)));
+    if (name == "location" && !t->answers.empty()) t->answers.back().second = t->headers.back().second;
+  }
+  return n;
+}
+
+// Called about once a second or more often: cancellation and the stall limit.
+int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->cancel && t->cancel->load()) return 1;
+  auto now = std::chrono::steady_clock::now();
+  if (dlnow + ulnow != t->lastBytes) {
+    t->lastBytes = dlnow + ulnow;
+    t->lastChange = now;
+  } else if (now - t->lastChange >= t->stallLimit) {
+    t->stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+// Leaves a thread's transfer handle without options (and so without pointers
+// into the finished call's frame), keeping its open connections.
+struct CurlResetter {
+  void operator()(CURL* c) const { curl_easy_reset(c); }
+};
+
+// The calling thread's transfer handle. It lives as long as the thread, so a
+// download worker that asks the same server again reuses the connection (and
+// the TLS session) of its last transfer instead of opening a new one.
+CURL* ThreadTransferHandle() {
+  thread_local std::unique_ptr<CURL, CurlDeleter> handle;
+  if (!handle) handle.reset(curl_easy_init());
+  return handle.get();
+}
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+void EnsureCurlInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string FetchResult::Header(const std::string& lowerName) const {
+  for (const auto& h : headers) {
+    if (h.first == lowerName) return h.second;
+  }
+  return {};
+}
+
+ProxyConfig ReadProxyConfig() {
+  ProxyConfig p;
+  p.use = ReadSetting(MainSetting, "UseProxy") == "Y";
+  if (!p.use) return p;
+  p.host = ReadSetting(MainSetting, "ProxySvr");
+  p.port = ReadSettingInt(MainSetting, "ProxyPort", 8080);
+  p.user = ReadSetting(MainSetting, "ProxyUser");
+  p.password = ReadSetting(MainSetting, "ProxyPsw");
+  return p;
+}
+
+FetchResult FetchToFile(const FetchRequest& request) {
+  EnsureCurlInitialised();
+  FetchResult result;
+  std::unique_ptr<CURL, CurlResetter> curl(ThreadTransferHandle());
+  if (!curl) {
+    result.error = "cannot start a transfer";
+    return result;
+  }
+  Transfer t;
+  t.maxBytes = request.maxBytes;
+  t.cancel = request.cancel;
+  t.stallLimit = std::chrono::seconds(request.stallSeconds);
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, MaxRedirects);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str());
+  if (request.acceptCompressed) curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  // Only the configured proxy is used: never one from the environment.
+  if (request.proxy.use && !request.proxy.host.empty()) {
+    curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.host.c_str());
+    curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(request.proxy.port));
+    curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    if (!request.proxy.user.empty()) {
+      curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy.user.c_str());
+      curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy.password.c_str());
+    }
+  } else {
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+  }
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  for (const std::string& h : request.extraHeaders) headers.reset(curl_slist_append(headers.release(), h.c_str()));
+  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+  CURLcode rc = curl_easy_perform(c);
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    result.effectiveUrl = effective;
+  result.bytes = static_cast<long long>(t.body.size());
+  result.headers = std::move(t.headers);
+  std::string moved = request.url;
+  for (const auto& answer : t.answers) {
+    if ((answer.first != 301 && answer.first != 308) || answer.second.empty()) break;
+    moved = ResolveUrl(moved, answer.second);
+    result.permanentUrl = moved;
+  }
+
+  if (rc != CURLE_OK) {
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+      result.error = "the answer is larger than " + std::to_string(request.maxBytes) + " bytes";
+    } else if (t.stalled) {
+      result.error = "no data for " + std::to_string(request.stallSeconds) + " seconds";
+    } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
+      result.error = "cancelled";
+    } else {
+      result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    }
+    return result;
+  }
+  if (result.httpStatus >= 400) {
+    result.error = "HTTP status " + std::to_string(result.httpStatus);
+    return result;
+  }
+  if (result.httpStatus == 200) {
+    std::string werr;
+    if (!WriteFileAtomic(request.targetFile, t.body, &werr)) {
+      result.error = werr;
+      return result;
+    }
+    result.written = true;
+  }
+  result.code = DownloadOk;
+  return result;
+}
+
+std::string SiteRootOf(const std::string& url) {
+  size_t pos = std::string::npos;
+  for (int i = 0; i < 3; ++i) {
+    pos = url.find('/', pos == std::string::npos ? 0 : pos + 1);
+    if (pos == std::string::npos) return {};
+  }
+  return url.substr(0, pos + 1);
+}
+
+std::string HostOf(const std::string& url) {
+  EnsureCurlInitialised();
+  CURLU* u = curl_url();
+  std::string host;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* h = nullptr;
+    if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h) {
+      host = h;
+      curl_free(h);
+    }
+  }
+  curl_url_cleanup(u);
+  // An IPv6 literal comes back in brackets.
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host;
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool HostResolves(const std::string& host) {
+  if (host.empty()) return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (found) ::freeaddrinfo(found);
+  return rc == 0;
+}
+
+TInetGetFileThread::TInetGetFileThread(const std::string& targetFile, const std::string& url) : Url(url) {
+  if (targetFile.empty()) {
+    std::string guid = NewGuidString();
+    TargetFile = FeedsFolder() + guid + ".xml";
+    BaseName = guid;
+  } else {
+    TargetFile = targetFile;
+    BaseName = BaseNameOf(targetFile);
+  }
+}
+
+void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
+  // Downloads run one step below normal priority.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 1);
+  FetchRequest request;
+  std::string testHost;
+  try {
+    request.proxy = ReadProxyConfig();
+    long long maxBytes = std::atoll(ReadSettingOr(MainSetting, MaxFeedBytesKey, "").c_str());
+    request.maxBytes = maxBytes > 0 ? maxBytes : DefaultMaxFeedBytes;
+    testHost = ReadSetting(MainSetting, ConnectivityTestHostKey);
+  } catch (const std::exception& e) {
+    ResultCode = DownloadFailed;
+    Error = std::string("settings cannot be read: ") + e.what();
+    return;
+  }
+  if (testHost.empty()) testHost = request.proxy.use && !request.proxy.host.empty() ? request.proxy.host : HostOf(Url);
+  if (!HostResolves(testHost)) {
+    ResultCode = DownloadFailed;
+    Error = "no network: " + (testHost.empty() ? Url : testHost) + " does not resolve";
+    return;
+  }
+  request.url = Url;
+  request.targetFile = TargetFile;
+  request.stallSeconds = StallSeconds;
+  request.extraHeaders = ExtraHeaders;
+  request.cancel = cancel;
+
+  // The site icon is asked for alongside the feed, so a channel costs one
+  // server round trip instead of two; it is kept only when the feed transfer
+  // completes.
+  const std::string siteRoot = SiteRootOf(Url);
+  FetchRequest icon = request;
+  FetchResult iconResult;
+  std::thread iconThread;
+  if (FetchIcon && !siteRoot.empty()) {
+    icon.url = siteRoot + "favicon.ico";
+    icon.targetFile = GetIconFolder() + BaseName + ".ico_";
+    icon.extraHeaders.clear();
+    iconThread = std::thread([&icon, &iconResult] {
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 1);
+      iconResult = FetchToFile(icon);
+    });
+  }
+  Feed = FetchToFile(request);
+  ResultCode = Feed.code;
+  Error = Feed.error;
+  if (ResultCode == DownloadOk && ConvertFeed && Feed.written)
+    ConvertFeedFileToRss20(TargetFile, Feed.effectiveUrl.empty() ? Url : Feed.effectiveUrl);
+  if (ResultCode == DownloadOk) SiteRoot = siteRoot;
+  if (!iconThread.joinable()) return;
+  iconThread.join();
+  if (!iconResult.written) return;
+  const std::string iconFile = GetIconFolder() + BaseName + ".ico";
+  if (ResultCode == DownloadOk && std::rename(icon.targetFile.c_str(), iconFile.c_str()) == 0) {
+    IconFile = iconFile;
+  } else {
+    RemoveFile(icon.targetFile);
+  }
+}

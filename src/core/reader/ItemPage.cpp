@@ -1,0 +1,80 @@
+#include "core/reader/ItemPage.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/base/FileIo.h"
+#include "core/base/Utils.h"
+#include "core/reader/HtmlScrub.h"
+#include "core/xml/XmlFile.h"
+
+std::string TrimBlanksAndControls(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 32) --e;
+  return text.substr(b, e - b);
+}
+
+ItemPageFields ReadItemPageFields(const std::string& feedPath, const std::string& title) {
+  ItemPageFields f;
+  f.title = title;
+  pugi::xml_document doc;
+  std::string encoding, error;
+  if (!LoadXmlFile(feedPath, doc, encoding, error)) return f;
+  pugi::xml_node root = doc.document_element();
+  pugi::xml_node channel = root.first_child();
+  for (pugi::xml_node item = channel.first_child(); item; item = item.next_sibling()) {
+    if (std::strcmp(item.name(), "item") != 0 || !item.first_child()) continue;
+    if (NodeText(item.child("title")) != title) continue;
+    f.author = NodeText(item.child("author"));
+    f.pubDate = NodeText(item.child("pubDate"));
+    f.link = TrimBlanksAndControls(NodeText(item.child("link")));
+    f.description = NodeText(item.child("description"));
+    break;
+  }
+  return f;
+}
+
+bool IsDirectMode(const std::string& showInfoType) {
+  std::string upper = showInfoType;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "DIRECT";
+}
+
+std::string TemplatePathFor(const std::string& folder, const std::string& style) {
+  std::string path = folder + style + ".html";
+  if (FileExists(path)) return path;
+  path = folder + "default.html";
+  return FileExists(path) ? path : std::string();
+}
+
+std::string FillItemTemplate(const std::string& templateText, const ItemPageFields& fields) {
+  std::string page = templateText;
+  page = ReplaceAllText(page, "%TAG_DATE%", fields.pubDate);
+  page = ReplaceAllText(page, "%TAG_AUTHOR%", fields.author);
+  page = ReplaceAllText(page, "%TAG_TITLE%", fields.title);
+  page = ReplaceAllText(page, "%TAG_LINK%", fields.link);
+  page = ReplaceAllText(page, "%TAG_DESCRIPTION%", fields.description);
+  page = ReplaceAllText(page, "&amp;", "&");
+  page = ReplaceAllText(page, "&gt;", ">");
+  page = ReplaceAllText(page, "&lt;", "<");
+  page = ReplaceAllText(page, "&nbsp;", "  ");
+  page = ReplaceAllText(page, "&quot;", "\"");
+  return page;
+}
+
+ItemPagePlan PlanItemPage(const std::string& viewStylesFolder, const std::string& style,
+                          const std::string& showInfoType, const ItemPageFields& fields) {
+  ItemPagePlan plan;
+  if (IsDirectMode(showInfoType) || fields.description.empty()) {
+    plan.kind = ItemPagePlan::OpenLink;
+    plan.text = fields.link;
+    return plan;
+  }
+  std::string path = TemplatePathFor(viewStylesFolder, style);
+  std::string templateText;
+  if (path.empty() || !ReadFileBytes(path, templateText)) return plan;
+  plan.kind = ItemPagePlan::WritePage;
+  plan.text = RemoveActiveContent(FillItemTemplate(templateText, fields));
+  return plan;
+}

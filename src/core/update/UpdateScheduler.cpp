@@ -1,0 +1,498 @@
+#include "core/update/UpdateScheduler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/base/DesktopNotice.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/base/Utils.h"
+#include "core/channels/OpmlFile.h"
+#include "core/formats/FeedDate.h"
+#include "core/formats/FeedNormalizer.h"
+#include "core/net/ConditionalGet.h"
+#include "core/net/DownloadQueue.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
+#include "core/store/LocalFeedFile.h"
+
+namespace {
+
+std::string Text(const char* key, const char* fallback) {
+  try {
+    return Tr("ReadMain", key, fallback);
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+// Reads an optional setting; "" when the settings file cannot be read.
+std::string SettingOrEmpty(const char* key) {
+  try {
+    return ReadSetting(MainSetting, key);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+FeedStages DefaultFeedStages() {
+  FeedStages s;
+  s.normalize = [](const std::string& download) { NormalizeFeedFile(download); };
+  s.store = ReplaceStoredFeed;
+  return s;
+}
+
+DownloadStarter QueueStarter(DownloadQueue& queue) {
+  return [&queue](std::unique_ptr<TInetGetFileThread> download) { queue.Start(std::move(download)); };
+}
+
+std::string FormatLocalTime(std::time_t t) { return FormatFeedDate(LocalFeedDate(t)); }
+
+bool ParseLocalTime(const std::string& text, std::time_t& t) {
+  std::tm tm{};
+  int consumed = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                  &tm.tm_min, &tm.tm_sec, &consumed) != 6 ||
+      static_cast<size_t>(consumed) != text.size())
+    return false;
+  if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 ||
+      tm.tm_sec > 59)
+    return false;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  tm.tm_isdst = -1;
+  t = std::mktime(&tm);
+  return t != static_cast<std::time_t>(-1);
+}
+
+UpdateScheduler::UpdateScheduler(ChannelTree& tree, DownloadStarter starter, FeedStages stages)
+    : tree_(tree),
+      starter_(std::move(starter)),
+      stages_(std::move(stages)),
+      self_(std::make_shared<UpdateScheduler*>(this)) {
+  timers_[static_cast<int>(SchedulerTimer::AutoUpdate)].intervalMs = 3000;
+  tree_.AddObserver(this);
+  ReadUpdateLimit();
+}
+
+UpdateScheduler::~UpdateScheduler() {
+  *self_ = nullptr;
+  hooks_ = {};  // what they report to may be gone already
+  SaveChannelList();
+  tree_.RemoveObserver(this);
+}
+
+void UpdateScheduler::ReadUpdateLimit() {
+  int limit = 2;
+  try {
+    limit = ReadSettingInt(MainSetting, "ThreadCount", 2);
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+  updateLimit_ = limit < 1 ? 1 : limit;
+}
+
+void UpdateScheduler::ReportError(const std::string& message) {
+  if (hooks_.error) hooks_.error(message);
+}
+
+void UpdateScheduler::SwitchTimer(SchedulerTimer t, bool on) {
+  TimerState& s = timers_[static_cast<int>(t)];
+  if (s.on == on) return;
+  s.on = on;
+  if (hooks_.timerChanged) hooks_.timerChanged(t, on, s.intervalMs);
+}
+
+void UpdateScheduler::SetControlsEnabled(bool enabled) {
+  if (batchRunning_ == !enabled) return;
+  batchRunning_ = !enabled;
+  if (hooks_.controlsEnabledChanged) hooks_.controlsEnabledChanged(enabled);
+}
+
+// ---- start-up, options, shutdown ---------------------------------------------
+
+void UpdateScheduler::ArmAtStartup() {
+  if (SettingOrEmpty("AutoUpdateChannel") == "Y") {
+    autoWalkNode_ = tree_.Root();
+    timers_[static_cast<int>(SchedulerTimer::AutoUpdate)].intervalMs = 1000;
+    SwitchTimer(SchedulerTimer::AutoUpdate, true);
+  }
+  if (SettingOrEmpty("AutoUpdateAtStart") == "Y") SwitchTimer(SchedulerTimer::UpdateAtStart, true);
+}
+
+void UpdateScheduler::OptionsAccepted() {
+  ReadUpdateLimit();
+  if (SettingOrEmpty("AutoUpdateChannel") == "N") {
+    SwitchTimer(SchedulerTimer::AutoUpdate, false);
+  } else {
+    SwitchTimer(SchedulerTimer::AutoUpdate, true);
+    autoWalkNode_ = NoNode;
+  }
+}
+
+void UpdateScheduler::Shutdown() {
+  SaveChannelList();
+  stopRequested_ = true;
+  closing_ = true;
+  for (SchedulerTimer t : {SchedulerTimer::ThreadCheck, SchedulerTimer::AutoUpdate, SchedulerTimer::UpdateAtStart})
+    SwitchTimer(t, false);
+}
+
+// ---- batches -------------------------------------------------------------------
+
+void UpdateScheduler::StartBatch(NodeId cursor, int mode) {
+  if (closing_) return;
+  SetControlsEnabled(false);
+  stopRequested_ = false;
+  nextToUpdate_ = cursor;
+  updateMode_ = mode;
+  SwitchTimer(SchedulerTimer::ThreadCheck, true);
+  FillSlots();
+}
+
+void UpdateScheduler::UpdateSelChannelMenuClick() { StartBatch(tree_.Selected(), UpdateModeSingle); }
+
+void UpdateScheduler::UpdateSelTypeAllChannelMenuClick() {
+  NodeId selected = tree_.Selected();
+  NodeId cursor = NoNode;
+  if (selected != NoNode) {
+    // A folder not read yet would offer only its placeholder.
+    tree_.LoadSubtree(selected);
+    cursor = tree_.ChildCount(selected) > 0 ? tree_.FirstChild(selected) : tree_.FirstChild(tree_.Parent(selected));
+  }
+  StartBatch(cursor, UpdateModeFolder);
+}
+
+void UpdateScheduler::UpdateAllChannelMenuClick() {
+  if (closing_) return;
+  EnsureTreeLoaded();
+  StartBatch(tree_.FirstChild(tree_.Root()), UpdateModeAll);
+}
+
+void UpdateScheduler::StopFreshThreadMenuClick() { stopRequested_ = true; }
+
+void UpdateScheduler::MoveCursor() {
+  switch (updateMode_) {
+    case UpdateModeFolder:
+      nextToUpdate_ = tree_.NextSibling(nextToUpdate_);
+      break;
+    case UpdateModeAll:
+      nextToUpdate_ = tree_.NextInTreeOrder(nextToUpdate_);
+      break;
+    default:
+      nextToUpdate_ = NoNode;
+      break;
+  }
+}
+
+// Starts channels at the cursor while slots are free: at each tick and again
+// whenever a download finishes, so a batch keeps UpdateLimit downloads busy.
+void UpdateScheduler::FillSlots() {
+  while (!closing_ && !stopRequested_ && runningUpdates_ < updateLimit_ && NextToUpdate() != NoNode) {
+    const ChannelNode* n = tree_.Node(nextToUpdate_);
+    if (n->hasRecord && !n->info.xmlUrl.empty()) StartChannelUpdate(nextToUpdate_);
+    MoveCursor();
+  }
+}
+
+void UpdateScheduler::EndBatch() {
+  SaveChannelList();
+  SwitchTimer(SchedulerTimer::ThreadCheck, false);
+  stopRequested_ = false;
+  nextToUpdate_ = NoNode;
+  SetControlsEnabled(true);
+  std::string text = Text("UpdateFinish", "更新完成。");
+  if (hooks_.desktopNotice) {
+    hooks_.desktopNotice(text);
+  } else {
+    ShowDesktopNotice(text);
+  }
+}
+
+void UpdateScheduler::ThreadCheckTimerTimer() {
+  if (closing_) return;
+  SaveChannelListIfDue();
+  if (stopRequested_ || (NextToUpdate() == NoNode && runningUpdates_ == 0)) {
+    EndBatch();
+    return;
+  }
+  FillSlots();
+}
+
+void UpdateScheduler::UpdateAtStartTimerTimer() {
+  if (closing_) return;
+  SwitchTimer(SchedulerTimer::UpdateAtStart, false);
+  UpdateAllChannelMenuClick();
+}
+
+// ---- automatic update ----------------------------------------------------------
+
+void UpdateScheduler::AdvanceAutoWalk() { autoWalkNode_ = tree_.NextInTreeOrder(AutoWalkNode()); }
+
+void UpdateScheduler::AutoUpdateTimerTimer() {
+  if (closing_) return;
+  SaveChannelListIfDue();
+  if (batchRunning_) return;
+  EnsureTreeLoaded();
+  if (AutoWalkNode() == NoNode) autoWalkNode_ = tree_.Root();
+  const ChannelNode* n = tree_.Node(autoWalkNode_);
+  if (!n || n->state == NodeState::Updating) return;
+  if (!n->hasRecord) {
+    AdvanceAutoWalk();
+    return;
+  }
+  if (!n->info.xmlUrl.empty() && n->info.autoupdate == "Y") {
+    std::time_t now = Now();
+    std::time_t last = 0;
+    // A channel never updated (or with an unreadable time) is due at once;
+    // counting its interval from now would put it off for ever.
+    std::time_t due = now - 1;
+    if (ParseLocalTime(n->info.LastFreshTime, last))
+      due = last + static_cast<std::time_t>(std::atoi(n->info.updateinterval.c_str())) * 60;
+    // The finished handler moves the walk on; a channel that cannot start does not hold it up.
+    if (now > due && StartChannelUpdate(autoWalkNode_)) return;
+  }
+  AdvanceAutoWalk();
+}
+
+void UpdateScheduler::EnsureTreeLoaded() {
+  if (closing_ || tree_.FullyLoaded()) return;
+  std::string text = Text("ProcessMsg", "正在处理频道信息......");
+  if (hooks_.busyNotice) hooks_.busyNotice(true, text);
+  std::string error;
+  if (!tree_.LoadAllFolders(&error)) ReportError(error);
+  if (hooks_.busyNotice) hooks_.busyNotice(false, text);
+}
+
+// ---- one channel -----------------------------------------------------------------
+
+bool UpdateScheduler::AssignLid(NodeId id) {
+  TREE_INFO_OPMLSTRUCT r = tree_.Node(id)->info;
+  if (!r.lid.empty()) return true;
+  r.lid = NewGuidString();
+  try {
+    SetOutlineAttr(tree_.File(), tree_.NodePath(id), "lid", r.lid);
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+    return false;
+  }
+  tree_.SetRecord(id, r);
+  return true;
+}
+
+bool UpdateScheduler::StartChannelUpdate(NodeId id) {
+  if (closing_) return false;
+  const ChannelNode* n = tree_.Node(id);
+  if (!n || !n->hasRecord || n->info.xmlUrl.empty() || n->state == NodeState::Updating) return false;
+  if (!AssignLid(id)) return false;
+  const TREE_INFO_OPMLSTRUCT& r = n->info;
+  std::string target = FeedsFolder() + r.lid + ".xml_";
+  // Another node may carry the same lid (a copy, or a node of a reloaded tree).
+  if (targetsInFlight_.count(target)) return false;
+
+  if (hooks_.downloadStarted) hooks_.downloadStarted(id);
+  ++runningUpdates_;
+  targetsInFlight_.insert(target);
+  if (hooks_.statusText) {
+    std::string path = ReplaceAllText(ReplaceAllText(tree_.NodePath(id), ",", "->"), "\"", "");
+    hooks_.statusText(Text("UpdateingMsg", "正在更新：") + path);
+  }
+  tree_.SetState(id, NodeState::Updating);
+
+  auto download = std::make_unique<TInetGetFileThread>(target, r.xmlUrl);
+  download->NodeId = id;
+  // Without a stored feed a 304 answer would leave the channel with nothing.
+  if (FileExists(FeedsFolder() + r.lid + ".xml")) download->ExtraHeaders = ConditionalHeaders(r.ETag, r.LastModified);
+  // Icon files age by the file system's clock, not the scheduler's.
+  download->FetchIcon = IconNeedsFetch(GetIconFolder() + r.lid + ".ico", std::time(nullptr), IconMaxAgeDays);
+  std::weak_ptr<UpdateScheduler*> self = self_;
+  download->OnFinished = [self](TInetGetFileThread& d) {
+    if (auto s = self.lock(); s && *s) (*s)->ChannelDownloadFinished(d);
+  };
+  starter_(std::move(download));
+  return true;
+}
+
+void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
+  if (closing_) return;
+  const NodeId id = static_cast<NodeId>(download.NodeId);
+  // The transfer is over, so its slot goes to the next channel of the batch
+  // before this one is applied: the next server's answer is awaited while the
+  // feed below is stored. Its file stays reserved until then.
+  --runningUpdates_;
+  if (batchRunning_) FillSlots();
+  try {
+    if (tree_.Exists(id)) ApplyDownload(download, id);
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+  if (auto it = targetsInFlight_.find(download.TargetFile); it != targetsInFlight_.end()) targetsInFlight_.erase(it);
+  if (runningUpdates_ == 0) {
+    SaveChannelList();
+  } else {
+    SaveChannelListIfDue();
+  }
+  if (AutoWalkNode() == NoNode) autoWalkNode_ = tree_.Root();
+  AdvanceAutoWalk();
+}
+
+void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
+  const bool ok = download.ResultCode == DownloadOk;
+  tree_.SetState(id, ok ? tree_.RestingState(id) : NodeState::Failed);
+  ChannelUpdateNotice notice;
+  notice.node = id;
+  notice.succeeded = ok;
+  notice.error = download.Error;
+  if (!AssignLid(id)) {
+    tree_.SetState(id, NodeState::Failed);
+    if (hooks_.channelUpdated) hooks_.channelUpdated(notice);
+    return;
+  }
+  TREE_INFO_OPMLSTRUCT record = tree_.Node(id)->info;
+  notice.feedFile = FeedsFolder() + record.lid + ".xml";
+  const std::string& fetched = download.TargetFile;
+
+  // Stamped for failures too, so the automatic update waits a full interval.
+  record.LastFreshTime = FormatLocalTime(Now());
+  std::vector<std::pair<std::string, std::string>> attrs = {{"LastFreshTime", record.LastFreshTime}};
+  if (ok && !download.Feed.written) {
+    // The validators were sent only while the feed file existed.
+    if (download.Feed.httpStatus == 304 && FileExists(notice.feedFile)) {
+      // The server says the stored feed is still current: nothing to store.
+    } else {
+      notice.rejected = true;
+      notice.error = "no feed in the answer (HTTP status " + std::to_string(download.Feed.httpStatus) + ")";
+    }
+  } else if (ok) {
+    try {
+      if (stages_.normalize) stages_.normalize(fetched);
+      StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched);
+      if (outcome.outcome == StoredFeedOutcome::Replaced) {
+        notice.changed = true;
+        record.allinfo = std::to_string(outcome.allinfo);
+        record.unreadinfo = std::to_string(outcome.unreadinfo);
+        attrs.emplace_back("allinfo", record.allinfo);
+        attrs.emplace_back("unreadinfo", record.unreadinfo);
+      } else if (outcome.outcome == StoredFeedOutcome::Rejected) {
+        // Not a feed (an error page served with status 200): a failed update.
+        notice.rejected = true;
+        notice.error = outcome.error;
+      }
+    } catch (const std::exception& e) {
+      notice.rejected = true;
+      notice.error = e.what();
+      ReportError(e.what());
+    }
+    if (!notice.rejected) RememberAcceptedFeed(download, record, attrs);
+  }
+  tree_.SetRecord(id, record);
+  ChannelListChanged(id, attrs);
+  if (notice.rejected) {
+    tree_.SetState(id, NodeState::Failed);
+  } else if (ok && !download.IconFile.empty()) {
+    tree_.SetIcon(id, download.IconFile);
+  }
+  if (notice.changed) {
+    for (const FeedChangedHook& hook : feedChangedHooks_) {
+      try {
+        hook(id, record, notice.feedFile);
+      } catch (const std::exception& e) {
+        ReportError(e.what());
+      }
+    }
+  }
+  notice.feedExists = FileExists(notice.feedFile);
+  if (hooks_.channelUpdated) hooks_.channelUpdated(notice);
+}
+
+// The answer was a feed and is stored (or equal to the stored one): its
+// validators describe the stored feed from now on, and an address that moved
+// for good is the channel's address.
+void UpdateScheduler::RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
+                                           std::vector<std::pair<std::string, std::string>>& attrs) {
+  const FetchResult& feed = download.Feed;
+  if (feed.httpStatus != 200) return;
+  // A server that stopped sending a validator clears the stored one.
+  std::string etag = feed.Header("etag"), modified = feed.Header("last-modified");
+  if (etag != record.ETag || modified != record.LastModified) {
+    record.ETag = etag;
+    record.LastModified = modified;
+    attrs.emplace_back("ETag", etag);
+    attrs.emplace_back("Last-Modified", modified);
+  }
+  if (!feed.permanentUrl.empty() && feed.permanentUrl != record.xmlUrl) {
+    record.xmlUrl = feed.permanentUrl;
+    attrs.emplace_back("xmlUrl", record.xmlUrl);
+  }
+}
+
+// ---- the channel list file ----------------------------------------------------------
+
+void UpdateScheduler::ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs) {
+  if (unsaved_.empty()) unsavedSince_ = std::chrono::steady_clock::now();
+  std::vector<std::string>& names = unsaved_[id];
+  for (const auto& attr : attrs) {
+    if (std::find(names.begin(), names.end(), attr.first) == names.end()) names.push_back(attr.first);
+  }
+}
+
+void UpdateScheduler::SaveChannelListIfDue() {
+  if (!unsaved_.empty() && std::chrono::steady_clock::now() - unsavedSince_ >= ChannelListSaveDelay) SaveChannelList();
+}
+
+void UpdateScheduler::SaveChannelList() {
+  if (unsaved_.empty()) return;
+  // The values are the tree's at this moment: whatever changed the record since
+  // (the window's read marks, the properties dialog) is not undone.
+  std::vector<OutlineAttrs> edits;
+  for (const auto& [id, names] : unsaved_) {
+    const ChannelNode* n = tree_.Node(id);
+    if (!n || !n->hasRecord) continue;
+    OutlineAttrs edit{tree_.NodePath(id), {}};
+    for (const std::string& name : names) edit.attrs.emplace_back(name, RecordAttr(n->info, name));
+    edits.push_back(std::move(edit));
+  }
+  unsaved_.clear();
+  try {
+    SetOutlinesAttrs(tree_.File(), edits);
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+  }
+}
+
+// ---- cursors and the tree ------------------------------------------------------------
+
+void UpdateScheduler::BeginReset() {
+  // Every node goes; running downloads of the old nodes will be dropped.
+  nextToUpdate_ = NoNode;
+  autoWalkNode_ = NoNode;
+}
+
+void UpdateScheduler::BeginRemove(NodeId parent, int first, int last) {
+  SaveChannelList();
+  NodeId firstGone = tree_.ChildAt(parent, first), lastGone = tree_.ChildAt(parent, last);
+  auto gone = [&](NodeId cursor) {
+    if (cursor == NoNode) return false;
+    for (int row = first; row <= last; ++row) {
+      if (tree_.IsInSubtree(cursor, tree_.ChildAt(parent, row))) return true;
+    }
+    return false;
+  };
+  // A removed placeholder is replaced by the folder's real children: walk on from the folder.
+  const bool placeholder = firstGone != NoNode && tree_.Node(firstGone)->placeholder;
+  if (gone(nextToUpdate_)) {
+    if (placeholder) {
+      nextToUpdate_ = updateMode_ == UpdateModeAll ? parent : NoNode;
+    } else if (updateMode_ == UpdateModeAll) {
+      nextToUpdate_ = tree_.NextAfterSubtree(lastGone);
+    } else if (updateMode_ == UpdateModeFolder && tree_.Parent(nextToUpdate_) == parent) {
+      nextToUpdate_ = tree_.ChildAt(parent, last + 1);
+    } else {
+      nextToUpdate_ = NoNode;
+    }
+  }
+  if (gone(autoWalkNode_)) autoWalkNode_ = placeholder ? parent : tree_.NextAfterSubtree(lastGone);
+}

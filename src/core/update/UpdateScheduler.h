@@ -1,0 +1,237 @@
+// Which channels are downloaded when, and what a finished download does to its
+// channel. A state machine on the main thread: the GUI owns the three timers
+// (it switches them as timerChanged says and calls the *Timer() methods on
+// each tick), mirrors BatchRunning() in its seven update controls, and hands
+// every finished download back through DownloadQueue::Drain().
+//
+// Stages of one update: StartChannelUpdate -> download (worker thread) ->
+// ChannelDownloadFinished: normalise -> compare and store -> counts ->
+// feed-changed hooks (watches) -> channelUpdated (the open list reloads).
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/channels/ChannelTree.h"
+#include "core/net/InetGetFileThread.h"
+#include "core/store/LocalFeedFile.h"
+
+class DownloadQueue;
+
+// A channel's site icon is fetched again once its file is older than this.
+inline constexpr int IconMaxAgeDays = 7;
+
+// While downloads keep finishing, what they change in the channel list is
+// saved together, at the latest this long after the first change.
+inline constexpr std::chrono::milliseconds ChannelListSaveDelay{1000};
+
+enum class SchedulerTimer { ThreadCheck, AutoUpdate, UpdateAtStart };
+
+// How the batch cursor moves on.
+enum UpdateModes : int {
+  UpdateModeNone = 0,
+  UpdateModeFolder = 1,  // to the next sibling: one folder's own channels
+  UpdateModeAll = 2,     // to the next node in tree order: every channel
+  UpdateModeSingle = 3,  // nowhere: one channel
+};
+
+// What the compare-and-store stage did with a normalised download.
+using StoredFeedOutcome = FeedReplaceResult;
+
+// The feed-file stages a finished download goes through. DefaultFeedStages()
+// gives the program's own; tests may replace single stages.
+struct FeedStages {
+  // Rewrites the download in place before anything reads it.
+  std::function<void(const std::string& download)> normalize;
+  // Compares the download with the stored file and replaces the stored file
+  // when the feed changed (keeping the read marks of the items it still has).
+  std::function<StoredFeedOutcome(const std::string& stored, const std::string& download)> store;
+};
+FeedStages DefaultFeedStages();
+
+// What a finished download meant for its channel: the list tab of the node
+// reloads from feedFile, or closes when the download failed and there is no
+// feed file.
+struct ChannelUpdateNotice {
+  NodeId node = NoNode;
+  bool succeeded = false;  // the download's ResultCode was 0
+  bool changed = false;    // the stored feed was replaced
+  bool rejected = false;   // the download was not a feed
+  std::string feedFile;    // FeedsFolder + lid + ".xml"
+  bool feedExists = false;
+  std::string error;  // why the download failed or was rejected
+};
+
+// Everything the scheduler tells its surroundings. Every member may be empty.
+struct UpdateSchedulerHooks {
+  // A timer is to be switched on (with its interval) or off.
+  std::function<void(SchedulerTimer, bool on, int intervalMs)> timerChanged;
+  // The seven update controls: false while a batch runs.
+  std::function<void(bool enabled)> controlsEnabledChanged;
+  // The status bar's message panel.
+  std::function<void(const std::string& text)> statusText;
+  // The end-of-update notification; ShowDesktopNotice when empty.
+  std::function<void(const std::string& text)> desktopNotice;
+  // The busy notice while every folder is read (shown, text).
+  std::function<void(bool shown, const std::string& text)> busyNotice;
+  // A download of the node started: its list tab shows the downloading state.
+  std::function<void(NodeId node)> downloadStarted;
+  // A download of the node was applied (see ChannelUpdateNotice).
+  std::function<void(const ChannelUpdateNotice&)> channelUpdated;
+  // A step failed unexpectedly (e.g. the channel list cannot be written).
+  std::function<void(const std::string& message)> error;
+};
+
+// Runs after a download replaced a channel's stored feed (the watches search
+// the new file here). record is the channel's record with the new counts.
+using FeedChangedHook =
+    std::function<void(NodeId node, const TREE_INFO_OPMLSTRUCT& record, const std::string& feedFile)>;
+
+// Starts a prepared download; the real one is QueueStarter(queue).
+using DownloadStarter = std::function<void(std::unique_ptr<TInetGetFileThread>)>;
+DownloadStarter QueueStarter(DownloadQueue& queue);
+
+// "yyyy-mm-dd hh:nn:ss" in local time, and back (false when text is not one).
+std::string FormatLocalTime(std::time_t t);
+bool ParseLocalTime(const std::string& text, std::time_t& t);
+
+class UpdateScheduler : private ChannelTreeObserver {
+ public:
+  // Reads UpdateLimit from the settings. The tree must outlive the scheduler.
+  UpdateScheduler(ChannelTree& tree, DownloadStarter starter, FeedStages stages = DefaultFeedStages());
+  ~UpdateScheduler() override;
+  UpdateScheduler(const UpdateScheduler&) = delete;
+  UpdateScheduler& operator=(const UpdateScheduler&) = delete;
+
+  void SetHooks(UpdateSchedulerHooks hooks) { hooks_ = std::move(hooks); }
+  // The current time (time(nullptr) by default); tests set a fake clock.
+  void SetClock(std::function<std::time_t()> now) { now_ = std::move(now); }
+  // Registers a hook run after every download that replaced a stored feed.
+  void AddFeedChangedHook(FeedChangedHook hook) { feedChangedHooks_.push_back(std::move(hook)); }
+
+  // ---- state ----------------------------------------------------------------
+  int RunningUpdates() const { return runningUpdates_; }
+  int UpdateLimit() const { return updateLimit_; }
+  NodeId NextToUpdate() const { return tree_.Exists(nextToUpdate_) ? nextToUpdate_ : NoNode; }
+  int UpdateMode() const { return updateMode_; }
+  NodeId AutoWalkNode() const { return tree_.Exists(autoWalkNode_) ? autoWalkNode_ : NoNode; }
+  bool StopRequested() const { return stopRequested_; }
+  bool ChannelTreeLoaded() const { return tree_.FullyLoaded(); }
+  // A batch runs: the seven update controls are disabled.
+  bool BatchRunning() const { return batchRunning_; }
+  bool TimerOn(SchedulerTimer t) const { return timers_[static_cast<int>(t)].on; }
+  int TimerInterval(SchedulerTimer t) const { return timers_[static_cast<int>(t)].intervalMs; }
+
+  // ThreadCount: 2 when empty or not a number, at least 1. Called at
+  // construction and by OptionsAccepted.
+  void ReadUpdateLimit();
+
+  // ---- start-up, options, shutdown ------------------------------------------
+  // AutoUpdateChannel "Y": the walk starts at the root, AutoUpdateTimer on at
+  // 1000 ms. AutoUpdateAtStart "Y": UpdateAtStartTimer on (1000 ms).
+  void ArmAtStartup();
+  // After the options dialog closed with OK: UpdateLimit again; the automatic
+  // update off when AutoUpdateChannel is "N", otherwise on (keeping its
+  // interval) with the walk restarted.
+  void OptionsAccepted();
+  // The window closes: stop requested, and every handler returns at once from now on.
+  void Shutdown();
+
+  // ---- commands -------------------------------------------------------------
+  // Each disables the controls, clears the stop request, sets the cursor and
+  // the mode, switches ThreadCheckTimer on and fills the free download slots.
+  void UpdateSelChannelMenuClick();         // the selected node
+  void UpdateSelTypeAllChannelMenuClick();  // the selected folder's own channels (or the selected node's siblings)
+  void UpdateAllChannelMenuClick();         // every channel, after reading every folder
+  // No new download starts; running ones finish and are applied.
+  void StopFreshThreadMenuClick();
+
+  // ---- timer ticks ----------------------------------------------------------
+  // Ends the batch (controls back, "UpdateFinish" notice) when stop was
+  // requested or nothing is left to start or running; otherwise starts
+  // channels at the cursor until UpdateLimit downloads run.
+  void ThreadCheckTimerTimer();
+  // Looks at one node of the automatic walk and starts it when its own
+  // interval has passed since LastFreshTime.
+  void AutoUpdateTimerTimer();
+  // Once: switches itself off and updates every channel.
+  void UpdateAtStartTimerTimer();
+
+  // ---- single channels ------------------------------------------------------
+  // Starts a download of a channel: not for nodes without record or xmlUrl,
+  // nor while a download of the node (or of its lid) runs. Gives the channel
+  // a lid when it has none (written to the channel list at once). True when a
+  // download started.
+  bool StartChannelUpdate(NodeId node);
+  // Applies a finished download to its channel (the handler every channel
+  // download gets). A download whose node no longer exists is dropped and no
+  // file is touched. RunningUpdates goes down in every case.
+  void ChannelDownloadFinished(TInetGetFileThread& download);
+  // Reads every folder of the tree once (busy notice meanwhile).
+  void EnsureTreeLoaded();
+
+  // ---- the channel list file ------------------------------------------------
+  // A finished download changes its channel's record at once and the channel
+  // list file (times, counts, validators, a moved address) in one save with
+  // the other downloads of the moment: when no download runs any more, when a
+  // batch ends, or ChannelListSaveDelay after the first unsaved change, and
+  // before the tree is read anew, loses nodes, shuts down or is left. Writes
+  // what is unsaved now (the window calls it before others read the file).
+  void SaveChannelList();
+
+ private:
+  struct TimerState {
+    bool on = false;
+    int intervalMs = 1000;
+  };
+
+  // ChannelTreeObserver: unsaved changes are saved before the file is read
+  // anew; cursors leave nodes that go away.
+  void AboutToLoad() override { SaveChannelList(); }
+  void BeginReset() override;
+  void BeginRemove(NodeId parent, int first, int last) override;
+
+  void StartBatch(NodeId cursor, int mode);
+  void FillSlots();
+  void MoveCursor();
+  void EndBatch();
+  void SwitchTimer(SchedulerTimer t, bool on);
+  void SetControlsEnabled(bool enabled);
+  void ApplyDownload(TInetGetFileThread& download, NodeId id);
+  void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
+                            std::vector<std::pair<std::string, std::string>>& attrs);
+  bool AssignLid(NodeId id);
+  void ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs);
+  void SaveChannelListIfDue();
+  void ReportError(const std::string& message);
+  void AdvanceAutoWalk();
+  std::time_t Now() const { return now_ ? now_() : std::time(nullptr); }
+
+  ChannelTree& tree_;
+  DownloadStarter starter_;
+  FeedStages stages_;
+  UpdateSchedulerHooks hooks_;
+  std::vector<FeedChangedHook> feedChangedHooks_;
+  std::function<std::time_t()> now_;
+
+  int runningUpdates_ = 0;
+  int updateLimit_ = 2;
+  NodeId nextToUpdate_ = NoNode;
+  int updateMode_ = UpdateModeNone;
+  NodeId autoWalkNode_ = NoNode;
+  bool stopRequested_ = false;
+  bool batchRunning_ = false;
+  bool closing_ = false;
+  TimerState timers_[3];
+  std::multiset<std::string> targetsInFlight_;  // download files of running downloads
+  // Channel-list attributes of these nodes not saved yet (values: the tree's).
+  std::map<NodeId, std::vector<std::string>> unsaved_;
+  std::chrono::steady_clock::time_point unsavedSince_;
+  std::shared_ptr<UpdateScheduler*> self_;  // lets late handlers find out the scheduler is gone
+};

@@ -1,0 +1,127 @@
+#include "core/xml/XmlFile.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "core/base/Encoding.h"
+#include "core/base/FileIo.h"
+
+bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error) {
+  return ParseXmlBytes(bytes, doc, encoding, error, XmlParseFlags);
+}
+
+bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error,
+                   unsigned flags) {
+  doc.reset();
+  encoding = DeclaredEncoding(bytes);
+  // Without a declared encoding the bytes must be UTF-8; anything else is a file
+  // in an unknown encoding.
+  const bool utf8Name = IsUtf8Name(encoding);
+  const bool validUtf8 = utf8Name && IsValidUtf8(bytes);  // an empty name counts as UTF-8
+  if (encoding.empty() && !validUtf8) {
+    error = "undeclared encoding and not UTF-8";
+    return false;
+  }
+  // Well-formed UTF-8 is parsed from the bytes themselves (one copy less).
+  size_t bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  bool direct = utf8Name && validUtf8;
+  std::string utf8;
+  if (!direct && !ToUtf8(bytes, encoding, utf8, &error)) return false;
+  // A BOM-detected UTF-16 file is re-declared as what it now is in memory.
+  pugi::xml_parse_result r = direct
+                                 ? doc.load_buffer(bytes.data() + bom, bytes.size() - bom, flags, pugi::encoding_utf8)
+                                 : doc.load_buffer(utf8.data(), utf8.size(), flags, pugi::encoding_utf8);
+  if (!r) {
+    error = std::string(r.description()) + " at offset " + std::to_string(r.offset);
+    doc.reset();
+    return false;
+  }
+  if (!doc.document_element()) {
+    error = "No document element found";
+    doc.reset();
+    return false;
+  }
+  return true;
+}
+
+bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    doc.reset();
+    encoding.clear();
+    error = path + ": cannot be read";
+    return false;
+  }
+  if (!ParseXmlBytes(bytes, doc, encoding, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::string& encoding) {
+  std::string error;
+  if (!LoadXmlFile(path, doc, encoding, error)) {
+    std::string reason = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
+    throw XmlFileError(path, reason);
+  }
+}
+
+const char* IndentFor(const pugi::xml_node& doc) {
+  // pugixml walks the tree without recursion; the walk stops at the first
+  // node too deep.
+  struct DepthCheck : pugi::xml_tree_walker {
+    bool for_each(pugi::xml_node&) override { return depth() <= 256; }
+  } check;
+  return pugi::xml_node(doc).traverse(check) ? "\t" : "";
+}
+
+bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
+                 std::string& error, bool indent) {
+  XmlStringWriter w;
+  w.out.reserve(1 << 16);
+  unsigned flags = indent ? (pugi::format_indent | pugi::format_no_empty_element_tags) : pugi::format_raw;
+  doc.save(w, indent ? IndentFor(doc) : "", flags, pugi::encoding_utf8);
+  std::string bytes;
+  if (!FromUtf8(w.out, encoding, bytes, &error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  std::string werr;
+  if (!WriteFileAtomic(path, bytes, &werr)) {
+    error = werr;
+    return false;
+  }
+  return true;
+}
+
+void SaveXmlFileOrThrow(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
+                        bool indent) {
+  std::string error;
+  if (!SaveXmlFile(doc, path, encoding, error, indent)) throw XmlFileError(path, error);
+}
+
+std::string NodeText(pugi::xml_node node) {
+  if (!node) return {};
+  pugi::xml_node first = node.first_child();
+  if (!first) return node.value();
+  while (first.type() == pugi::node_element && first.first_child()) first = first.first_child();
+  return first.value();
+}
+
+const char* LocalName(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+pugi::xml_node FirstChildByLocalName(pugi::xml_node parent, const char* name) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element && std::strcmp(LocalName(c.name()), name) == 0) return c;
+  }
+  return {};
+}
+
+void SetNodeText(pugi::xml_node node, const std::string& text) {
+  while (node.first_child()) node.remove_child(node.first_child());
+  node.append_child(pugi::node_pcdata).set_value(text.c_str());
+}

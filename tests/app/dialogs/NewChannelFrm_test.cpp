@@ -1,0 +1,234 @@
+#include "app/dialogs/NewChannelFrm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "LoopbackHttpServer.h"
+#include "RecordedMessages.h"
+#include "TestSupport.h"
+#include "app/dialogs/DialogTexts.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+#include "core/settings/Settings.h"
+
+namespace {
+const char* kChannels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"1.0\"><head/><body>"
+    "<outline text=\"News\" title=\"News\"><outline text=\"Old\" xmlUrl=\"http://old/\"/></outline>"
+    "</body></opml>\n";
+}  // namespace
+
+class NewChannelFrmTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void NextWithoutCheckAndFinishChecks() {
+    TempHome home;
+    Messages m;
+    WriteAll(ChannelsFilePath(), kChannels);
+    TNewChannelForm form;
+    form.SetUp(ChannelsFilePath(), "", "");
+    form.show();
+    QCOMPARE(form.windowTitle(), QString::fromUtf8("添加新频道"));
+    QVERIFY(!form.PrevBtn->isEnabled());
+    QVERIFY(!form.FinishBtn->isEnabled());
+    form.NextBtn->click();  // checked, empty address
+    QCOMPARE(m.keys, QStringList{"UrlEditMsg"});
+    QCOMPARE(form.Notebook->currentIndex(), 0);
+
+    QTest::mouseClick(form.Label4, Qt::LeftButton);  // the label flips its box
+    QVERIFY(!form.CheckCheckBox->isChecked());
+    form.NextBtn->click();
+    QCOMPARE(form.Notebook->currentIndex(), 1);
+    QVERIFY(form.PrevBtn->isEnabled());
+    QVERIFY(form.FinishBtn->isEnabled());
+    QVERIFY(!form.NextBtn->isEnabled());
+    QVERIFY(form.ChannelNameEdit->text().isEmpty());
+
+    form.FinishBtn->click();
+    QCOMPARE(m.keys.last(), QString("UrlEditMsg"));
+    form.PrevBtn->click();
+    QCOMPARE(form.Notebook->currentIndex(), 0);
+    QVERIFY(form.NextBtn->isEnabled());
+    QVERIFY(form.FinishBtn->isEnabled());
+    form.UrlEdit->setText("http://127.0.0.1:9/feed");
+    form.FinishBtn->click();
+    QCOMPARE(m.keys.last(), QString("ChannelNameEditMsg"));
+    form.ChannelNameEdit->setText("My \"feed\", daily");
+    QVERIFY(!form.UpdateTimeComboBox->isEnabled());
+    QTest::mouseClick(form.Label5, Qt::LeftButton);
+    QVERIFY(form.AutoUpdateCheckBox->isChecked());
+    QVERIFY(form.UpdateTimeComboBox->isEnabled());
+    form.FinishBtn->click();
+    QCOMPARE(m.keys.last(), QString("AutoUpdateCheckBoxMsg"));
+    QCOMPARE(ReadAll(ChannelsFilePath()), std::string(kChannels));
+    form.UpdateTimeComboBox->setCurrentText("30");
+    form.FinishBtn->click();
+    QCOMPARE(form.Tag, 1);
+    std::string path = QuoteOutlineName("My \"feed\", daily");
+    std::string file = ChannelsFilePath();
+    QCOMPARE(GetOutlineAttr(file, path, "xmlUrl"), std::string("http://127.0.0.1:9/feed"));
+    QCOMPARE(GetOutlineAttr(file, path, "htmlUrl"), std::string("http://127.0.0.1:9/feed"));
+    QCOMPARE(GetOutlineAttr(file, path, "title"), std::string("My \"feed\", daily"));
+    QCOMPARE(GetOutlineAttr(file, path, "autoupdate"), std::string("Y"));
+    QCOMPARE(GetOutlineAttr(file, path, "updateinterval"), std::string("30"));
+  }
+
+  void FinishUnderAFolderWithoutAutoUpdate() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), kChannels);
+    TNewChannelForm form;
+    form.SetUp(ChannelsFilePath(), "\"News\"", "http://x/rss");
+    form.CheckCheckBox->setChecked(false);
+    form.show();
+    form.NextBtn->click();
+    form.ChannelNameEdit->setText("Sub");
+    form.UpdateTimeComboBox->setCurrentText("60");
+    form.FinishBtn->click();
+    QCOMPARE(form.Tag, 1);
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Sub\"", "autoupdate"), std::string("N"));
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Sub\"", "updateinterval"), std::string("60"));
+  }
+
+  void CheckDownloadsIntoTheCache() {
+    TempHome home;
+    LoopbackHttpServer server;
+    server.ServeText(
+        "/good.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Good Feed</title>"
+        "<link>http://x/</link><description>d</description></channel></rss>\n");
+    server.ServeText("/untitled.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title></title>"
+                     "<link>http://x/</link><description>ddddddd</description></channel></rss>\n");
+    server.ServeStatus("/missing.xml", 404);
+    struct Case {
+      std::string path;
+      const char* info;
+      int page;
+    } cases[] = {
+        {"/good.xml", "有效的频道地址。", 1},
+        {"/untitled.xml", "无法下载频道文件，请确认网络是否可用；或者稍候再试。", 0},
+        {"/missing.xml", "无法下载频道文件，请确认网络是否可用；或者稍候再试。", 0},
+    };
+    for (const Case& c : cases) {
+      TNewChannelForm form;
+      form.SetUp(ChannelsFilePath(), "", QString::fromStdString(server.Url(c.path)));
+      form.show();
+      QSignalSpy done(&form, &TNewChannelForm::CheckDone);
+      form.NextBtn->click();
+      QCOMPARE(form.InfoLabel->text(), QString::fromUtf8("正在验证频道地址......"));
+      QCOMPARE(form.Notebook->currentIndex(), 0);
+      QVERIFY(done.wait(10000));
+      QCOMPARE(form.InfoLabel->text(), QString::fromUtf8(c.info));
+      QCOMPARE(form.Notebook->currentIndex(), c.page);
+      if (c.page == 1) QCOMPARE(form.ChannelNameEdit->text(), QString("Good Feed"));
+      QVERIFY(!FileExists(CacheFeedPath()));
+      QVERIFY(!FileExists(GetIconFolder() + "cache.ico"));
+    }
+  }
+
+  // A web page in place of a feed: the feeds its <link rel="alternate"> elements
+  // announce are found; one is taken, several are offered, none fails the check.
+  void WebPageAddressFindsTheFeedsItAnnounces() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), kChannels);
+    LoopbackHttpServer server;
+    const std::string feed =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+        "<title>Blog Posts</title><link>http://x/</link><description>d</description>"
+        "</channel></rss>\n";
+    const std::string atom =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">"
+        "<title>Blog Atom</title><id>urn:x</id><updated>2024-01-02T03:04:05Z</updated></feed>\n";
+    server.ServeText("/blog/feed.xml", feed);
+    server.ServeText("/atom.xml", atom);
+    auto page = [](const std::string& links) {
+      return "<!DOCTYPE html>\n<html><head><title>A blog</title>" + links +
+             "</head><body><p>Hello <a href=\"/rss-archive\">rss</a></p></body></html>\n";
+    };
+    server.ServeText("/none.html", page("<link rel=\"stylesheet\" href=\"s.css\">"), "text/html; charset=utf-8");
+    server.ServeText("/one.html", page("<link rel=\"alternate\" type=\"application/rss+xml\" href=\"blog/feed.xml\">"),
+                     "text/html");
+    server.ServeText(
+        "/two.html",
+        page("<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Posts\" href=\"/blog/feed.xml\">"
+             "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Atom\" href=\"atom.xml\">"),
+        "text/html");
+    // A page announcing another page is not followed further.
+    server.ServeText("/loop.html", page("<link rel=\"alternate\" type=\"application/rss+xml\" href=\"one.html\">"),
+                     "text/html");
+    server.Redirect("/moved", server.Url("/blog/one.html"));
+    server.ServeText("/blog/one.html", page("<link rel=\"alternate\" type=\"application/rss+xml\" href=\"feed.xml\">"),
+                     "text/html");
+    const QString cantDown = QString::fromUtf8("无法下载频道文件，请确认网络是否可用；或者稍候再试。");
+    struct Case {
+      const char* path;
+      QString info;
+      int page;
+      std::string finalUrl;  // UrlEdit after the check
+      QStringList offered;   // FeedListBox rows
+    } cases[] = {
+        {"/none.html", cantDown, 0, server.Url("/none.html"), {}},
+        {"/one.html", QString::fromUtf8("有效的频道地址。"), 1, server.Url("/blog/feed.xml"), {}},
+        {"/moved", QString::fromUtf8("有效的频道地址。"), 1, server.Url("/blog/feed.xml"), {}},
+        {"/loop.html", cantDown, 0, server.Url("/one.html"), {}},
+        {"/two.html",
+         QString::fromUtf8("该网页提供了多个频道，请选择其中一个，然后点击“下一步”。"),
+         0,
+         server.Url("/blog/feed.xml"),
+         {QString::fromStdString("Posts  (" + server.Url("/blog/feed.xml") + ")"),
+          QString::fromStdString("Atom  (" + server.Url("/atom.xml") + ")")}},
+    };
+    for (const Case& c : cases) {
+      TNewChannelForm form;
+      form.SetUp(ChannelsFilePath(), "", QString::fromStdString(server.Url(c.path)));
+      form.show();
+      QSignalSpy done(&form, &TNewChannelForm::CheckDone);
+      form.NextBtn->click();
+      QVERIFY2(done.wait(10000), c.path);
+      QCOMPARE(done.count(), 1);
+      QCOMPARE(form.InfoLabel->text(), c.info);
+      QCOMPARE(form.Notebook->currentIndex(), c.page);
+      QCOMPARE(form.UrlEdit->text().toStdString(), c.finalUrl);
+      QStringList rows;
+      for (int i = 0; i < form.FeedListBox->count(); ++i) rows << form.FeedListBox->item(i)->text();
+      QCOMPARE(rows, c.offered);
+      QCOMPARE(form.FeedListBox->isVisible(), !c.offered.isEmpty());
+      if (c.page == 1) QCOMPARE(form.ChannelNameEdit->text(), QString("Blog Posts"));
+      QVERIFY(!FileExists(CacheFeedPath()));
+      if (c.offered.isEmpty()) continue;
+      // Choosing the second feed and going on checks that one.
+      form.FeedListBox->setCurrentRow(1);
+      QCOMPARE(form.UrlEdit->text().toStdString(), server.Url("/atom.xml"));
+      form.NextBtn->click();
+      QVERIFY(done.wait(10000));
+      QCOMPARE(form.Notebook->currentIndex(), 1);
+      QCOMPARE(form.ChannelNameEdit->text(), QString("Blog Atom"));
+      QVERIFY(!form.FeedListBox->isVisible());
+      form.FinishBtn->click();
+      QCOMPARE(form.Tag, 1);
+      QCOMPARE(GetOutlineAttr(ChannelsFilePath(), QuoteOutlineName("Blog Atom"), "xmlUrl"), server.Url("/atom.xml"));
+    }
+    QCOMPARE(server.RequestCount("/blog/one.html"), 1);
+  }
+
+  void EnglishTexts() {
+    TempHome home;
+    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    TNewChannelForm form;
+    QCOMPARE(form.windowTitle(), QString("Add a New Channel"));
+    QCOMPARE(form.Label4->text(), QString("Check the channel address"));
+    QCOMPARE(form.Label5->text(), QString("Every"));
+    QCOMPARE(form.FeedListBox->toolTip(), QString("Channels offered by the web page"));
+  }
+};
+
+QTEST_MAIN(NewChannelFrmTest)
+#include "NewChannelFrm_test.moc"

@@ -1,0 +1,348 @@
+#include "app/reader/ExploreFram.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <memory>
+
+#include "TestSupport.h"
+#include "WebPageHtml.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/reader/Favorites.h"
+#include "core/settings/Settings.h"
+
+namespace {
+
+constexpr int Wait = 20000;
+
+const char* const FeedText = R"FEED(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0"><channel><title>C</title>
+<item><title>Scripted </title><link>LINK</link><author>Ann</author><pubDate>Mon, 01 Jan 2024</pubDate>
+<description><![CDATA[<p id="kept">kept &lt;b&gt;bold&lt;/b&gt;</p>
+&lt;script&gt;document.title='escaped ran'&lt;/script&gt;
+<script>document.title='plain ran'</script>
+<img src="none.png" onerror="document.title='handler ran'">
+<a id="js" href="javascript:document.title='link ran'">js</a>
+<iframe src="javascript:parent.document.title='frame ran'"></iframe>
+<b onmouseover="x()">broken <i>markup]]></description></item>
+<item><title>Plain</title><link>LINK</link><description><![CDATA[<p>plain</p>]]></description></item>
+<item><title>Empty</title><link>LINK</link><description></description></item>
+</channel></rss>)FEED";
+
+}  // namespace
+
+class ExploreFramTest : public QObject {
+  Q_OBJECT
+ public:
+  static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+ private slots:
+  void init() {
+    home = std::make_unique<TempHome>();
+    WriteAll(home->data() + "ViewStyles/default.html",
+             "<html><head><title>%TAG_TITLE%</title></head><body><h1>%TAG_TITLE%</h1>"
+             "<div class=\"by\">%TAG_AUTHOR% %TAG_DATE%</div>%TAG_DESCRIPTION%"
+             "<a id=\"more\" href=\"%TAG_LINK%\">more</a></body></html>");
+    WriteAll(home->data() + "ViewStyles/Other.html", "<html><body><p id=\"other\">%TAG_DESCRIPTION%</p></body></html>");
+    // A page opened by address, outside the data folder: its script runs.
+    addressPage = home->path() + "tmp/page.html";
+    WriteAll(addressPage,
+             "<html><head><title>start</title></head><body><script>document.title='address ran'"
+             "</script></body></html>");
+    std::string feed = FeedText;
+    feed = ReplaceAll(feed, "LINK", "file://" + addressPage);
+    feedPath = home->data() + "feeds/{F}.xml";
+    WriteAll(feedPath, feed);
+  }
+  void cleanup() {
+    TExploreFrame::ClearContextMenuProviders();
+    home.reset();
+  }
+
+  void scriptsInAnItemNeverRun() {
+    TExploreFrame frame;
+    frame.resize(600, 400);
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.ShowItem("default", Notice("Scripted "));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(frame.ShowsItemPage());
+    QVERIFY(!frame.ScriptsEnabled());
+    QString html = PageHtml(frame.page());
+    QVERIFY(html.contains("<b>bold</b>"));
+    QVERIFY(html.contains("id=\"kept\""));
+    QVERIFY(!html.contains("<script", Qt::CaseInsensitive));
+    QVERIFY(!html.contains("onerror", Qt::CaseInsensitive));
+    QVERIFY(!html.contains("javascript:", Qt::CaseInsensitive));
+    QVERIFY(!html.contains("<iframe", Qt::CaseInsensitive));
+    QTest::qWait(300);
+    QCOMPARE(frame.page()->title(), QString("Scripted"));
+    QCOMPARE(frame.PageTitle, QString("Scripted"));
+
+    // Even a script the removal would miss does not run in an item page.
+    loaded.clear();
+    frame.WritePage(
+        "<html><head><title>raw</title></head><body><script>document.title='raw ran'</script>"
+        "<img src=\"x.png\" onerror=\"document.title='raw handler ran'\"></body></html>");
+    QVERIFY(loaded.wait(Wait));
+    QTest::qWait(300);
+    QCOMPARE(frame.page()->title(), QString("raw"));
+  }
+
+  void pagesOpenedByAddressRunAndItemPagesStaySilentInHistory() {
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.ShowItem("default", Notice("Plain"));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(!frame.ScriptsEnabled());
+    loaded.clear();
+    frame.Navigate(QString::fromStdString(addressPage));
+    QVERIFY(loaded.wait(Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(frame.page()->title(), QString("address ran"), Wait);
+    QVERIFY(frame.ScriptsEnabled());
+    QCOMPARE(frame.CurrentUrl, QString::fromStdString(addressPage));
+    QVERIFY(frame.CanGoBack());
+    loaded.clear();
+    frame.GoBack();
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(frame.ShowsItemPage());
+    QVERIFY(!frame.ScriptsEnabled());
+  }
+
+  void directModeAndEmptyDescriptionOpenTheLink_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("direct, any case") << "dIrEcT"
+                                      << "Plain";
+    QTest::newRow("empty description") << "NODIRECT"
+                                       << "Empty";
+  }
+  void directModeAndEmptyDescriptionOpenTheLink() {
+    QFETCH(QString, mode);
+    QFETCH(QString, title);
+    WriteSetting(MainSetting, "ShowInfoType", mode.toStdString());
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.ShowItem("default", Notice(title.toStdString()));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(!frame.ShowsItemPage());
+    QCOMPARE(frame.page()->url(), QUrl::fromLocalFile(QString::fromStdString(addressPage)));
+  }
+
+  void styleChoiceAndMissingTemplates() {
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.ShowItem("Other", Notice("Plain"));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(PageHtml(frame.page()).contains("id=\"other\""));
+    // Without any template the reader keeps what it shows.
+    RemoveFile(home->data() + "ViewStyles/default.html");
+    RemoveFile(home->data() + "ViewStyles/Other.html");
+    loaded.clear();
+    frame.ShowItem("Other", Notice("Plain"));
+    QVERIFY(!loaded.wait(1500));
+    QVERIFY(PageHtml(frame.page()).contains("id=\"other\""));
+  }
+
+  void reportsStateOnlyAfterTheFirstItem() {
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy states(&frame, &TExploreFrame::ReaderStateChanged);
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.Navigate(QString::fromStdString(addressPage));
+    QVERIFY(loaded.wait(Wait));
+    QTest::qWait(200);
+    QCOMPARE(states.count(), 0);  // quiet until an item is shown
+    QCOMPARE(frame.CurrentUrl, QString::fromStdString(addressPage));
+
+    frame.ShowItem("default", Notice("Plain"));
+    QVERIFY(loaded.wait(Wait));
+    QTRY_VERIFY_WITH_TIMEOUT(Kinds(states).contains(TExploreFrame::StateTitleChanged), Wait);
+    QVERIFY(Kinds(states).contains(TExploreFrame::StateDownloadComplete));
+    QCOMPARE(frame.StatusText, QString("完成。"));
+    QCOMPARE(frame.CurrentUrl, QString::fromStdString(addressPage));  // writing a page keeps the address
+
+    // The feed file itself keeps its path as the address; no title gives the address.
+    std::string untitled = home->path() + "tmp/untitled.html";
+    WriteAll(untitled, "<p>no title</p>");
+    states.clear();
+    loaded.clear();
+    frame.Navigate(QString::fromStdString(untitled));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(Kinds(states).contains(TExploreFrame::StateDocumentComplete));
+    QCOMPARE(frame.CurrentUrl, QString::fromStdString(untitled));
+    QTRY_COMPARE_WITH_TIMEOUT(frame.PageTitle, QString::fromStdString(untitled), Wait);
+
+    // A page that fails ends with the error text.
+    loaded.clear();
+    frame.Navigate(QString::fromStdString(home->path() + "tmp/missing.html"));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(frame.NavigateFailed);
+    QCOMPARE(frame.StatusText, QString("发生错误。"));
+  }
+
+  void feedFilesShowWithoutScripts() {
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.Navigate(QString::fromStdString(feedPath));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(!frame.ScriptsEnabled());
+    QCOMPARE(frame.CurrentUrl, QString::fromStdString(feedPath));
+  }
+
+  void storedFeedShowsAsReadablePage() {
+    WriteAll(home->data() + "readall.xsl", ReadAll(std::string(PELINOR_SOURCE_DIR) + "/data/readall.xsl"));
+    std::string stored = home->data() + "feeds/{S}.xml";
+    WriteAll(stored,
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<?xml-stylesheet type='text/xsl' href=\"../readall.xsl\"?>\n"
+             "<rss version=\"2.0\"><channel><title>Stored channel</title><link>http://127.0.0.1/</link>"
+             "<item><title>First item </title><link>http://127.0.0.1/1</link><read>Y</read>"
+             "<description><![CDATA[<b>bold</b><script>document.title='feed ran'</script>]]></description>"
+             "</item><item><title>Hidden item</title><hide>Y</hide><description>h</description></item>"
+             "</channel></rss>");
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.Navigate(QString::fromStdString(stored));
+    QVERIFY(loaded.wait(Wait));
+    QString html = PageHtml(frame.page());
+    QVERIFY2(html.contains("<h1>"), qPrintable(html.left(400)));
+    QVERIFY(html.contains("Stored channel"));
+    QVERIFY(html.contains("<b>bold</b>"));
+    QVERIFY(html.contains("item read"));
+    QVERIFY(!html.contains("Hidden item"));
+    QTest::qWait(200);
+    QCOMPARE(frame.page()->title(), QString("Stored channel"));
+  }
+
+  void pageCannotCloseTheReader() {
+    std::string closing = home->path() + "tmp/close.html";
+    WriteAll(closing,
+             "<html><head><title>closer</title></head><body><script>window.close();"
+             "document.title='asked'</script></body></html>");
+    auto* frame = new TExploreFrame;
+    QPointer<TExploreFrame> alive(frame);
+    frame->show();
+    QSignalSpy loaded(frame->page(), &QWebEnginePage::loadFinished);
+    frame->Navigate(QString::fromStdString(closing));
+    QVERIFY(loaded.wait(Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(frame->page()->title(), QString("asked"), Wait);
+    QTest::qWait(300);
+    QVERIFY(alive);
+    QVERIFY(frame->isVisible());
+    QCOMPARE(frame->page()->url(), QUrl::fromLocalFile(QString::fromStdString(closing)));
+    delete frame;
+  }
+
+  void dropsOpenTabsButNotScripts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("address") << "  http://127.0.0.1/a \r\n"
+                             << "http://127.0.0.1/a";
+    QTest::newRow("javascript") << "javascript:alert(1)" << QString();
+    QTest::newRow("javascript, any case") << " \tJaVaScRiPt:alert(1)" << QString();
+    QTest::newRow("plain text") << "words to open"
+                                << "words to open";
+    QTest::newRow("blank") << "   " << QString();
+  }
+  void dropsOpenTabsButNotScripts() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TExploreFrame frame;
+    frame.resize(400, 300);
+    frame.show();
+    QSignalSpy dropped(&frame, &TExploreFrame::ReaderDropText);
+    QMimeData data;
+    data.setText(text);
+    // A real drop event on the view, as the window system delivers it.
+    QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame.view(), &enter);
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame.view(), &drop);
+    if (expected.isEmpty()) {
+      QCOMPARE(dropped.count(), 0);
+    } else {
+      QCOMPARE(dropped.count(), 1);
+      QCOMPARE(dropped.at(0).at(0).toString(), expected);
+    }
+  }
+
+  void contextMenuProvidersGetTheLink() {
+    QUrl seen;
+    TExploreFrame::AddContextMenuProvider([&](TExploreFrame*, const QUrl& link, QObject* parent) {
+      seen = link;
+      auto* a = new QAction("Save link", parent);
+      a->setObjectName("SaveLinkMenu");
+      return QList<QAction*>{a};
+    });
+    TExploreFrame frame;
+    QObject owner;
+    QList<QAction*> actions = frame.ContextMenuActions(QUrl("http://127.0.0.1/l"), &owner);
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions[0]->objectName(), QString("SaveLinkMenu"));
+    QCOMPARE(actions[0]->parent(), &owner);
+    QCOMPARE(seen, QUrl("http://127.0.0.1/l"));
+  }
+
+  void favouritesPropertiesAndSave() {
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.ShowItem("default", Notice("Plain"));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(frame.AddToFavorites());
+    auto favs = LoadFavorites();
+    QCOMPARE(int(favs.size()), 1);
+    QCOMPARE(QString::fromStdString(favs[0].url), "file://" + QString::fromStdString(addressPage));
+    QCOMPARE(QString::fromStdString(favs[0].title), QString("Plain"));
+
+    loaded.clear();
+    frame.Navigate(QString::fromStdString(addressPage));
+    QVERIFY(loaded.wait(Wait));
+    auto rows = frame.PageProperties();
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[1].second, QString::fromStdString(addressPage));
+    QCOMPARE(rows[2].second.toLongLong(), qint64(ReadAll(addressPage).size()));
+
+    QString saved = QString::fromStdString(home->path() + "tmp/saved.html");
+    QVERIFY(frame.SavePageTo(saved));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(saved).size() > 0, Wait);
+  }
+
+ private:
+  static std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+    return s;
+  }
+  ITEM_NOTICE_STRUCT Notice(const std::string& title) {
+    ITEM_NOTICE_STRUCT n;
+    n.feedPath = feedPath;
+    n.title = title;
+    n.treeItemId = 7;
+    return n;
+  }
+  static QList<int> Kinds(const QSignalSpy& spy) {
+    QList<int> k;
+    for (const auto& args : spy) k << args.at(1).toInt();
+    return k;
+  }
+  std::unique_ptr<TempHome> home;
+  std::string addressPage;
+  std::string feedPath;
+};
+
+QTEST_MAIN(ExploreFramTest)
+#include "ExploreFram_test.moc"

@@ -1,0 +1,188 @@
+#include "app/tree/ExtendedTree.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+
+#include "TestSupport.h"
+#include "app/dialogs/DialogTexts.h"
+#include "core/base/DesktopNotice.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+
+namespace {
+struct Host {
+  QStringList opened;
+  QList<quint64> reloaded;
+  QStringList busy;
+  QStringList status;
+  int hidden = 0;
+  ExtendedTreeHost Make() {
+    ExtendedTreeHost h;
+    h.OpenListTab = [this](const QString& file, quint64) { opened << file; };
+    h.ReloadListTabOfNode = [this](quint64 id) { reloaded << id; };
+    h.ShowBusyNotice = [this](const QString& text) { busy << text; };
+    h.HideBusyNotice = [this] { ++hidden; };
+    h.SetStatusText = [this](const QString& text) { status << text; };
+    return h;
+  }
+};
+
+struct Answers {
+  QStringList asked;
+  bool yes = true;
+  Answers() {
+    SetDialogMessageHook([this](MessageKind, const QString& key, const QString&, const QString&) {
+      asked << key;
+      return yes;
+    });
+  }
+  ~Answers() { SetDialogMessageHook({}); }
+};
+
+std::string Feed(const std::string& items) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>F</title>\n" + items +
+         "</channel>\n</rss>\n";
+}
+
+const char* kExtended =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Extended version=\"1.0\"><body>"
+    "<outline text=\"剪报室\" extendedtype=\"Stuff\" nodetype=\"ROOT\">"
+    "<outline text=\"Keep\" title=\"Keep\" path=\"Keep\" extendedtype=\"Stuff\"/></outline>"
+    "<outline text=\"监视室\" extendedtype=\"Watch\" nodetype=\"ROOT\">"
+    "<outline text=\"Tux\" title=\"Tux\" path=\"Tux\" extendedtype=\"Watch\" keywords=\"linux\" location=\"11\" "
+    "options=\"100\" unreadinfo=\"0\" allinfo=\"0\"/></outline></body></Extended>\r\n";
+}  // namespace
+
+class ExtendedTreeTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void CreatesTheFileAndShowsTheRoots() {
+    TempHome home;
+    Host host;
+    QTreeView view;
+    TExtendedTree tree(&view, host.Make(), nullptr);
+    QVERIFY(tree.LoadExtendedTree());
+    QVERIFY(FileExists(ExtendedFilePath()));
+    QCOMPARE(tree.Model->rowCount(), 2);
+    QCOMPARE(tree.Model->item(0)->text(), QString::fromUtf8("剪报室"));
+    QCOMPARE(tree.Model->item(1)->text(), QString::fromUtf8("监视室"));
+    // A root offers only the two "new" entries.
+    tree.UpdatePopupFor(tree.Model->item(0));
+    QVERIFY(tree.NewStuffMenu->isEnabled());
+    QVERIFY(tree.AddWatchMenu->isEnabled());
+    QVERIFY(!tree.DeleteNewsBinMenu->isEnabled());
+    QVERIFY(!tree.WatchProtMenu->isEnabled());
+  }
+
+  void MalformedFileKeepsTheTreeAndSaysSoOnce() {
+    TempHome home;
+    Host host;
+    QStringList notices;
+    SetDesktopNoticeHandler([&](const std::string& text) { notices << QString::fromStdString(text); });
+    QTreeView view;
+    TExtendedTree tree(&view, host.Make(), nullptr);
+    QVERIFY(tree.LoadExtendedTree());
+    WriteAll(ExtendedFilePath(), "<Extended><body>");
+    QVERIFY(!tree.LoadExtendedTree());
+    QVERIFY(!tree.LoadExtendedTree());
+    SetDesktopNoticeHandler({});
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(tree.Model->rowCount(), 2);
+    QCOMPARE(ReadAll(ExtendedFilePath()), std::string("<Extended><body>"));
+  }
+
+  void BinsCopyCountAndDelete() {
+    TempHome home;
+    Host host;
+    Answers answers;
+    WriteAll(ExtendedFilePath(), kExtended);
+    std::string feed = FeedsFolder() + "f.xml";
+    WriteAll(feed, Feed("<item><title>A &amp; B</title><link>l</link><description>d</description></item>\n"));
+    QTreeView view;
+    TExtendedTree tree(&view, host.Make(), nullptr);
+    QVERIFY(tree.LoadExtendedTree());
+    QStandardItem* root = tree.Model->item(0);
+    QCOMPARE(root->text(), QString::fromUtf8("剪报室"));
+    QStandardItem* keep = tree.FindNodeByName("Keep");
+    QVERIFY(keep);
+    tree.UpdatePopupFor(keep);
+    QVERIFY(tree.DeleteNewsBinMenu->isEnabled());
+    QVERIFY(!tree.DelWatchMenu->isEnabled());
+
+    tree.AddItemToBin(feed, "A & B", "Keep");
+    QCOMPARE(keep->text(), QString("Keep(1/1)"));
+    QCOMPARE(host.reloaded, QList<quint64>{TExtendedTree::IdOf(keep)});
+    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo"), std::string("1"));
+    tree.AddItemToBin(feed, "A & B", "Nobody");  // no such bin: nothing
+    tree.AdjustExtendedUnread(TExtendedTree::IdOf(keep), "-");
+    QCOMPARE(keep->text(), QString("Keep(0/1)"));
+    tree.AdjustExtendedUnread(TExtendedTree::IdOf(keep), "-");
+    QCOMPARE(keep->text(), QString("Keep(0/1)"));  // never below zero
+    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo"), std::string("0"));
+
+    view.setCurrentIndex(keep->index());
+    tree.ExtendedTreeViewClick();
+    QCOMPARE(host.opened, QStringList{QString::fromStdString(ExtendedFolder() + "Keep.bin")});
+
+    answers.yes = false;
+    tree.DeleteNewsBinMenuClick();
+    QVERIFY(FileExists(ExtendedFolder() + "Keep.bin"));
+    answers.yes = true;
+    tree.DeleteNewsBinMenuClick();
+    QCOMPARE(answers.asked, (QStringList{"Extended_DelNewsBinMsg", "Extended_DelNewsBinMsg"}));
+    QVERIFY(!FileExists(ExtendedFolder() + "Keep.bin"));
+    QVERIFY(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "text").empty());
+    QVERIFY(!tree.FindNodeByName("Keep"));
+  }
+
+  void WatchSearchesAndDeletion() {
+    TempHome home;
+    Host host;
+    Answers answers;
+    WriteAll(ExtendedFilePath(), kExtended);
+    WriteAll(FeedsFolder() + "a.xml",
+             Feed("<item><title>Linux news</title><link>1</link><description>x</description></item>\n"));
+    QTreeView view;
+    TExtendedTree tree(&view, host.Make(), nullptr);
+    QVERIFY(tree.LoadExtendedTree());
+    QStandardItem* tux = tree.FindNodeByName("Tux");
+    QVERIFY(tux);
+    QCOMPARE(tux->text(), QString("Tux(0/0)"));
+    view.setCurrentIndex(tux->index());
+    tree.UpdatePopupFor(tux);
+    QVERIFY(tree.WatchProtMenu->isEnabled());
+    QVERIFY(tree.ReSearchWatchMenu->isEnabled());
+    QVERIFY(!tree.DeleteNewsBinMenu->isEnabled());
+
+    QSignalSpy finished(&tree, &TExtendedTree::SearchFinished);
+    tree.ReSearchWatchMenuClick();
+    QVERIFY(tree.Searching());
+    // A changed download during the search waits for it.
+    WriteAll(FeedsFolder() + "b.xml",
+             Feed("<item><title>More linux</title><link>2</link><description>x</description></item>\n"));
+    tree.SearchWatchesInFile(FeedsFolder() + "b.xml");
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(host.busy.size(), 1);
+    QCOMPARE(host.hidden, 1);
+    QVERIFY(host.status.contains(QString::fromUtf8("正在检索文件：a.xml")));
+    QCOMPARE(host.status.last(), QString());
+    tux = tree.FindNodeByName("Tux");
+    QCOMPARE(tux->text(), QString("Tux(2/2)"));  // a.xml by the search, b.xml right after it
+    QVERIFY(host.reloaded.contains(TExtendedTree::IdOf(tux)));
+
+    view.setCurrentIndex(tux->index());
+    tree.DelWatchMenuClick();
+    QCOMPARE(answers.asked.last(), QString("Extended_DelWatchMsg"));
+    QVERIFY(!FileExists(ExtendedFolder() + "Tux.wah"));
+    QVERIFY(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Tux"), "text").empty());
+    QVERIFY(!tree.FindNodeByName("Tux"));
+  }
+};
+
+QTEST_MAIN(ExtendedTreeTest)
+#include "ExtendedTree_test.moc"

@@ -1,0 +1,318 @@
+// Channel list tabs and reader tabs, item lists and their read rules, notices.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTreeView>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/lists/ItemListModel.h"
+#include "app/lists/ListViewFram.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/reader/ExploreFram.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/PageControl.h"
+#include "core/channels/OpmlFile.h"
+#include "core/settings/Settings.h"
+
+using namespace apptest;
+
+namespace {
+const char* kLidA = "{AAAAAAAA-0000-0000-0000-000000000001}";
+const char* kLidB = "{BBBBBBBB-0000-0000-0000-000000000002}";
+}  // namespace
+
+class ListTabsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TempHome> home_;
+  std::unique_ptr<TVuvEzedMainForm> form_;
+
+  QModelIndex Node(const QString& caption) {
+    TChannelTreeModel* m = form_->TreeModel();
+    QModelIndexList hits =
+        m->match(m->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchStartsWith | Qt::MatchRecursive);
+    return hits.value(0);
+  }
+  TListViewFrame* Select(const QString& caption) {
+    form_->TreeView()->setCurrentIndex(Node(caption));
+    return form_->ActiveList();
+  }
+  void ClickCell(TListViewFrame* f, int row, int column) {
+    QTreeView* v = f->ListView();
+    QRect r = v->visualRect(f->Model()->index(row, column));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+  }
+  int RowOf(TListViewFrame* f, const std::string& title) {
+    for (int i = 0; i < f->Model()->rowCount(); ++i)
+      if (const ListRow* r = f->Model()->RowAt(i); r && r->item.title == title) return i;
+    return -1;
+  }
+
+ private slots:
+  void init() {
+    home_ = std::make_unique<TempHome>();
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    WriteChannels(Channel("Alpha channel with a long name", "http://127.0.0.1:1/a.xml", kLidA,
+                          " allinfo=\"3\" unreadinfo=\"3\"") +
+                  Channel("Beta", "http://127.0.0.1:1/b.xml", kLidB) + Channel("Gamma", "http://127.0.0.1:1/g.xml") +
+                  "<outline text=\"Folder\" title=\"Folder\">\n" + Channel("Inner", "http://127.0.0.1:1/i.xml") +
+                  "</outline>\n");
+    WriteFeed(kLidA, Feed("频道标题一二三四五六七八九十十一", 3));
+    WriteFeed(kLidB, Feed("Beta feed", 5));
+    QVERIFY(ShowNewForm(form_));
+  }
+  void cleanup() {
+    form_.reset();
+    home_.reset();
+  }
+
+  void selectingAChannelOpensAndReusesItsTab() {
+    TListViewFrame* f = Select("Alpha");
+    QVERIFY(f);
+    QCOMPARE(form_->ListPages()->count(), 1);  // the placeholder went
+    QCOMPARE(form_->ListPages()->tabText(0), QString::fromUtf8("频道标题一二三四五六"));
+    QCOMPARE(form_->ListPages()->TabHint(0), QString::fromUtf8("频道标题一二三四五六七八九十十一"));
+    QCOMPARE(f->Model()->rowCount(), 3);
+    QCOMPARE(f->objectName(), QString("RSS20_ListViewFrame3"));
+    Select("Beta");
+    QCOMPARE(form_->ListPages()->count(), 2);
+    Select("Alpha");
+    QCOMPARE(form_->ListPages()->count(), 2);
+    QCOMPARE(form_->ActiveList(), f);
+  }
+
+  void captionLengthSetting() {
+    WriteSetting(MainSetting, "ChannelViewTitleLength", "abc");
+    QCOMPARE(TVuvEzedMainForm::CutCaption(QString::fromUtf8("一二三四五六七八九十十一")).size(), 10);
+    WriteSetting(MainSetting, "ChannelViewTitleLength", "3");
+    QCOMPARE(TVuvEzedMainForm::CutCaption(QString::fromUtf8("一二三四五")), QString::fromUtf8("一二三"));
+  }
+
+  void channelWithoutFeedGetsNewLidEachTimeAndFolderOpensNothing() {
+    Select("Gamma");
+    std::string path = JoinOutlinePath({"Gamma"});
+    std::string lid1 = GetOutlineAttr(ChannelsFilePath(), path, "lid");
+    QCOMPARE(lid1.size(), size_t(38));
+    Select("Beta");
+    Select("Gamma");
+    std::string lid2 = GetOutlineAttr(ChannelsFilePath(), path, "lid");
+    QVERIFY(lid2 != lid1);
+    int tabs = form_->ListPages()->count();
+    Select("Folder");
+    QCOMPARE(form_->ListPages()->count(), tabs);
+  }
+
+  void fileThatIsNoFeedNeverKeepsATab() {
+    WriteFeed(kLidB, "<?xml version=\"1.0\"?><html><body>not a feed, but long enough to be read</body></html>");
+    QVERIFY(Select("Beta") == form_->ActiveList());
+    QCOMPARE(form_->ListPages()->count(), 1);
+    QCOMPARE(form_->ListPages()->tabText(0), QString("blank"));
+  }
+
+  void rightClickSelectsWithoutOpening() {
+    QModelIndex beta = Node("Beta");
+    QRect r = form_->TreeView()->visualRect(beta);
+    QMenu* menu = form_->findChild<QMenu*>("TreePopupMenu");
+    QTimer::singleShot(100, menu, &QMenu::close);
+    QTest::mousePress(form_->TreeView()->viewport(), Qt::RightButton, {}, r.center());
+    QCOMPARE(form_->TreeView()->currentIndex(), beta);
+    QCOMPARE(form_->ListPages()->tabText(0), QString("blank"));
+    QTest::mouseRelease(form_->TreeView()->viewport(), Qt::RightButton, {}, r.center());
+    QTRY_VERIFY(!menu->isVisible());
+  }
+
+  void clickRulesMarkReadAndUnreadWithCounts() {
+    TListViewFrame* f = Select("Alpha");
+    QSignalSpy notices(f, &TListViewFrame::Notice);
+    int row = RowOf(f, "Item 1");
+    ClickCell(f, row, 1);  // title of an unread item: read
+    QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("Y"));
+    QCOMPARE(GetItemField(FeedsFolder() + kLidA + ".xml", "Item 1", "read"), std::string("Y"));
+    QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
+    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Alpha channel with a long name"}), "unreadinfo"),
+             std::string("2"));
+    ClickCell(f, row, 2);  // a read item's title again: nothing
+    QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
+    ClickCell(f, row, 0);  // the icon: unread again
+    QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("N"));
+    QCOMPARE(GetItemField(FeedsFolder() + kLidA + ".xml", "Item 1", "read"), std::string("N"));
+    QVERIFY(Node("Alpha").data().toString().endsWith("(3/3)"));
+    int deltas = 0;
+    for (const auto& args : notices)
+      if (args.at(0).toInt() == NOTICE_UNREAD_DELTA) ++deltas;
+    QCOMPARE(deltas, 2);
+    // Unread rows: bold on the tinted background.
+    QModelIndex cell = f->Model()->index(row, 1);
+    QVERIFY(cell.data(Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(0xEA, 0xF2, 0xFB));
+  }
+
+  void keyboardShortcutsMarkReadAndUnread() {
+    TListViewFrame* f = Select("Alpha");
+    int row = RowOf(f, "Item 2");
+    f->ListView()->setFocus();
+    f->ListView()->setCurrentIndex(f->Model()->index(row, 1));
+    QTest::keyClick(f->ListView(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("Y"));
+    QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
+    QTest::keyClick(f->ListView(), Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("N"));
+    QCOMPARE(GetItemField(FeedsFolder() + kLidA + ".xml", "Item 2", "read"), std::string("N"));
+  }
+
+  void popupEnablingRules() {
+    TListViewFrame* f = Select("Alpha");
+    f->OperPopupMenuPopup();
+    QVERIFY(!f->findChild<QAction*>("Mark2ReadMenu")->isEnabled());
+    QVERIFY(!f->findChild<QAction*>("CopyUrlMenu")->isEnabled());
+    ClickCell(f, 0, 1);  // now read
+    f->OperPopupMenuPopup();
+    QVERIFY(!f->findChild<QAction*>("Mark2ReadMenu")->isEnabled());
+    QVERIFY(f->findChild<QAction*>("Mark2UnReadMenu")->isEnabled());
+    QVERIFY(f->findChild<QAction*>("RefreshMenu")->isVisible());
+    f->TreeKind = 1;
+    f->OperPopupMenuPopup();
+    QVERIFY(!f->findChild<QAction*>("RefreshMenu")->isVisible());
+  }
+
+  void copyUrlHideFilterAndViews() {
+    TListViewFrame* f = Select("Beta");
+    int row = RowOf(f, "Item 3");
+    f->ListView()->setCurrentIndex(f->Model()->index(row, 1));
+    f->findChild<QAction*>("CopyUrlMenu")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QString("http://example.test/3"));
+    f->findChild<QAction*>("HideItemMenu")->trigger();
+    QCOMPARE(f->Model()->rowCount(), 4);
+    QCOMPARE(RowOf(f, "Item 3"), -1);
+    QCOMPARE(GetItemField(FeedsFolder() + kLidB + ".xml", "Item 3", "hide"), std::string("Y"));
+    // The hidden view lists it again.
+    f->findChild<QAction*>("HideListMenu")->trigger();
+    QCOMPARE(f->Model()->rowCount(), 1);
+    // Filter by title.
+    form_->FilterBtnClick();
+    QVERIFY(f->FilterPanel()->isVisible());
+    QVERIFY(f->FilterPanel()->isEnabled());
+    QTest::keyClicks(f->FilterEdit(), "Item 5");
+    QCOMPARE(f->Model()->rowCount(), 1);
+    QCOMPARE(f->Model()->RowAt(0)->item.description, std::string("Text of item 5"));
+    f->FilterEdit()->clear();
+    QTest::keyClicks(f->FilterEdit(), "item");  // case-sensitive
+    QCOMPARE(f->Model()->rowCount(), 0);
+    QTest::keyClick(f->FilterEdit(), Qt::Key_Backspace);
+    QTest::keyClick(f->FilterEdit(), Qt::Key_Backspace);
+    QTest::keyClick(f->FilterEdit(), Qt::Key_Backspace);
+    QTest::keyClick(f->FilterEdit(), Qt::Key_Backspace);
+    // Emptied: the default view again, which lists hidden items while ShowHideItem is unset.
+    QCOMPARE(f->Model()->rowCount(), 5);
+  }
+
+  void sortingTwiceReverses() {
+    TListViewFrame* f = Select("Beta");
+    QHeaderView* h = f->ListView()->header();
+    emit h->sectionClicked(1);
+    std::string first = f->Model()->RowAt(0)->item.title;
+    emit h->sectionClicked(1);
+    QVERIFY(f->Model()->RowAt(0)->item.title != first);
+    QCOMPARE(f->Model()->RowAt(4)->item.title, first);
+  }
+
+  void listColoursFromSettings() {
+    WriteSetting(ChannelListItemSetting, "ListFontUnreadColor", "255");
+    TListViewFrame* f = Select("Beta");
+    QCOMPARE(f->Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    QCOMPARE(f->Model()->index(0, 1).data(Qt::FontRole).value<QFont>().family(), QString::fromUtf8("宋体"));
+  }
+
+  void mailAddressIsPercentEncodedBytewise() {
+    std::string feed = Feed("Beta", 1);
+    feed.replace(feed.find("Item 1</title>"), 6, "a&amp;b=c ");
+    WriteFeed(kLidB, feed);
+    TListViewFrame* f = Select("Beta");
+    QCOMPARE(f->Model()->rowCount(), 1);
+    f->ListView()->setCurrentIndex(f->Model()->index(0, 1));
+    f->findChild<QAction*>("MailNewMenu")->trigger();
+    QString address = f->property("LastMailAddress").toString();
+    QVERIFY2(address.startsWith("mailto:?subject=a%26b%3Dc%20"), qPrintable(address));
+    QVERIFY(!address.mid(7).contains('&' + QString("b=")));
+  }
+
+  void itemsGoToTheChannelsReaderTab() {
+    TListViewFrame* a = Select("Alpha");
+    QCOMPARE(form_->ReaderPages()->count(), 1);
+    a->ListView()->setCurrentIndex(a->Model()->index(0, 1));
+    // The untouched start page made way for the channel's reader tab.
+    QCOMPARE(form_->ReaderPages()->count(), 1);
+    auto* ra = qobject_cast<TExploreFrame*>(form_->ReaderPages()->widget(0));
+    QCOMPARE(ra->TreeItemId, a->TreeItemId);
+    QCOMPARE(form_->ReaderPages()->tabText(0), QString("Item 1"));
+    a->ListView()->setCurrentIndex(a->Model()->index(1, 1));
+    QCOMPARE(form_->ReaderPages()->count(), 1);
+    TListViewFrame* b = Select("Beta");
+    b->ListView()->setCurrentIndex(b->Model()->index(0, 1));
+    QCOMPARE(form_->ReaderPages()->count(), 2);
+    // Open in a new window: a tab of no node.
+    b->findChild<QAction*>("OpenInNewMenu")->trigger();
+    QCOMPARE(form_->ReaderPages()->count(), 3);
+    auto* free = form_->ActiveReader();
+    QCOMPARE(free->TreeItemId, quint64(0));
+    b->ListView()->setCurrentIndex(b->Model()->index(2, 1));
+    b->findChild<QAction*>("OpenInNewMenu")->trigger();
+    QCOMPARE(form_->ReaderPages()->count(), 3);
+    QCOMPARE(form_->ActiveReader(), free);
+  }
+
+  void closingTabsLeavesPlaceholders() {
+    Select("Alpha");
+    Select("Beta");
+    form_->CloseAllChannelPageMenuClick();
+    QCOMPARE(form_->ListPages()->count(), 1);
+    QCOMPARE(form_->ListPages()->tabText(0), QString("blank"));
+    form_->CloseCurrentExplorePageMenuClick();
+    QCOMPARE(form_->ReaderPages()->count(), 1);
+    QCOMPARE(form_->ReaderPages()->tabText(0), QString("about:blank"));
+    form_->OpenReaderTab("about:blank");
+    form_->OpenReaderTab("about:blank");
+    form_->CloseAllExplorePageMenuClick();
+    QCOMPARE(form_->ReaderPages()->count(), 1);
+    // Double click on the strip closes the active tab.
+    Select("Beta");
+    form_->ListStripDoubleClick();
+    QCOMPARE(form_->ListPages()->tabText(0), QString("blank"));
+  }
+
+  void hoverAndStatus() {
+    TListViewFrame* f = Select("Beta");
+    ITEM_NOTICE_STRUCT n;
+    n.title = "http://example.test/hover";
+    emit f->Notice(NOTICE_HOVER_LINK, n);
+    QCOMPARE(form_->StatusMessage(), QString("http://example.test/hover"));
+  }
+
+  void newsBinSubmenuFromExtendedFile() {
+    WriteAll(ExtendedFolder() + "Extended.ext",
+             Opml("<outline text=\"剪报室\"><outline text=\"Keep\"/><outline text=\"Later\"/></outline>\n"
+                  "<outline text=\"监视室\"/>\n"));
+    TListViewFrame* f = Select("Beta");
+    f->ListView()->setCurrentIndex(f->Model()->index(0, 1));
+    f->OperPopupMenuPopup();
+    QList<QAction*> bins = f->NewsBinMenu()->actions();
+    QCOMPARE(bins.size(), 2);
+    QCOMPARE(bins[1]->text(), QString("Later"));
+    ITEM_NOTICE_STRUCT got;
+    form_->AddItemToBinHook = [&](const ITEM_NOTICE_STRUCT& r) { got = r; };
+    bins[1]->trigger();
+    QCOMPARE(got.extra, std::string("Later"));
+    QCOMPARE(got.title, std::string("Item 1"));
+  }
+};
+
+PELINOR_APP_TEST_MAIN(ListTabsTest)
+#include "ListTabs_test.moc"

@@ -1,0 +1,347 @@
+// The main window's skeleton: controls, placement, bad start-up files, layout
+// toggles, busy notice, error handler, single instance, shutdown.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/PageControl.h"
+#include "app/window/SingleInstance.h"
+#include "core/desktop/InstanceProtocol.h"
+#include "core/settings/Settings.h"
+
+using namespace apptest;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TempHome> home_;
+
+  std::unique_ptr<TVuvEzedMainForm> NewForm() {
+    auto form = std::make_unique<TVuvEzedMainForm>();
+    form->FormCreate();
+    return form;
+  }
+
+ private slots:
+  void init() {
+    home_ = std::make_unique<TempHome>();
+    // No companion library unless a test provides one.
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    NubraLibrary::SetResolverForTesting({});
+    TErrorReporter::Instance().Clear();
+    WriteChannels(Channel("BBC", "http://127.0.0.1:1/bbc.xml") + "<outline text=\"News\" title=\"News\">\n" +
+                  Channel("Sport", "http://127.0.0.1:1/s.xml") + "</outline>\n");
+  }
+  void cleanup() { home_.reset(); }
+
+  void everyDesignedControlIsNamed() {
+    auto form = NewForm();
+    const char* widgets[] = {"CoolBar1",        "ToolsToolBar",       "Panel_LeftTool",     "Panel_TreeTool",
+                             "ShowHideTreeBtn", "TreeView1",          "Splitter3",          "Panel_Fav",
+                             "Panel_FavTool",   "ShowHideFavTreeBtn", "ExtendedTreeView",   "Splitter1",
+                             "HideLeftTreeBtn", "Panel_RightTool",    "Panel_Channel",      "ListItemPageControl",
+                             "Splitter2",       "HideExpolerBtn",     "Panel_Exporer",      "ExploreToolBar",
+                             "UrlLabel",        "UrlComboBox",        "ExplorePageControl", "RSSStatusBar"};
+    for (const char* name : widgets) QVERIFY2(form->findChild<QWidget*>(name), name);
+    const char* actions[] = {"NewChannelToolBtn",
+                             "NewChannelBirBtn",
+                             "ReNameChannelBtn",
+                             "DelChannelBtn",
+                             "UpdateSelChannelBtn",
+                             "UpdateSelTypeAllChannelBtn",
+                             "UpdateAllChannelBtn",
+                             "StopFreshThreadBtn",
+                             "OptionBtn",
+                             "ChangesBtn",
+                             "FilterBtn",
+                             "AboutBtn",
+                             "HelpBtn",
+                             "CloseBtn",
+                             "BackBtn",
+                             "ForwordBtn",
+                             "StopBtn",
+                             "RefreshBtn",
+                             "SaveBtn",
+                             "FullViewBtn",
+                             "PropertiesBtn",
+                             "PrintBtn",
+                             "AddToFavBtn",
+                             "SearchWeb",
+                             "StyleBtn",
+                             "NewTabBtn",
+                             "UpdateSelChannelMenu",
+                             "UpdateSelTypeAllChannelMenu",
+                             "UpdateAllChannelMenu",
+                             "StopFreshThreadMenu",
+                             "AddChannelMneu",
+                             "NewChannelMenu",
+                             "NewChannelDirMenu",
+                             "DelChannelMenu",
+                             "ReNameChannelMenu",
+                             "FullExpandChannelMenu",
+                             "FullCollapseChannelMenu",
+                             "ChannelPropertyMenu",
+                             "ChannelSourcrMenu",
+                             "RefreshChannelMenu",
+                             "ImportOPMLMenu",
+                             "ToOPMLMenu",
+                             "ExportSelectedMenu",
+                             "ExportAllChannelMenu",
+                             "LanguageMenu",
+                             "InterfaceStyleMenu",
+                             "NomalStyleMenu",
+                             "StyleManagerMenu",
+                             "DownLoadNewStyleMenu",
+                             "CloseCurrentPageMenu",
+                             "CloseAllPageMenu",
+                             "MinimizeMenu",
+                             "RestoreMenu",
+                             "UpdateAllMenu",
+                             "ExitMenu",
+                             "NewStuffMenu",
+                             "AddWatchMenu",
+                             "WatchProtMenu",
+                             "DeleteNewsBinMenu",
+                             "DelWatchMenu",
+                             "ReSearchWatchMenu"};
+    for (const char* name : actions) QVERIFY2(form->findChild<QAction*>(name), name);
+    for (const char* name : {"ThreadCheckTimer", "AutoUpdateTimer", "UpdateAtStartTimer"}) {
+      auto* t = form->findChild<QTimer*>(name);
+      QVERIFY2(t && !t->isActive(), name);
+    }
+    QCOMPARE(form->ThreadCheckTimer->interval(), 1000);
+    QCOMPARE(form->AutoUpdateTimer->interval(), 3000);
+  }
+
+  void defaultTextsAreApplied() {
+    auto form = NewForm();
+    // The close button reads "退出" after start-up although its design caption is "关闭".
+    QCOMPARE(form->findChild<QAction*>("CloseBtn")->text(), QString::fromUtf8("退出"));
+    QCOMPARE(form->findChild<QAction*>("ExitMenu")->text(), QString::fromUtf8("退出"));
+    QCOMPARE(form->findChild<QAction*>("DelChannelBtn")->toolTip(), QString::fromUtf8("删除当前所选的频道"));
+    QCOMPARE(form->windowTitle(), QString::fromUtf8("Pelinor -- Torvane工作室"));
+    QCOMPARE(form->findChild<QLabel*>("UrlLabel")->text(), QString::fromUtf8("地址："));
+  }
+
+  void startShowsTreeAndFirstTabs() {
+    auto form = NewForm();
+    TChannelTreeModel* model = form->TreeModel();
+    QCOMPARE(model->rowCount(), 1);
+    QModelIndex root = model->index(0, 0);
+    QCOMPARE(root.data().toString(), QString("RSS Channels"));
+    QCOMPARE(model->rowCount(root), 2);
+    QVERIFY(form->TreeView()->isExpanded(root));
+    QCOMPARE(form->ListPages()->count(), 1);
+    QCOMPARE(form->ListPages()->tabText(0), QString("blank"));
+    QCOMPARE(form->ReaderPages()->count(), 1);
+    QCOMPARE(form->ReaderPages()->tabText(0), QString("about:blank"));
+  }
+
+  void placementDefaultsAndSaving() {
+    auto form = NewForm();
+    QCOMPARE(form->geometry(), QRect(20, 20, 800, 600));
+    form->show();
+    form->setGeometry(40, 50, 700, 500);
+    form->close();
+    QCOMPARE(ReadSetting(MainSetting, "Left"), std::string("40"));
+    QCOMPARE(ReadSetting(MainSetting, "Width"), std::string("700"));
+    QCOMPARE(ReadSetting(MainSetting, "Status"), std::string("N"));
+    auto again = NewForm();
+    QCOMPARE(again->geometry(), QRect(40, 50, 700, 500));
+  }
+
+  void maximizedCloseWritesOnlyStatus() {
+    auto form = NewForm();
+    form->showMaximized();
+    QVERIFY(WaitFor([&] { return form->isMaximized(); }, 2000));
+    form->close();
+    QCOMPARE(ReadSetting(MainSetting, "Status"), std::string("Y"));
+    QCOMPARE(ReadSetting(MainSetting, "Width"), std::string());
+  }
+
+  void badPlacementValueIsReportedOnceAndDefaultUsed() {
+    WriteSetting(MainSetting, "Left", "abc");
+    WriteSetting(MainSetting, "Width", "12x");
+    WriteSetting(MainSetting, "Top", "33");
+    auto form = NewForm();
+    QCOMPARE(form->geometry().left(), 20);
+    QCOMPARE(form->geometry().top(), 33);
+    QCOMPARE(form->geometry().width(), 800);
+    const std::string& log = TErrorReporter::Instance().ErrorLog();
+    QCOMPARE(QString::fromStdString(log).count("Error occur:"), 1);
+    QVERIFY(log.find("abc") != std::string::npos && log.find("12x") != std::string::npos);
+  }
+
+  void channelListThatIsNotXmlStartsEmptyWithMessage() {
+    WriteAll(ChannelsFilePath(), "this is not xml <<<");
+    auto form = NewForm();
+    QCOMPARE(form->TreeModel()->rowCount(), 0);
+    QMessageBox* box = nullptr;
+    QVERIFY(WaitFor([&] {
+      for (auto* b : form->findChildren<QMessageBox*>("InfoBox"))
+        if (b->isVisible()) box = b;
+      return box != nullptr;
+    }));
+    QVERIFY2(box->text().contains(QString::fromStdString(ChannelsFilePath())), qPrintable(box->text()));
+    // Commands on the empty tree do nothing and do not crash.
+    form->NewChannelDirMenuClick();
+    form->DelChannelMenuClick();
+    form->UpdateAllChannelMenuClick();
+    QCOMPARE(ReadAll(ChannelsFilePath()), std::string("this is not xml <<<"));
+  }
+
+  void panelHeaderTogglesTree() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* fav = form->findChild<QWidget*>("Panel_Fav");
+    auto* tree = form->findChild<QWidget*>("TreeView1");
+    form->ShowHideTreeBtnClick();
+    QVERIFY(!tree->isVisible());
+    QTest::qWait(10);
+    QVERIFY(fav->height() > 200);
+    form->ShowHideTreeBtnClick();
+    QTest::qWait(10);
+    QVERIFY(tree->isVisible());
+    QCOMPARE(fav->height(), 70);
+    form->HideLeftTreeBtnClick();
+    QVERIFY(!form->findChild<QWidget*>("Panel_LeftTool")->isVisible());
+    form->HideExpolerBtnClick();
+    QVERIFY(!form->findChild<QWidget*>("Panel_Channel")->isVisible());
+    form->HideExpolerBtnClick();
+    form->HideLeftTreeBtnClick();
+    QVERIFY(form->findChild<QWidget*>("Panel_Channel")->isVisible());
+  }
+
+  void busyNoticeDisablesWindow() {
+    auto form = NewForm();
+    form->show();
+    form->ShowBusyNotice(QString::fromUtf8("正在处理频道信息......"), false);
+    QVERIFY(form->BusyNotice());
+    QCOMPARE(form->BusyNotice()->Text(), QString::fromUtf8("正在处理频道信息......"));
+    QCOMPARE(form->BusyNotice()->size(), QSize(190, 66));
+    QVERIFY(!form->isEnabled());
+    form->HideBusyNotice();
+    QVERIFY(!form->BusyNotice());
+    QVERIFY(form->isEnabled());
+  }
+
+  void errorsWaitForTheLibraryNewestFirst() {
+    auto& reporter = TErrorReporter::Instance();
+    reporter.Report("first");
+    reporter.Report("second");
+    QVERIFY(!reporter.ErrorLog().empty());
+    std::string shown;
+    NubraLibrary::SetResolverForTesting([](const char* name) -> QFunctionPointer {
+      if (std::string(name) != "ShowError") return nullptr;
+      return reinterpret_cast<QFunctionPointer>(
+          +[](QApplication*, const char* text) { qApp->setProperty("ShownError", QString::fromUtf8(text)); });
+    });
+    reporter.Report("third");
+    NubraLibrary::SetResolverForTesting({});
+    shown = qApp->property("ShownError").toString().toStdString();
+    std::string dashes = "\r\n" + std::string(59, '-') + "\r\n";
+    std::string expected =
+        "Error occur:\r\n\tthird" + dashes + "Error occur:\r\n\tsecond" + dashes + "Error occur:\r\n\tfirst" + dashes;
+    QCOMPARE(shown, expected);
+    QVERIFY(reporter.ErrorLog().empty());
+  }
+
+  void exceptionInHandlerReachesReporter() {
+    QTimer::singleShot(0, [] { throw std::runtime_error("handler failed"); });
+    QVERIFY(WaitFor([] { return TErrorReporter::Instance().ErrorLog().find("handler failed") != std::string::npos; },
+                    2000));
+  }
+
+  void singleInstanceLockAndMessages() {
+    TSingleInstance first;
+    QVERIFY(first.TryLock());
+    TSingleInstance second;
+    QVERIFY(!second.TryLock());
+    QVERIFY(first.Listen());
+    QSignalSpy activate(&first, &TSingleInstance::ActivateRequested);
+    QSignalSpy handoff(&first, &TSingleInstance::HandoffFileReady);
+    QVERIFY(TSingleInstance::SendToRunning(ActivateMessage, 1000));
+    QVERIFY(TSingleInstance::SendToRunning(HandoffReadyMessage, 1000));
+    QVERIFY(WaitFor([&] { return activate.count() == 1 && handoff.count() == 1; }, 3000));
+  }
+
+  void handoffMessageReachesWindowSignal() {
+    auto form = NewForm();
+    TSingleInstance instance;
+    QVERIFY(instance.TryLock());
+    form->AttachInstance(&instance);
+    QVERIFY(!instance.IsListening());  // only from the first show
+    form->show();
+    QVERIFY(instance.IsListening());
+    QSignalSpy ready(form.get(), &TVuvEzedMainForm::HandoffFileReady);
+    QVERIFY(TSingleInstance::SendToRunning(HandoffReadyMessage, 1000));
+    QVERIFY(WaitFor([&] { return ready.count() == 1; }, 3000));
+  }
+
+  void closeStopsTimersAndIgnoresLaterCommands() {
+    auto form = NewForm();
+    form->show();
+    form->close();
+    QVERIFY(form->IsClosing());
+    QVERIFY(!form->ThreadCheckTimer->isActive());
+    int tabs = form->ListPages()->count();
+    form->OpenListTab(0, QString());
+    form->NewChannelDirMenuClick();
+    QCOMPARE(form->ListPages()->count(), tabs);
+  }
+
+  void versionNumbers() {
+    QCOMPARE(TVuvEzedMainForm::ParseVersionNumber("1.9"), 1);
+    QCOMPARE(TVuvEzedMainForm::ParseVersionNumber("2"), 2);
+    QCOMPARE(TVuvEzedMainForm::ParseVersionNumber(""), 9999);
+    QCOMPARE(TVuvEzedMainForm::ParseVersionNumber("abc"), 9999);
+  }
+
+  void noUpdateServerMeansNoRequest() {
+    WriteSetting(MainSetting, "AutoCheckNewVersion", "Y");
+    auto form = NewForm();
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(QString::fromStdString(VersionTmpPath())));
+  }
+
+  void secondStartOfTheProgramEndsWithZero() {
+    QString program = QString::fromLatin1(PELINOR_BIN_DIR) + "/pelinor";
+    if (!QFile::exists(program)) QSKIP("pelinor not built");
+    QProcess first;
+    first.setProgram(program);
+    first.start();
+    QVERIFY(first.waitForStarted());
+    QString socket = QString::fromStdString(InstanceSocketPath());
+    QVERIFY(WaitFor([&] { return QFile::exists(socket); }, 20000));
+    QProcess second;
+    second.setProgram(program);
+    second.start();
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    // SIGTERM closes through the normal shutdown: the placement is saved.
+    first.terminate();
+    QVERIFY(first.waitForFinished(15000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(ReadSetting(MainSetting, "Status"), std::string("N"));
+    QCOMPARE(ReadSetting(MainSetting, "Width"), std::string("800"));
+  }
+};
+
+PELINOR_APP_TEST_MAIN(MainWindowTest)
+#include "MainWindow_test.moc"

@@ -1,0 +1,345 @@
+#include "core/channels/ChannelTree.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TestSupport.h"
+#include "core/base/Encoding.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelUpdateAll.h"
+#include "core/channels/OpmlFile.h"
+
+namespace {
+
+// Keeps its own child counts from the notifications alone, the way an item
+// model does, so that a missing or misplaced notification shows as a mismatch.
+class MirrorObserver : public ChannelTreeObserver {
+ public:
+  explicit MirrorObserver(const ChannelTree& t) : tree(t) { Rebuild(); }
+  void BeginReset() override { ++open; }
+  void EndReset() override {
+    --open;
+    Rebuild();
+  }
+  void BeginInsert(NodeId p, int first, int last) override {
+    ++open;
+    pending = {p, last - first + 1};
+    firstRow = first;
+  }
+  void EndInsert() override {
+    --open;
+    counts[pending.first] += pending.second;
+    // A view asks inserted rows for their own children.
+    for (int r = firstRow; r < firstRow + pending.second; ++r) {
+      NodeId added = tree.ChildAt(pending.first, r);
+      counts[added] = tree.ChildCount(added);
+    }
+  }
+  void BeginRemove(NodeId p, int first, int last) override {
+    ++open;
+    pending = {p, -(last - first + 1)};
+  }
+  void EndRemove() override {
+    --open;
+    counts[pending.first] += pending.second;
+  }
+  void BeginMove(NodeId sp, int, NodeId dp, int) override {
+    ++open;
+    counts[sp] -= 1;
+    counts[dp] += 1;
+  }
+  void EndMove() override { --open; }
+  void NodeChanged(NodeId) override { ++changes; }
+
+  void Rebuild() {
+    counts.clear();
+    for (NodeId id = tree.Root(); id != NoNode; id = tree.NextInTreeOrder(id)) counts[id] = tree.ChildCount(id);
+  }
+  // Every live node's count as the tree has it.
+  void ExpectInStep() const {
+    EXPECT_EQ(open, 0);
+    for (NodeId id = tree.Root(); id != NoNode; id = tree.NextInTreeOrder(id)) {
+      auto it = counts.find(id);
+      int have = it == counts.end() ? 0 : it->second;
+      EXPECT_EQ(have, tree.ChildCount(id)) << tree.Caption(id);
+    }
+  }
+
+  const ChannelTree& tree;
+  std::map<NodeId, int> counts;
+  std::pair<NodeId, int> pending;
+  int firstRow = 0;
+  int open = 0;
+  int changes = 0;
+};
+
+class ChannelTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file = home.data() + "channels.opml";
+    WriteAll(file, ReadAll(FixturePath("opml/tree.opml")));
+    ASSERT_TRUE(tree.LoadChannelTree());
+    tree.AddObserver(&mirror);
+    mirror.Rebuild();
+  }
+  void TearDown() override { mirror.ExpectInStep(); }
+
+  // Captions of the whole tree in tree order.
+  std::vector<std::string> Walk() const {
+    std::vector<std::string> out;
+    for (NodeId id = tree.Root(); id != NoNode; id = tree.NextInTreeOrder(id)) out.push_back(tree.Caption(id));
+    return out;
+  }
+  NodeId Named(const std::string& name) {
+    NodeId id = tree.FindNodeByName(name);
+    EXPECT_NE(id, NoNode) << name;
+    return id;
+  }
+
+  TempHome home;
+  std::string file;
+  ChannelTree tree{home.data() + "channels.opml"};
+  MirrorObserver mirror{tree};
+};
+
+using Captions = std::vector<std::string>;
+
+TREE_INFO_OPMLSTRUCT NewFolderRecord() {
+  TREE_INFO_OPMLSTRUCT r;
+  r.text = r.title = "New Channels";
+  return r;
+}
+
+TEST_F(ChannelTreeTest, LoadsOneLevelAndFoldersOnDemand) {
+  EXPECT_EQ(Walk(), (Captions{"RSS Channels", "News", "TempListChild", "A", "TempListChild", "A", "TempListChild",
+                              "Solo", "Say \"hi\", all", "新闻(1/2)"}));
+  NodeId root = tree.Root();
+  EXPECT_EQ(tree.Node(root)->state, NodeState::Root);
+  EXPECT_EQ(tree.Selected(), root);
+  NodeId news = tree.FirstChild(root);
+  EXPECT_EQ(tree.Node(news)->state, NodeState::Folder);
+  EXPECT_TRUE(tree.HasPlaceholder(news));
+
+  ASSERT_TRUE(tree.LoadSubtree(news));
+  EXPECT_FALSE(tree.HasPlaceholder(news));
+  EXPECT_EQ(tree.ChildCount(news), 3);
+  EXPECT_EQ(tree.Caption(tree.ChildAt(news, 0)), "Sport(3/20)");
+  NodeId local = tree.ChildAt(news, 2);
+  EXPECT_TRUE(tree.HasPlaceholder(local));  // each expansion reads one level
+  EXPECT_EQ(tree.Node(tree.ChildAt(news, 1))->state, NodeState::Leaf);
+  EXPECT_TRUE(tree.LoadSubtree(news));  // already read: nothing happens
+  EXPECT_EQ(tree.ChildCount(news), 3);
+  EXPECT_FALSE(tree.FullyLoaded());
+}
+
+TEST_F(ChannelTreeTest, LoadAllFoldersReadsEveryLevelAndReloadForgetsIt) {
+  ASSERT_TRUE(tree.LoadAllFolders());
+  EXPECT_TRUE(tree.FullyLoaded());
+  // Both folders named "A" are read through the path "A", which names the first of them.
+  EXPECT_EQ(Walk(), (Captions{"RSS Channels", "News", "Sport(3/20)", "Top (US)", "Local", "Town", "A", "x", "A", "x",
+                              "Solo", "Say \"hi\", all", "新闻(1/2)"}));
+  NodeId town = Named("Town");
+  ASSERT_TRUE(tree.LoadChannelTree());
+  EXPECT_FALSE(tree.FullyLoaded());
+  EXPECT_FALSE(tree.Exists(town));  // identities are never reused
+  EXPECT_EQ(tree.FindNodeByName("Town"), NoNode);
+}
+
+TEST_F(ChannelTreeTest, EveryNodePathFindsItsOwnOutline) {
+  ASSERT_TRUE(tree.LoadAllFolders());
+  EXPECT_EQ(tree.NodePath(tree.Root()), "");
+  EXPECT_EQ(tree.NodePath(Named("Sport")), R"("News","Sport")");
+  int checked = 0;
+  for (NodeId id = tree.NextInTreeOrder(tree.Root()); id != NoNode; id = tree.NextInTreeOrder(id)) {
+    const ChannelNode* n = tree.Node(id);
+    // A channel inside the same-named folders "A" is looked up through the last of them, which lacks "x".
+    if (n->info.text == "x") continue;
+    EXPECT_EQ(GetOutlineAttr(file, tree.NodePath(id), "title"), n->info.title) << tree.NodePath(id);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 10);
+}
+
+TEST_F(ChannelTreeTest, FindNodeByNameCutsTheCaptionAtTheFirstParenthesis) {
+  ASSERT_TRUE(tree.LoadAllFolders());
+  EXPECT_EQ(tree.Caption(Named("Sport")), "Sport(3/20)");
+  EXPECT_EQ(tree.Node(Named("Top "))->info.text, "Top (US)");
+  EXPECT_EQ(tree.FindNodeByName("Top (US)"), NoNode);
+  EXPECT_EQ(tree.FindNodeByName("Top"), NoNode);
+  EXPECT_EQ(tree.Caption(Named("Solo")), "Solo");       // unread without total: no suffix
+  EXPECT_EQ(Named("A"), tree.ChildAt(tree.Root(), 1));  // the first in tree order
+  EXPECT_EQ(Named("RSS Channels"), tree.Root());
+  ASSERT_TRUE(tree.LoadChannelTree());
+  EXPECT_EQ(tree.FindNodeByName("TempListChild"), NoNode);
+}
+
+TEST_F(ChannelTreeTest, TreeOrderSkipsPastDeletedSubtrees) {
+  ASSERT_TRUE(tree.LoadAllFolders());
+  NodeId news = Named("News"), local = Named("Local");
+  EXPECT_EQ(tree.NextAfterSubtree(news), tree.ChildAt(tree.Root(), 1));
+  EXPECT_EQ(tree.NextAfterSubtree(Named("Town")), tree.ChildAt(tree.Root(), 1));
+  EXPECT_EQ(tree.NextInTreeOrder(Named("新闻")), NoNode);
+  EXPECT_TRUE(tree.IsInSubtree(Named("Town"), news));
+  EXPECT_FALSE(tree.IsInSubtree(news, local));
+
+  EXPECT_FALSE(tree.DeleteNode(tree.Root()));
+  ASSERT_TRUE(tree.DeleteNode(Named("Town")));
+  EXPECT_EQ(tree.Node(local)->state, NodeState::Leaf);  // emptied folder shows a leaf
+  ASSERT_TRUE(tree.DeleteNode(news));
+  EXPECT_FALSE(tree.Exists(local));
+  EXPECT_EQ(tree.NodeCount(), 8u);
+}
+
+TEST_F(ChannelTreeTest, MoveSelectedSiblingsIntoALeaf) {
+  ASSERT_TRUE(tree.LoadSubtree(Named("News")));
+  NodeId sport = Named("Sport"), top = Named("Top "), solo = Named("Solo");
+  tree.SetSelection(top, {sport, top});
+  ASSERT_TRUE(tree.MoveSelectedInto(solo));
+  EXPECT_EQ(tree.Node(solo)->state, NodeState::Folder);
+  EXPECT_EQ(tree.ChildAt(solo, 0), sport);  // identities survive a move
+  EXPECT_EQ(tree.ChildAt(solo, 1), top);
+  EXPECT_EQ(tree.Selected(), solo);
+  EXPECT_EQ(GetOutlineAttr(file, R"("Solo","Sport")", "allinfo"), "20");
+  EXPECT_EQ(GetOutlineAttr(file, R"x("Solo","Top (US)")x", "xmlUrl"), "http://127.0.0.1/top.xml");
+  EXPECT_EQ(GetOutlineAttr(file, R"("News","Sport")", "text"), "");
+
+  // Moving the last child out of a folder turns the old folder into a leaf.
+  ASSERT_TRUE(tree.LoadSubtree(Named("Local")));
+  tree.Select(Named("Town"));
+  ASSERT_TRUE(tree.MoveSelectedInto(solo));
+  EXPECT_EQ(tree.Node(Named("Local"))->state, NodeState::Leaf);
+  EXPECT_EQ(GetOutlineAttr(file, R"("Solo","Town")", "text"), "Town");
+}
+
+TEST_F(ChannelTreeTest, RefusedMovesChangeNothing) {
+  ASSERT_TRUE(tree.LoadAllFolders());
+  const std::string before = ReadAll(file);
+  NodeId news = Named("News"), sport = Named("Sport"), local = Named("Local");
+  struct Case {
+    const char* what;
+    std::vector<NodeId> selected;
+    NodeId folder;
+  };
+  const Case cases[] = {
+      {"root with a channel", {tree.Root(), news}, Named("Solo")},
+      {"into their own parent", {sport}, news},
+      {"a folder into its own sub-folder", {news}, local},
+      {"a folder into itself", {news}, news},
+  };
+  for (const auto& c : cases) {
+    tree.SetSelection(c.selected.front(), c.selected);
+    EXPECT_FALSE(tree.MoveSelectedInto(c.folder)) << c.what;
+    for (NodeId id : c.selected) EXPECT_FALSE(tree.Node(id)->moveMark) << c.what;
+  }
+  EXPECT_FALSE(tree.MoveNodeInto(news, local));
+  EXPECT_FALSE(tree.MoveNodeInto(tree.Root(), news));
+  EXPECT_EQ(ReadAll(file), before);
+  EXPECT_EQ(tree.Parent(local), news);
+}
+
+TEST_F(ChannelTreeTest, MoveIntoAnUnreadFolderReadsItFirst) {
+  NodeId news = tree.FirstChild(tree.Root());
+  NodeId solo = Named("Solo");
+  ASSERT_TRUE(tree.MoveNodeInto(solo, news));
+  EXPECT_FALSE(tree.HasPlaceholder(news));
+  EXPECT_EQ(tree.ChildCount(news), 4);
+  EXPECT_EQ(tree.ChildAt(news, 3), solo);
+  EXPECT_EQ(GetOutlineAttr(file, R"("News","Solo")", "xmlUrl"), "http://127.0.0.1/solo.xml");
+}
+
+TEST_F(ChannelTreeTest, QuotedNamesAreEditedInTheFile) {
+  NodeId quoted = Named("Say \"hi\", all");
+  tree.Select(quoted);
+  ASSERT_TRUE(tree.MoveSelectedInto(Named("Solo")));
+  EXPECT_EQ(GetOutlineAttr(file, tree.NodePath(quoted), "title"), "quoted");
+}
+
+TEST_F(ChannelTreeTest, SiteIconsAreShownOnlyWhenTheyArePictures) {
+  const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+  WriteAll(GetIconFolder() + "{GOOD}.ico", std::string(png.data(), 16));
+  WriteAll(GetIconFolder() + "{HTML}.ico", "<html>not found</html>");
+  ASSERT_TRUE(SetOutlineAttr(file, R"("Solo")", "lid", "{GOOD}"));
+  ASSERT_TRUE(SetOutlineAttr(file, R"("新闻")", "lid", "{HTML}"));
+  ASSERT_TRUE(tree.LoadChannelTree());
+  EXPECT_EQ(tree.Node(Named("Solo"))->state, NodeState::OwnIcon);
+  EXPECT_EQ(tree.Node(Named("Solo"))->iconFile, GetIconFolder() + "{GOOD}.ico");
+  EXPECT_EQ(tree.Node(Named("新闻"))->state, NodeState::Leaf);
+  EXPECT_FALSE(LoadChannelIcon(GetIconFolder() + "{HTML}.ico"));
+  EXPECT_FALSE(LoadChannelIcon(GetIconFolder() + "{NONE}.ico"));
+
+  // The GUI's loader has the last word.
+  tree.SetIconLoader([](const std::string&) { return false; });
+  ASSERT_TRUE(tree.LoadChannelTree());
+  EXPECT_EQ(tree.Node(Named("Solo"))->state, NodeState::Leaf);
+  EXPECT_FALSE(tree.SetIcon(Named("Solo"), GetIconFolder() + "{GOOD}.ico"));
+}
+
+TEST_F(ChannelTreeTest, UnreadableFileKeepsTheTree) {
+  NodeId news = Named("News");
+  WriteAll(file, "<opml><body>");
+  std::string error;
+  EXPECT_FALSE(tree.LoadChannelTree(&error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(tree.Exists(news));
+  EXPECT_FALSE(tree.LoadSubtree(news));
+  EXPECT_TRUE(tree.HasPlaceholder(news));
+}
+
+// A list nested far deeper than any real one (a broken or hostile OPML import)
+// is read down to the depth limit at once, and the options dialog's change of
+// every channel still reaches the channel at the bottom.
+TEST_F(ChannelTreeTest, ListNestedTwoHundredThousandLevelsDeep) {
+  const int depth = 200000;
+  std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><opml><body>";
+  for (int i = 0; i < depth; ++i) opml += "<outline text=\"f\">";
+  opml += "<outline text=\"bottom\" xmlUrl=\"http://127.0.0.1/x.xml\"/>";
+  for (int i = 0; i < depth; ++i) opml += "</outline>";
+  WriteAll(file, opml + "</body></opml>");
+  ASSERT_TRUE(tree.LoadChannelTree());
+  ASSERT_TRUE(tree.LoadAllFolders());
+  EXPECT_EQ(tree.NodeCount(), static_cast<size_t>(MaxTreeDepth) + 1);  // the root and one folder a level
+  NodeId deepest = tree.FirstChild(tree.Root());
+  while (tree.ChildCount(deepest) > 0) deepest = tree.FirstChild(deepest);
+  EXPECT_EQ(tree.Node(deepest)->state, NodeState::Folder);
+  EXPECT_FALSE(tree.HasPlaceholder(deepest));
+
+  std::string error;
+  int changed = 0;
+  ASSERT_TRUE(SetUpdateOfAllChannels(file, "Y", "30", error, &changed)) << error;
+  EXPECT_EQ(changed, 1);
+  EXPECT_NE(ReadAll(file).find("xmlUrl=\"http://127.0.0.1/x.xml\" autoupdate=\"Y\" updateinterval=\"30\""),
+            std::string::npos);
+}
+
+TEST_F(ChannelTreeTest, ListInALegacyEncodingLoads) {
+  std::string gb;
+  ASSERT_TRUE(
+      FromUtf8("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<opml><body>"
+               "<outline text=\"新闻\"><outline text=\"体育\" unreadinfo=\"1\" allinfo=\"2\"/></outline>"
+               "</body></opml>",
+               "gb2312", gb));
+  WriteAll(file, gb);
+  ASSERT_TRUE(tree.LoadChannelTree());
+  ASSERT_TRUE(tree.LoadAllFolders());
+  EXPECT_EQ(tree.Caption(Named("体育")), "体育(1/2)");
+  EXPECT_EQ(tree.NodePath(Named("体育")), "\"新闻\",\"体育\"");
+}
+
+TEST_F(ChannelTreeTest, RecordsAndStatesNotifyTheView) {
+  NodeId solo = Named("Solo");
+  int before = mirror.changes;
+  TREE_INFO_OPMLSTRUCT r = tree.Node(solo)->info;
+  r.allinfo = "7";
+  r.unreadinfo = "7";
+  tree.SetRecord(solo, r);
+  EXPECT_EQ(tree.Caption(solo), "Solo(7/7)");
+  tree.SetState(solo, NodeState::Updating);
+  tree.SetState(solo, NodeState::Updating);  // no change, no notice
+  EXPECT_EQ(mirror.changes, before + 2);
+  NodeId added = tree.AddRecordNode(solo, NewFolderRecord());
+  EXPECT_EQ(tree.Parent(added), solo);
+  EXPECT_EQ(tree.RestingState(solo), NodeState::Folder);
+}
+
+}  // namespace

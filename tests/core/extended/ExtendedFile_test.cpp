@@ -1,0 +1,102 @@
+#include "core/extended/ExtendedFile.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+
+TEST(ExtendedFile, MissingFileIsCreatedWithTwoPlainRoots) {
+  TempHome home;
+  std::string path = ExtendedFilePath();
+  ASSERT_FALSE(FileExists(path));
+  ASSERT_TRUE(EnsureExtendedFile(path));
+  std::string text = ReadAll(path);
+  EXPECT_EQ(text, ExtendedTemplate);
+  EXPECT_EQ(text.substr(0, 40), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+  EXPECT_EQ(text.substr(text.size() - 13), "</Extended>\r\n");
+  std::vector<ExtendedNode> nodes;
+  std::string error;
+  ASSERT_TRUE(LoadExtendedNodes(path, nodes, error)) << error;
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].caption, "剪报室");
+  EXPECT_EQ(nodes[1].caption, "监视室");
+  // The built-in roots spell the type attribute differently, so they are untyped.
+  EXPECT_EQ(nodes[0].image, 0);
+  EXPECT_EQ(nodes[0].record.extendedtype, "");
+  EXPECT_TRUE(nodes[0].children.empty());
+}
+
+TEST(ExtendedFile, ExistingFileIsNeverReplaced) {
+  TempHome home;
+  std::string path = ExtendedFilePath();
+  WriteAll(path, "<Extended><body><outline text=");
+  ASSERT_TRUE(EnsureExtendedFile(path));
+  EXPECT_EQ(ReadAll(path), "<Extended><body><outline text=");
+  std::vector<ExtendedNode> nodes(1);
+  nodes[0].caption = "kept";
+  std::string error;
+  EXPECT_FALSE(LoadExtendedNodes(path, nodes, error));
+  EXPECT_NE(error.find("Extended.ext"), std::string::npos);
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0].caption, "kept");
+}
+
+TEST(ExtendedFile, CaptionsIconsAndLevels) {
+  TempHome home;
+  std::string path = ExtendedFilePath();
+  WriteAll(path,
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Extended><body>"
+           "<outline text=\"剪报室\" extendedtype=\"Stuff\" nodetype=\"ROOT\">"
+           "<outline text=\"Keep\" extendedtype=\"Stuff\" path=\"Keep\" unreadinfo=\"1\" allinfo=\"3\">"
+           "<outline text=\"Deep\"/></outline>"
+           "<outline text=\"Half\" extendedtype=\"Stuff\" unreadinfo=\"1\"/></outline>"
+           "<outline text=\"监视室\" extendedtype=\"Watch\" nodetype=\"ROOT\">"
+           "<outline text=\"Top (US)\" extendedtype=\"Watch\" path=\"Top (US)\" keywords=\"a,b\" location=\"10\""
+           " options=\"001\"/></outline>"
+           "<other text=\"x\"/></body></Extended>");
+  std::vector<ExtendedNode> nodes;
+  std::string error;
+  ASSERT_TRUE(LoadExtendedNodes(path, nodes, error)) << error;
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].caption, "剪报室");
+  EXPECT_EQ(nodes[0].image, 8);
+  EXPECT_EQ(nodes[1].caption, "监视");  // the language default of a typed watch root
+  EXPECT_EQ(nodes[1].image, 9);
+  ASSERT_EQ(nodes[0].children.size(), 2u);
+  EXPECT_EQ(nodes[0].children[0].caption, "Keep(1/3)");
+  EXPECT_TRUE(nodes[0].children[0].children.empty());  // a third level is not shown
+  EXPECT_EQ(nodes[0].children[1].caption, "Half");
+  const EXTENDED_TREE_INFO_STRUCT& w = nodes[1].children[0].record;
+  EXPECT_EQ(w.keywords, "a,b");
+  EXPECT_EQ(w.location, "10");
+  EXPECT_EQ(w.options, "001");
+  EXPECT_EQ(ItemFileOf(w), ExtendedFolder() + "Top (US).wah");
+  EXPECT_EQ(ItemFileOf(nodes[0].children[0].record), ExtendedFolder() + "Keep.bin");
+  EXPECT_EQ(ItemFileOf(nodes[0].children[1].record), "");
+  EXPECT_EQ(OutlinePathOf(w), "监视室,\"Top (US)\"");
+
+  EXPECT_EQ(FindExtendedNode(nodes, "Keep"), &nodes[0].children[0]);
+  EXPECT_EQ(FindExtendedNode(nodes, "Top (US)"), nullptr);
+  EXPECT_EQ(FindExtendedNode(nodes, "Top "), &nodes[1].children[0]);
+}
+
+TEST(ExtendedFile, UnsafeNames) {
+  struct Case {
+    std::string name;
+    ExtendedNameFault fault;
+  } cases[] = {
+      {"", ExtendedNameFault::Empty},
+      {"Good name (1)", ExtendedNameFault::None},
+      {"中文名称", ExtendedNameFault::None},
+      {"a/b", ExtendedNameFault::Unsafe},
+      {".hidden", ExtendedNameFault::Unsafe},
+      {"..", ExtendedNameFault::Unsafe},
+      {"tab\there", ExtendedNameFault::Unsafe},
+      {"del\x7F", ExtendedNameFault::Unsafe},
+      {std::string(100, 'a'), ExtendedNameFault::None},
+      {std::string(101, 'a'), ExtendedNameFault::Unsafe},
+      {"名" + std::string(98, 'a'), ExtendedNameFault::Unsafe},  // 101 bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckExtendedName(c.name), c.fault) << c.name;
+}

@@ -1,0 +1,196 @@
+#include "core/extended/Watch.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/base/Encoding.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+#include "core/xml/XmlFile.h"
+
+namespace {
+EXTENDED_TREE_INFO_STRUCT MakeWatch(const std::string& name, const std::string& keywords,
+                                    const std::string& location = "11", const std::string& options = "100") {
+  EXTENDED_TREE_INFO_STRUCT w;
+  w.text = name;
+  w.path = name;
+  w.extendedtype = WatchType;
+  w.keywords = keywords;
+  w.location = location;
+  w.options = options;
+  return w;
+}
+
+std::string Item(const std::string& title, const std::string& link, const std::string& description) {
+  return "<item><title><![CDATA[" + title + " ]]></title><link>" + link + "</link><description><![CDATA[" +
+         description + " ]]></description></item>\n";
+}
+
+std::string Feed(const std::string& items, const std::string& encoding = "UTF-8") {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding +
+         "\"?>\n<rss version=\"2.0\">\n<channel>\n<title>Feed</title>\n" + items + "</channel>\n</rss>\n";
+}
+
+std::vector<std::string> Titles(const std::string& wah) {
+  pugi::xml_document doc;
+  std::string enc, error;
+  EXPECT_TRUE(LoadXmlFile(wah, doc, enc, error)) << error;
+  std::vector<std::string> titles;
+  for (pugi::xml_node i : doc.child("rss").child("channel").children("item"))
+    titles.push_back(NodeText(i.child("title")));
+  return titles;
+}
+
+void WriteExtended(const std::string& outlines) {
+  WriteAll(ExtendedFilePath(),
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Extended version=\"1.0\"><body>"
+           "<outline text=\"剪报室\" ExtendedType=\"Stuff\"><outline text=\"Bin\" path=\"Bin\" extendedtype=\"Stuff\"/>"
+           "</outline><outline text=\"监视室\" ExtendedType=\"Watch\">" +
+               outlines + "</outline></body></Extended>\r\n");
+}
+}  // namespace
+
+TEST(Watch, CollectsMatchingItemsIntoANewFile) {
+  TempHome home;
+  std::string feed = FeedsFolder() + "a.xml";
+  WriteAll(feed, Feed(Item("Linux 6.0 released", "l1", "kernel news") + Item("Linuxes", "l2", "nothing") +
+                      "<item><title>Linux without description</title><link>l3</link></item>\n" +
+                      Item("Other", "l4", "about linux today")));
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("Tux & Co", "Linux");
+  w.path = "Tux";
+  EXPECT_EQ(SearchFileForWatch(feed, w), 2);
+  std::string text = ReadAll(ExtendedFolder() + "Tux.wah");
+  EXPECT_NE(text.find("\r\n      <title>Tux &amp; Co</title>\r\n"), std::string::npos);
+  EXPECT_EQ(Titles(ExtendedFolder() + "Tux.wah"), (std::vector<std::string>{"Linux 6.0 released ", "Other "}));
+}
+
+TEST(Watch, NoMatchLeavesTheNewFileEmptyAndShortFeedsAreSkipped) {
+  TempHome home;
+  std::string feed = FeedsFolder() + "a.xml";
+  WriteAll(feed, Feed(Item("Nothing", "l1", "here")));
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "absent");
+  EXPECT_EQ(SearchFileForWatch(feed, w), 0);
+  std::string created = ReadAll(ExtendedFolder() + "W.wah");
+  EXPECT_TRUE(Titles(ExtendedFolder() + "W.wah").empty());
+  WriteAll(feed, "<rss><channel><item><title>absent</title><description>absent</description></item></channel></rss>");
+  EXPECT_EQ(SearchFileForWatch(feed, w), 0);  // one line only
+  EXPECT_EQ(SearchFileForWatch(FeedsFolder() + "missing.xml", w), 0);
+  EXPECT_EQ(ReadAll(ExtendedFolder() + "W.wah"), created);
+}
+
+TEST(Watch, MatchesDecodedTextOfNonUtf8Feeds) {
+  TempHome home;
+  std::string feed = FeedsFolder() + "gb.xml";
+  WriteAll(feed, ReadAll(FixturePath("extended/gb2312-feed.xml")));
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("中文", "新闻");
+  EXPECT_EQ(SearchFileForWatch(feed, w), 1);
+  EXPECT_EQ(Titles(ExtendedFolder() + "中文.wah"), (std::vector<std::string>{"今日新闻 "}));
+  // Big5 as well.
+  std::string big5;
+  ASSERT_TRUE(FromUtf8(Feed(Item("臺灣新聞", "b1", "內容"), "big5"), "big5", big5));
+  WriteAll(FeedsFolder() + "b5.xml", big5);
+  EXTENDED_TREE_INFO_STRUCT t = MakeWatch("台", "新聞");
+  EXPECT_EQ(SearchFileForWatch(FeedsFolder() + "b5.xml", t), 1);
+}
+
+TEST(Watch, AnItemAlreadyCollectedIsNotAddedAgain) {
+  TempHome home;
+  std::string feed = FeedsFolder() + "a.xml";
+  WriteAll(feed, Feed(Item("Linux one", "l1", "x") + Item("Linux one", "l1", "x")));
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
+  EXPECT_EQ(SearchFileForWatch(feed, w), 1);
+  EXPECT_EQ(SearchFileForWatch(feed, w), 0);
+  // Same title, other link: a different item.
+  WriteAll(feed, Feed(Item("Linux one", "l2", "x")));
+  EXPECT_EQ(SearchFileForWatch(feed, w), 1);
+  EXPECT_EQ(Titles(ExtendedFolder() + "W.wah").size(), 2u);
+}
+
+TEST(Watch, UnsafePathFromTheFileWritesNothing) {
+  TempHome home;
+  std::string feed = FeedsFolder() + "a.xml";
+  WriteAll(feed, Feed(Item("Linux", "l1", "x")));
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
+  w.path = "../../escape";
+  EXPECT_EQ(SearchFileForWatch(feed, w), -1);
+  EXPECT_FALSE(FileExists(ExtendedFolder() + "../../escape.wah"));
+}
+
+TEST(Watch, SearchWatchRunsOverTheFeedsFolderAndStoresCounts) {
+  TempHome home;
+  WriteExtended(
+      "<outline text=\"W\" path=\"W\" extendedtype=\"Watch\" keywords=\"linux\" location=\"11\" options=\"100\"/>");
+  WriteAll(FeedsFolder() + "a.xml", Feed(Item("Linux a", "a", "x")));
+  WriteAll(FeedsFolder() + "b.xml", Feed(Item("Linux b", "b", "x") + Item("Other", "o", "x")));
+  WriteAll(FeedsFolder() + "c.xml", "<rss>linux</rss>");  // under 50 bytes
+  WriteAll(FeedsFolder() + "d.xml_", Feed(Item("Linux d", "d", "x")));
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
+  std::vector<std::string> seen;
+  EXPECT_TRUE(SearchWatch(w, [&](const std::string& name) {
+    seen.push_back(name);
+    return true;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a.xml", "b.xml"}));
+  EXPECT_EQ(w.allinfo, "2");
+  EXPECT_EQ(w.unreadinfo, "2");
+  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "allinfo"), "2");
+  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "unreadinfo"), "2");
+  // Stopping after the first file.
+  std::remove((ExtendedFolder() + "W.wah").c_str());
+  EXPECT_FALSE(SearchWatch(w, [](const std::string&) { return false; }));
+  EXPECT_EQ(w.allinfo, "1");
+}
+
+TEST(Watch, SearchWatchesInFileRunsEveryWatch) {
+  TempHome home;
+  WriteExtended(
+      "<outline text=\"A\" path=\"A\" extendedtype=\"Watch\" keywords=\"alpha\" location=\"11\" options=\"100\"/>"
+      "<outline text=\"B\" path=\"B\" extendedtype=\"Watch\" keywords=\"beta,gamma\" location=\"01\" options=\"001\"/>"
+      "<outline text=\"NoPath\" extendedtype=\"Watch\" keywords=\"alpha\" location=\"11\"/>");
+  std::string feed = FeedsFolder() + "f.xml";
+  WriteAll(feed, Feed(Item("alpha", "1", "beta gamma") + Item("beta", "2", "gamma")));
+  std::vector<EXTENDED_TREE_INFO_STRUCT> done = SearchWatchesInFile(feed);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].text, "A");
+  EXPECT_EQ(done[0].allinfo, "1");
+  EXPECT_EQ(done[1].text, "B");
+  EXPECT_EQ(done[1].allinfo, "1");  // all words in the description: only the first item
+  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("B"), "allinfo"), "1");
+  // A second changed download with the same items adds nothing.
+  done = SearchWatchesInFile(feed);
+  EXPECT_EQ(done[0].allinfo, "1");
+  // A malformed extended file: nothing runs, nothing is thrown.
+  WriteAll(ExtendedFilePath(), "<Extended>");
+  EXPECT_TRUE(SearchWatchesInFile(feed).empty());
+}
+
+TEST(Watch, SearchWatchCollectsAnItemOnceOverFeedsAndEarlierSearches) {
+  TempHome home;
+  WriteExtended(
+      "<outline text=\"W\" path=\"W\" extendedtype=\"Watch\" keywords=\"linux\" location=\"11\" options=\"100\"/>");
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
+  WriteAll(FeedsFolder() + "a.xml", Feed(Item("Linux shared", "s", "x") + Item("Linux a", "a", "x")));
+  ASSERT_TRUE(SearchWatch(w));
+  EXPECT_EQ(w.allinfo, "2");
+  // The same item reaches a second feed; a new one comes with it.
+  WriteAll(FeedsFolder() + "b.xml", Feed(Item("Linux shared", "s", "x") + Item("Linux b", "b", "x")));
+  ASSERT_TRUE(SearchWatch(w));
+  EXPECT_EQ(Titles(ExtendedFolder() + "W.wah"), (std::vector<std::string>{"Linux shared ", "Linux a ", "Linux b "}));
+  EXPECT_EQ(w.allinfo, "3");
+}
+
+TEST(Watch, AWatchFileThatIsNotXmlIsLeftAsItIs) {
+  TempHome home;
+  WriteExtended(
+      "<outline text=\"W\" path=\"W\" extendedtype=\"Watch\" keywords=\"linux\" location=\"11\" options=\"100\"/>");
+  std::string feed = FeedsFolder() + "a.xml";
+  WriteAll(feed, Feed(Item("Linux a", "a", "x")));
+  const std::string junk = "not xml at all\r\nsecond line\r\nthird line\r\nfourth line\r\n";
+  WriteAll(ExtendedFolder() + "W.wah", junk);
+  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
+  EXPECT_EQ(SearchFileForWatch(feed, w), -1);
+  SearchWatch(w);
+  SearchWatchesInFile(feed);
+  EXPECT_EQ(ReadAll(ExtendedFolder() + "W.wah"), junk);
+}

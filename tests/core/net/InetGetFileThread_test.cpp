@@ -1,0 +1,359 @@
+#include "core/net/InetGetFileThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "LoopbackHttpServer.h"
+#include "TestSupport.h"
+#include "TinyProxy.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/base/Utils.h"
+#include "core/net/DownloadQueue.h"
+#include "core/settings/Settings.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kFeed = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title></channel></rss>";
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.ServeText("/feed.xml", kFeed);
+    server.ServeText("/favicon.ico", kPng, "image/x-icon");
+  }
+  std::unique_ptr<TInetGetFileThread> Run(const std::string& url, const std::string& target = "") {
+    auto t = std::make_unique<TInetGetFileThread>(target.empty() ? Target() : target, url);
+    t->Execute();
+    return t;
+  }
+  std::string Target() const { return FeedsFolder() + "{0000-LID}.xml_"; }
+
+  TempHome home;
+  LoopbackHttpServer server;
+};
+
+TEST_F(DownloadTest, WritesTheFeedAndTheSiteIcon) {
+  auto t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  EXPECT_EQ(ReadAll(Target()), kFeed);
+  EXPECT_EQ(t->BaseName, "{0000-LID}");
+  EXPECT_EQ(t->SiteRoot, server.Url("/"));
+  EXPECT_EQ(t->IconFile, GetIconFolder() + "{0000-LID}.ico");
+  EXPECT_EQ(ReadAll(t->IconFile), kPng);
+  EXPECT_EQ(server.RequestCount("/feed.xml"), 1);
+  EXPECT_EQ(server.RequestCount("/favicon.ico"), 1);
+  EXPECT_EQ(t->Feed.httpStatus, 200);
+  EXPECT_EQ(t->Feed.Header("content-type"), "text/xml");
+}
+
+TEST_F(DownloadTest, NamesFollowTheTargetFile) {
+  EXPECT_EQ(TInetGetFileThread(FeedsFolder() + "cache.xml", "http://x/").BaseName, "cache");
+  auto t = Run(server.Url("/feed.xml"), CacheFeedPath());
+  EXPECT_EQ(t->IconFile, GetIconFolder() + "cache.ico");
+  TInetGetFileThread fresh("", "http://127.0.0.1/");
+  EXPECT_EQ(fresh.TargetFile, FeedsFolder() + fresh.BaseName + ".xml");
+  EXPECT_EQ(fresh.BaseName.size(), 38u);
+  EXPECT_EQ(fresh.ResultCode, DownloadOk);
+}
+
+TEST(DownloadNames, SiteRootAndHost) {
+  EXPECT_EQ(SiteRootOf("http://example.org:8080/a/b.xml"), "http://example.org:8080/");
+  EXPECT_EQ(SiteRootOf("https://h/"), "https://h/");
+  EXPECT_EQ(SiteRootOf("http://h"), "");
+  EXPECT_EQ(HostOf("http://user@Example.org:81/x?y"), "Example.org");
+  EXPECT_EQ(HostOf("http://[::1]:80/"), "::1");
+  EXPECT_EQ(HostOf("not a url"), "");
+  EXPECT_EQ(BaseNameOf("/a.b/c.d.xml_"), "c.d");
+}
+
+TEST_F(DownloadTest, FailedTransfersWriteNothing) {
+  server.ServeStatus("/gone", 404);
+  server.ServeStatus("/broken", 500);
+  server.Stall("/stall");
+  server.ServeOversized("/big", 2000, true);
+  server.ServeOversized("/big-unannounced", 2000, false);
+  server.Redirect("/to-file", "file:///etc/passwd");
+  server.Redirect("/loop", server.Url("/loop"));
+  WriteSetting(MainSetting, MaxFeedBytesKey, "1000");
+  struct Case {
+    const char* what;
+    std::string url;
+    const char* error = "";
+  };
+  const Case cases[] = {
+      {"404", server.Url("/gone")},
+      {"500", server.Url("/broken")},
+      {"stalled transfer", server.Url("/stall"), "no data for 1 seconds"},
+      {"body over MaxFeedBytes", server.Url("/big"), "larger than 1000"},
+      {"body over MaxFeedBytes without a length", server.Url("/big-unannounced"), "larger than 1000"},
+      {"redirect to a file", server.Url("/to-file")},
+      {"endless redirects", server.Url("/loop")},
+      {"file address", "file:///etc/passwd"},
+      {"ftp address", "ftp://127.0.0.1/feed.xml"},
+      {"nothing listening", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml"},
+  };
+  for (const auto& c : cases) {
+    WriteAll(Target(), "old");
+    auto t = std::make_unique<TInetGetFileThread>(Target(), c.url);
+    t->StallSeconds = 1;
+    t->Execute();
+    EXPECT_EQ(t->ResultCode, DownloadFailed) << c.what;
+    EXPECT_FALSE(t->Error.empty()) << c.what;
+    EXPECT_NE(t->Error.find(c.error), std::string::npos) << c.what << ": " << t->Error;
+    EXPECT_EQ(ReadAll(Target()), "old") << c.what;
+    EXPECT_EQ(t->IconFile, "") << c.what;
+    // The icon may have been asked for alongside the feed; none is kept.
+    EXPECT_FALSE(FileExists(GetIconFolder() + "{0000-LID}.ico")) << c.what;
+    EXPECT_FALSE(FileExists(GetIconFolder() + "{0000-LID}.ico_")) << c.what;
+  }
+  EXPECT_EQ(server.RequestCount("/loop"), MaxRedirects + 1);
+}
+
+TEST_F(DownloadTest, AFailedFeedKeepsTheOldIcon) {
+  WriteAll(GetIconFolder() + "{0000-LID}.ico", "old icon");
+  server.ServeStatus("/gone.xml", 404);
+  auto t = Run(server.Url("/gone.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadFailed);
+  EXPECT_EQ(ReadAll(GetIconFolder() + "{0000-LID}.ico"), "old icon");
+  EXPECT_FALSE(FileExists(GetIconFolder() + "{0000-LID}.ico_"));
+}
+
+TEST_F(DownloadTest, DefaultLimitIs32MiB) {
+  server.ServeOversized("/huge", DefaultMaxFeedBytes + 1, false);
+  server.ServeOversized("/fits", 1 << 20, false);
+  EXPECT_EQ(Run(server.Url("/huge"))->ResultCode, DownloadFailed);
+  EXPECT_FALSE(FileExists(Target()));
+  EXPECT_EQ(Run(server.Url("/fits"))->ResultCode, DownloadOk);
+  EXPECT_EQ(FileSizeOf(Target()), 1 << 20);
+}
+
+TEST_F(DownloadTest, RedirectsAcrossHostsUpToTen) {
+  LoopbackHttpServer other;
+  other.ServeText("/real.xml", kFeed);
+  server.Redirect("/moved", other.Url("/real.xml", "localhost"));
+  for (int i = 0; i < 10; ++i) server.Redirect("/r" + std::to_string(i), server.Url("/r" + std::to_string(i + 1)));
+  server.Redirect("/r10", server.Url("/feed.xml"));
+
+  auto t = Run(server.Url("/moved"));
+  EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  EXPECT_EQ(ReadAll(Target()), kFeed);
+  EXPECT_EQ(t->Feed.effectiveUrl, other.Url("/real.xml", "localhost"));
+  // The icon comes from the site that was asked first.
+  EXPECT_EQ(t->SiteRoot, server.Url("/"));
+  EXPECT_EQ(server.RequestCount("/favicon.ico"), 1);
+  EXPECT_EQ(other.RequestCount("/favicon.ico"), 0);
+
+  EXPECT_EQ(Run(server.Url("/r1"))->ResultCode, DownloadOk);      // ten redirects
+  EXPECT_EQ(Run(server.Url("/r0"))->ResultCode, DownloadFailed);  // eleven
+}
+
+TEST_F(DownloadTest, OtherCompletedAnswersWriteNothingButSucceed) {
+  server.ServeStatus("/empty", 204);
+  auto t = Run(server.Url("/empty"));
+  EXPECT_EQ(t->ResultCode, DownloadOk);
+  EXPECT_FALSE(FileExists(Target()));
+  EXPECT_EQ(t->Feed.httpStatus, 204);
+}
+
+TEST_F(DownloadTest, IconFailureDoesNotFailTheFeed) {
+  server.ServeStatus("/favicon.ico", 404);
+  auto t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadOk);
+  EXPECT_EQ(t->IconFile, "");
+  EXPECT_FALSE(FileExists(GetIconFolder() + "{0000-LID}.ico"));
+}
+
+TEST_F(DownloadTest, ConnectivityTestHostSetting) {
+  WriteSetting(MainSetting, ConnectivityTestHostKey, "no-such-host.invalid");
+  auto t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadFailed);
+  EXPECT_EQ(server.TotalRequests(), 0);  // no HTTP attempt at all
+
+  WriteSetting(MainSetting, ConnectivityTestHostKey, "localhost");
+  EXPECT_EQ(Run(server.Url("/feed.xml"))->ResultCode, DownloadOk);
+  // Empty: the feed's own host is tested, so a feed on 127.0.0.1 works without outside names.
+  WriteSetting(MainSetting, ConnectivityTestHostKey, "");
+  EXPECT_EQ(Run(server.Url("/feed.xml"))->ResultCode, DownloadOk);
+  EXPECT_EQ(Run("http://no-such-host.invalid/feed.xml")->ResultCode, DownloadFailed);
+}
+
+TEST_F(DownloadTest, UnreadableSettingsFailTheDownload) {
+  WriteAll(ConfigFilePath(), "<config><MainSetting>");
+  auto t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadFailed);
+  EXPECT_EQ(server.TotalRequests(), 0);
+}
+
+TEST_F(DownloadTest, ExtraHeadersGoOutAndAnswerHeadersComeBack) {
+  server.Handle("/tagged", [](const HttpRequest& r) {
+    HttpResponse resp = HttpResponse::Text(kFeed);
+    resp.headers.emplace_back("ETag", "\"v1\"");
+    resp.headers.emplace_back("X-Seen", r.Header("if-none-match"));
+    return resp;
+  });
+  auto t = std::make_unique<TInetGetFileThread>(Target(), server.Url("/tagged"));
+  t->ExtraHeaders = {"If-None-Match: \"v0\""};
+  t->FetchIcon = false;
+  t->Execute();
+  EXPECT_EQ(t->Feed.Header("etag"), "\"v1\"");
+  EXPECT_EQ(t->Feed.Header("x-seen"), "\"v0\"");
+  EXPECT_EQ(server.RequestCount("/favicon.ico"), 0);
+  EXPECT_EQ(server.Requests().front().Header("user-agent"), "Pelinor/1.0");
+}
+
+TEST_F(DownloadTest, ProxyPortDefaultsTo8080) {
+  WriteSetting(MainSetting, "UseProxy", "Y");
+  WriteSetting(MainSetting, "ProxySvr", "127.0.0.1");
+  WriteSetting(MainSetting, "ProxyPort", "");
+  ProxyConfig p = ReadProxyConfig();
+  EXPECT_TRUE(p.use);
+  EXPECT_EQ(p.port, 8080);
+  WriteSetting(MainSetting, "ProxyPort", "abc");
+  EXPECT_EQ(ReadProxyConfig().port, 8080);
+}
+
+TEST_F(DownloadTest, GoesThroughTheProxyWithTheStoredLogin) {
+  if (!TinyProxy::Available()) GTEST_SKIP() << "tinyproxy is not installed";
+  TinyProxy proxy("alice", "s3cret-pass");
+  WriteSetting(MainSetting, "UseProxy", "Y");
+  WriteSetting(MainSetting, "ProxySvr", "127.0.0.1");
+  WriteSetting(MainSetting, "ProxyPort", std::to_string(proxy.Port()));
+  WriteSetting(MainSetting, "ProxyUser", "alice");
+  WriteSetting(MainSetting, "ProxyPsw", "s3cret-pass");
+  EXPECT_NE(ReadAll(ConfigFilePath()).find("enc1:"), std::string::npos);  // stored protected
+
+  auto t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  EXPECT_EQ(ReadAll(Target()), kFeed);
+  ASSERT_EQ(server.RequestCount("/feed.xml"), 1);
+  EXPECT_EQ(server.Requests().front().Header("proxy-authorization"), "");  // the proxy consumed the login
+  EXPECT_NE(proxy.Log().find("/feed.xml"), std::string::npos);
+
+  RemoveFile(Target());
+  WriteSetting(MainSetting, "ProxyPsw", "wrong");
+  t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadFailed);
+  // tinyproxy refuses a wrong login with 401, a missing one with 407.
+  EXPECT_TRUE(t->Feed.httpStatus == 401 || t->Feed.httpStatus == 407) << t->Feed.httpStatus;
+  EXPECT_FALSE(FileExists(Target()));
+  EXPECT_EQ(server.RequestCount("/feed.xml"), 1);  // never reached the server
+}
+
+TEST_F(DownloadTest, UntrustedCertificateIsRefused) {
+  if (!ProgramAvailable("openssl")) GTEST_SKIP() << "openssl is not installed";
+  const std::string key = home.path() + "key.pem", cert = home.path() + "cert.pem";
+  {
+    ChildProcess gen({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                      "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"});
+    for (int i = 0; i < 200 && gen.Running(); ++i) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(FileExists(cert));
+  int port = FreeLoopbackPort();
+  ChildProcess tls({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert, "-key", key,
+                    "-www", "-quiet"});
+  ASSERT_TRUE(WaitForPort(port));
+  auto t = Run("https://127.0.0.1:" + std::to_string(port) + "/");
+  EXPECT_EQ(t->ResultCode, DownloadFailed);
+  EXPECT_NE(t->Error.find("certificate"), std::string::npos) << t->Error;
+  EXPECT_FALSE(FileExists(Target()));
+}
+
+TEST_F(DownloadTest, QueueHandsResultsToTheDrainingThread) {
+  server.SetLatency(50ms);
+  DownloadQueue queue;
+  std::atomic<int> wakeups{0};
+  queue.SetWakeup([&] { ++wakeups; });
+  std::vector<std::string> done;
+  const auto owner = std::this_thread::get_id();
+  for (int i = 0; i < 4; ++i) {
+    auto t = std::make_unique<TInetGetFileThread>(FeedsFolder() + std::to_string(i) + ".xml_", server.Url("/feed.xml"));
+    t->NodeId = static_cast<std::uint64_t>(i + 1);
+    t->OnFinished = [&](TInetGetFileThread& d) {
+      EXPECT_EQ(std::this_thread::get_id(), owner);
+      EXPECT_EQ(d.ResultCode, DownloadOk);
+      done.push_back(d.TargetFile);
+    };
+    queue.Start(std::move(t));
+  }
+  EXPECT_EQ(queue.Pending(), 4u);
+  auto until = std::chrono::steady_clock::now() + 10s;
+  while (done.size() < 4 && std::chrono::steady_clock::now() < until) {
+    if (queue.WaitForFinished(100ms)) queue.Drain();
+  }
+  EXPECT_EQ(done.size(), 4u);
+  // A worker may wake the owner just after its download was drained.
+  while (wakeups.load() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(wakeups.load(), 4);
+  EXPECT_EQ(queue.Pending(), 0u);
+  EXPECT_EQ(queue.Drain(), 0u);
+}
+
+// Downloads one after another go through one worker, which asks a server that
+// keeps connections open over the connection it already has.
+TEST_F(DownloadTest, QueueReusesWorkerAndConnection) {
+  server.SetKeepAlive(true);
+  DownloadQueue queue;
+  for (int i = 0; i < 3; ++i) {
+    auto t = std::make_unique<TInetGetFileThread>(FeedsFolder() + std::to_string(i) + ".xml_", server.Url("/feed.xml"));
+    t->FetchIcon = false;
+    bool finished = false;
+    t->OnFinished = [&](TInetGetFileThread& d) {
+      EXPECT_EQ(d.ResultCode, DownloadOk) << d.Error;
+      EXPECT_TRUE(FileExists(d.TargetFile));
+      finished = true;
+    };
+    queue.Start(std::move(t));
+    ASSERT_TRUE(queue.WaitForFinished(10s));
+    queue.Drain();
+    EXPECT_TRUE(finished);
+  }
+  EXPECT_EQ(server.RequestCount("/feed.xml"), 3);
+  EXPECT_EQ(server.ConnectionsAccepted(), 1);
+}
+
+TEST_F(DownloadTest, QueueDrainsAtMostTheLimit) {
+  DownloadQueue queue;
+  std::atomic<int> wakeups{0};
+  queue.SetWakeup([&] { ++wakeups; });
+  int ran = 0;
+  for (int i = 0; i < 3; ++i) {
+    auto t = std::make_unique<TInetGetFileThread>(FeedsFolder() + std::to_string(i) + ".xml_", server.Url("/feed.xml"));
+    t->OnFinished = [&](TInetGetFileThread&) { ++ran; };
+    queue.Start(std::move(t));
+  }
+  auto until = std::chrono::steady_clock::now() + 10s;
+  while (wakeups.load() < 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(wakeups.load(), 3);
+  // Three wait; one is handed back.
+  EXPECT_EQ(queue.Drain(1), 1u);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(queue.Pending(), 2u);
+  EXPECT_EQ(queue.Drain(), 2u);
+  EXPECT_EQ(ran, 3);
+  EXPECT_EQ(queue.Drain(1), 0u);
+}
+
+TEST_F(DownloadTest, QueueGoesAwayWithoutWaitingForStalls) {
+  server.Stall("/stall");
+  bool ran = false;
+  auto start = std::chrono::steady_clock::now();
+  {
+    DownloadQueue queue;
+    auto t = std::make_unique<TInetGetFileThread>(Target(), server.Url("/stall"));
+    t->OnFinished = [&](TInetGetFileThread&) { ran = true; };
+    queue.Start(std::move(t));
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(FileExists(Target()));
+}
+
+}  // namespace

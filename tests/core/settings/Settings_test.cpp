@@ -1,0 +1,105 @@
+#include "core/settings/Settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/xml/XmlFile.h"
+
+TEST(Settings, MissingFileIsCreatedFromTheTemplateByteForByte) {
+  TempHome home;
+  EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "");
+  EXPECT_EQ(ReadAll(ConfigFilePath()),
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<VuvEzeder_Torvane_software version=\"1.0\">\r\n"
+            "\t<ChannelListItemSetting>\r\n\t</ChannelListItemSetting>\r\n\t<MainSetting>\r\n\t</MainSetting>\r\n"
+            "</VuvEzeder_Torvane_software>\r\n");
+}
+
+TEST(Settings, WriteCreatesOneElementAndReplacesItsText) {
+  TempHome home;
+  WriteSetting(MainSetting, "ThreadCount", "3");
+  WriteSetting(MainSetting, "ThreadCount", "4");
+  WriteSetting(ChannelListItemSetting, "ShowHideItem", "N");
+  EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "4");
+  EXPECT_EQ(ReadSetting(ChannelListItemSetting, "ShowHideItem"), "N");
+  pugi::xml_document doc;
+  std::string enc, err;
+  ASSERT_TRUE(LoadXmlFile(ConfigFilePath(), doc, enc, err)) << err;
+  pugi::xml_node main = doc.document_element().child("MainSetting");
+  EXPECT_EQ(std::distance(main.children().begin(), main.children().end()), 1);
+  EXPECT_STREQ(main.first_child().name(), "ThreadCount");
+  EXPECT_STREQ(main.first_child().child_value(), "4");
+}
+
+TEST(Settings, NamesAreCaseSensitiveAndMissingSectionsChangeNothing) {
+  TempHome home;
+  WriteSetting(MainSetting, "ThreadCount", "3");
+  EXPECT_EQ(ReadSetting("mainsetting", "ThreadCount"), "");
+  EXPECT_EQ(ReadSetting(MainSetting, "threadcount"), "");
+  std::string before = ReadAll(ConfigFilePath());
+  WriteSetting("NoSuchSection", "ThreadCount", "9");
+  EXPECT_EQ(ReadAll(ConfigFilePath()), before);
+  EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "3");
+}
+
+TEST(Settings, FirstChildRuleReadsOnlyTheFirstPiece) {
+  TempHome home;
+  WriteAll(ConfigFilePath(),
+           "<?xml version=\"1.0\" encoding=\"utf-8\"?><VuvEzeder_Torvane_software version=\"1.0\"><MainSetting>"
+           "<StarPage>first<![CDATA[second]]></StarPage><StarPage>other</StarPage><Empty/></MainSetting>"
+           "<MainSetting><Left>5</Left></MainSetting></VuvEzeder_Torvane_software>");
+  EXPECT_EQ(ReadSetting(MainSetting, "StarPage"), "first");
+  EXPECT_EQ(ReadSetting(MainSetting, "Empty"), "");
+  EXPECT_EQ(ReadSetting(MainSetting, "Left"), "");  // only the first section of a name is used
+}
+
+TEST(Settings, MalformedFileIsReportedAndNeverOverwritten) {
+  TempHome home;
+  const std::string broken = "<VuvEzeder_Torvane_software><MainSetting><Left>5</MainSetting>";
+  WriteAll(ConfigFilePath(), broken);
+  try {
+    ReadSetting(MainSetting, "Left");
+    FAIL() << "no error";
+  } catch (const XmlFileError& e) {
+    EXPECT_EQ(e.path(), ConfigFilePath());
+    EXPECT_FALSE(e.reason().empty());
+    EXPECT_NE(std::string(e.what()).find("config.xml"), std::string::npos);
+  }
+  EXPECT_THROW(WriteSetting(MainSetting, "Left", "6"), XmlFileError);
+  EXPECT_EQ(ReadAll(ConfigFilePath()), broken);
+}
+
+TEST(Settings, ProxyPasswordIsStoredProtected) {
+  TempHome home;
+  WriteSetting(MainSetting, "ProxyPsw", "s3cret&<pass>");
+  std::string file = ReadAll(ConfigFilePath());
+  EXPECT_EQ(file.find("s3cret"), std::string::npos);
+  EXPECT_NE(file.find("enc1:"), std::string::npos);
+  EXPECT_EQ(ReadSetting(MainSetting, "ProxyPsw"), "s3cret&<pass>");
+  struct stat st {};
+  ASSERT_EQ(::stat((ConfigFolder() + "secret.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Settings, UnprotectedOrForeignPasswordIsUsedAsItStands) {
+  TempHome home;
+  for (const std::string& stored :
+       {std::string("plainpass"), std::string("enc1:not-base64!"), std::string("enc1:") + std::string(60, 'A')}) {
+    WriteAll(ConfigFilePath(),
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><VuvEzeder_Torvane_software><MainSetting><ProxyPsw>" + stored +
+                 "</ProxyPsw></MainSetting></VuvEzeder_Torvane_software>");
+    EXPECT_EQ(ReadSetting(MainSetting, "ProxyPsw"), stored);
+  }
+}
+
+TEST(Settings, NumbersFallBackWhenNotWholeNumbers) {
+  TempHome home;
+  WriteSetting(MainSetting, "Left", "12");
+  WriteSetting(MainSetting, "Top", "12px");
+  EXPECT_EQ(ReadSettingInt(MainSetting, "Left", 20), 12);
+  EXPECT_EQ(ReadSettingInt(MainSetting, "Top", 20), 20);
+  EXPECT_EQ(ReadSettingInt(MainSetting, "Width", 800), 800);
+  EXPECT_EQ(ReadSettingOr(MainSetting, "LastStyle", "default"), "default");
+}

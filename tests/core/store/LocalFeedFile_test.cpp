@@ -1,0 +1,262 @@
+#include "core/store/LocalFeedFile.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/base/DesktopNotice.h"
+#include "core/base/FileIo.h"
+#include "core/formats/FeedNormalizer.h"
+#include "core/formats/Rss20parser.h"
+
+namespace {
+
+struct Item {
+  std::string title, link, guid, extra;
+};
+
+// A stored-style feed (CR LF lines, header, wrapped texts).
+std::string StoredFeed(const std::vector<Item>& items, const std::string& pubDate = "Mon, 01 Jan 2024 00:00:00 GMT",
+                       const std::string& lastBuildDate = "") {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- Created By Torvane Studio Rss Reader 2024-01-01 00:00:00 "
+      "-->\r\n<?xml-stylesheet type='text/xsl' href=\"..\\readall.xsl\"?>\r\n\r\n<rss version=\"2.0\">\r\n"
+      "<channel>\r\n<title><![CDATA[Chan ]]></title>\r\n";
+  if (!pubDate.empty()) s += "<pubDate>" + pubDate + "</pubDate>\r\n";
+  if (!lastBuildDate.empty()) s += "<lastBuildDate>" + lastBuildDate + "</lastBuildDate>\r\n";
+  for (const Item& i : items) {
+    s += "<item>\r\n\t<title><![CDATA[" + i.title + " ]]></title>\r\n";
+    if (!i.link.empty()) s += "\t<link><![CDATA[" + i.link + " ]]></link>\r\n";
+    if (!i.guid.empty()) s += "\t<guid>" + i.guid + "</guid>\r\n";
+    s += i.extra;
+    s += "</item>\r\n";
+  }
+  s += "</channel>\r\n</rss>\r\n";
+  return s;
+}
+
+}  // namespace
+
+TEST(LocalFeedFile, MarkingAnItemAppendsThenChangesItsElement) {
+  TempHome home;
+  std::string path = home.data() + "feeds/a.xml";
+  WriteAll(path, StoredFeed({{"One", "http://1", "", ""}, {"Two", "", "", ""}}));
+  ASSERT_TRUE(SetItemField(path, "Two ", "read", "Y"));
+  std::string after = ReadAll(path);
+  // The rest of the file is kept as it was.
+  EXPECT_NE(after.find("<!-- Created By Torvane Studio Rss Reader 2024-01-01 00:00:00 -->\r\n"), std::string::npos);
+  EXPECT_NE(after.find("<item>\r\n\t<title><![CDATA[Two ]]></title>\r\n\t<read>Y</read>\r\n</item>"), std::string::npos)
+      << after;
+  EXPECT_EQ(GetItemField(path, "Two ", "read"), "Y");
+  EXPECT_EQ(GetItemField(path, "One ", "read"), "");
+  ASSERT_TRUE(SetItemField(path, "Two ", "read", "N"));
+  EXPECT_EQ(GetItemField(path, "Two ", "read"), "N");
+  std::string again = ReadAll(path);
+  EXPECT_EQ(again.find("<read>Y</read>"), std::string::npos);
+  EXPECT_EQ(again.find("<read>", again.find("<read>") + 1), std::string::npos);
+  // The element is the item's last element child.
+  pugi::xml_document doc;
+  std::string err;
+  ASSERT_TRUE(LoadFeedDocument(path, doc, err));
+  pugi::xml_node second = doc.document_element().child("channel").child("item").next_sibling("item");
+  EXPECT_STREQ(second.last_child().name(), "read");
+}
+
+TEST(LocalFeedFile, ItemsAreFoundByTheirFirstTitle) {
+  TempHome home;
+  std::string path = home.data() + "feeds/a.xml";
+  WriteAll(path, StoredFeed({{"Same", "http://1", "", ""}, {"Same", "http://2", "", ""}}));
+  ASSERT_TRUE(SetItemField(path, "Same ", "hide", "Y"));
+  std::string s = ReadAll(path);
+  size_t hide = s.find("<hide>Y</hide>");
+  ASSERT_NE(hide, std::string::npos);
+  EXPECT_LT(hide, s.find("http://2"));
+  // No matching title: the file is saved unchanged in content.
+  ASSERT_TRUE(SetItemField(path, "Other", "read", "Y"));
+  EXPECT_EQ(CountItems(path, true), 2);
+  EXPECT_EQ(GetItemField(path, "Nothing", "read"), "");
+}
+
+TEST(LocalFeedFile, FirstChildNotChannelFindsNothing) {
+  TempHome home;
+  std::string path = home.data() + "feeds/a.xml";
+  WriteAll(path,
+           "<?xml version=\"1.0\"?>\r\n<rss><!-- c --><channel><item><title>T</title></item></channel></rss>\r\n");
+  ASSERT_TRUE(SetItemField(path, "T", "read", "Y"));
+  EXPECT_EQ(ReadAll(path).find("<read>"), std::string::npos);
+}
+
+TEST(LocalFeedFile, KeepsTheDeclaredEncoding) {
+  TempHome home;
+  std::string path = home.data() + "feeds/gb.xml";
+  WriteAll(path,
+           "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<rss><channel>\r\n<item>\r\n<title><![CDATA[\xD6\xD0 "
+           "]]></title>\r\n</item>\r\n</channel></rss>\r\n");
+  ASSERT_TRUE(SetItemField(path, "\xE4\xB8\xAD ", "read", "Y"));
+  std::string s = ReadAll(path);
+  EXPECT_NE(s.find("\xD6\xD0 ]]>"), std::string::npos);
+  EXPECT_NE(s.find("<read>Y</read>"), std::string::npos);
+}
+
+TEST(LocalFeedFile, FileErrorsGoToTheCaller) {
+  TempHome home;
+  std::string path = home.data() + "feeds/bad.xml";
+  WriteAll(path, std::string(100, '<'));
+  std::string err;
+  EXPECT_FALSE(SetItemField(path, "x", "read", "Y", &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(ReadAll(path), std::string(100, '<'));
+  err.clear();
+  EXPECT_EQ(GetItemField(path, "x", "read", &err), "");
+  EXPECT_FALSE(err.empty());
+}
+
+TEST(LocalFeedFile, CountItems) {
+  TempHome home;
+  std::string path = home.data() + "feeds/c.xml";
+  std::vector<Item> items;
+  for (int i = 0; i < 10; ++i)
+    items.push_back({"T" + std::to_string(i), "", "",
+                     i < 2    ? "<read>Y</read>"
+                     : i == 2 ? "<READ>y</READ>"
+                     : i == 3 ? "<read>N</read>"
+                              : ""});
+  std::string s = StoredFeed(items);
+  s.replace(s.find("<item>"), 6, "<ITEM>");
+  s.replace(s.rfind("</item>"), 7, "</ITEM>");
+  WriteAll(path, s);
+  EXPECT_EQ(CountItems(path, false), 10);
+  EXPECT_EQ(CountItems(path, true), 7);
+  EXPECT_EQ(CountItems(home.data() + "feeds/none.xml", true), 0);
+  // Only the exact forms count.
+  WriteAll(path,
+           std::string(40, ' ') + "<item x=\"1\"><item ><read> Y</read><item><read>Y</read>" + std::string(40, ' '));
+  EXPECT_EQ(CountItems(path, false), 1);
+  EXPECT_EQ(CountItems(path, true), 0);
+}
+
+TEST(LocalFeedFile, FeedUnchangedComparesTheChannelDates) {
+  TempHome home;
+  std::string stored = home.data() + "feeds/s.xml", fresh = home.data() + "feeds/s.xml_";
+  struct Case {
+    std::string storedPub, storedBuild, newPub, newBuild;
+    bool unchanged;
+  } cases[] = {
+      {"A", "", "A", "", true},  {"A", "", "B", "", false}, {"", "L", "", "L", true}, {"", "L", "A", "M", false},
+      {"A", "L", "", "L", true}, {"", "", "", "", false},   {"A", "", "", "", false},
+  };
+  for (const Case& c : cases) {
+    WriteAll(stored, StoredFeed({{"x", "", "", ""}}, c.storedPub, c.storedBuild));
+    WriteAll(fresh, StoredFeed({{"y", "", "", ""}}, c.newPub, c.newBuild));
+    EXPECT_EQ(FeedUnchanged(stored, fresh), c.unchanged)
+        << c.storedPub << "/" << c.storedBuild << " " << c.newPub << "/" << c.newBuild;
+  }
+  RemoveFile(fresh);
+  EXPECT_TRUE(FeedUnchanged(stored, fresh));
+  RemoveFile(stored);
+  WriteAll(fresh, StoredFeed({}));
+  EXPECT_FALSE(FeedUnchanged(stored, fresh));
+}
+
+TEST(LocalFeedFile, AnUnchangedDownloadIsDiscardedAndTheMarksSurvive) {
+  TempHome home;
+  std::string stored = home.data() + "feeds/s.xml", fresh = home.data() + "feeds/s.xml_";
+  WriteAll(stored, StoredFeed({{"a", "", "", "<read>Y</read>"}}, "D1"));
+  std::string before = ReadAll(stored);
+  WriteAll(fresh, StoredFeed({{"a", "", "", ""}, {"b", "", "", ""}}, "D1"));
+  FeedReplaceResult r = ReplaceStoredFeed(stored, fresh);
+  EXPECT_EQ(r.outcome, FeedReplaceResult::Unchanged);
+  EXPECT_FALSE(FileExists(fresh));
+  EXPECT_EQ(ReadAll(stored), before);
+}
+
+TEST(LocalFeedFile, AChangedDownloadReplacesTheFileAndKeepsTheMarksOfTheSameArticles) {
+  TempHome home;
+  std::string stored = home.data() + "feeds/s.xml", fresh = home.data() + "feeds/s.xml_";
+  WriteAll(stored, StoredFeed({{"Guid read", "http://g", "g1", "<read>Y</read>"},
+                               {"Link hidden", "http://l", "", "<hide>Y</hide><read>Y</read>"},
+                               {"Title read", "", "", "<read>Y</read>"},
+                               {"Unread", "http://u", "", "<read>N</read>"},
+                               {"Gone", "http://gone", "", "<read>Y</read>"}},
+                              "D1"));
+  WriteAll(fresh, StoredFeed({{"New", "http://new", "", ""},
+                              {"Guid read (title edited)", "http://g2", "g1", ""},
+                              {"Link hidden (retitled)", "http://l", "", ""},
+                              {"Title read", "", "", ""},
+                              {"Unread", "http://u", "", ""},
+                              // Same title as a read item but another link: a different article.
+                              {"Gone", "http://other", "", ""}},
+                             "D2"));
+  FeedReplaceResult r = ReplaceStoredFeed(stored, fresh);
+  ASSERT_EQ(r.outcome, FeedReplaceResult::Replaced);
+  EXPECT_FALSE(FileExists(fresh));
+  EXPECT_EQ(r.allinfo, 6);
+  EXPECT_EQ(r.unreadinfo, 3);
+  EXPECT_EQ(GetItemField(stored, "New ", "read"), "");
+  EXPECT_EQ(GetItemField(stored, "Guid read (title edited) ", "read"), "Y");
+  EXPECT_EQ(GetItemField(stored, "Link hidden (retitled) ", "hide"), "Y");
+  EXPECT_EQ(GetItemField(stored, "Link hidden (retitled) ", "read"), "Y");
+  EXPECT_EQ(GetItemField(stored, "Title read ", "read"), "Y");
+  EXPECT_EQ(GetItemField(stored, "Unread ", "read"), "N");
+  EXPECT_EQ(GetItemField(stored, "Gone ", "read"), "");
+  EXPECT_EQ(TRSS20Parser(stored).ReadChannel().pubDate, "D2");
+  EXPECT_EQ(CountItems(stored, false), r.allinfo);
+  EXPECT_EQ(CountItems(stored, true), r.unreadinfo);
+}
+
+TEST(LocalFeedFile, FirstDownloadAndUndatedFeedsAlwaysReplace) {
+  TempHome home;
+  std::string stored = home.data() + "feeds/s.xml", fresh = home.data() + "feeds/s.xml_";
+  std::string first = StoredFeed({{"a", "", "", ""}}, "");
+  WriteAll(fresh, first);
+  FeedReplaceResult r = ReplaceStoredFeed(stored, fresh);
+  EXPECT_EQ(r.outcome, FeedReplaceResult::Replaced);
+  EXPECT_EQ(ReadAll(stored), first);
+  EXPECT_EQ(r.allinfo, 1);
+  EXPECT_EQ(r.unreadinfo, 1);
+  WriteAll(fresh, first);
+  EXPECT_EQ(ReplaceStoredFeed(stored, fresh).outcome, FeedReplaceResult::Replaced);
+}
+
+TEST(LocalFeedFile, ABrokenDownloadDoesNotWipeTheStoredFeed) {
+  TempHome home;
+  std::vector<std::string> notices;
+  SetDesktopNoticeHandler([&](const std::string& t) { notices.push_back(t); });
+  std::string stored = home.data() + "feeds/s.xml", fresh = home.data() + "feeds/s.xml_";
+  WriteAll(stored, StoredFeed({{"a", "", "", "<read>Y</read>"}}, "D1"));
+  std::string before = ReadAll(stored);
+  for (const std::string& bad : {std::string("<html><body>Gateway timeout</body>") + std::string(40, ' '),
+                                 std::string("<html><body><p>error</p></body></html>") + std::string(40, ' ')}) {
+    notices.clear();
+    WriteAll(fresh, bad);
+    FeedReplaceResult r = ReplaceStoredFeed(stored, fresh);
+    EXPECT_EQ(r.outcome, FeedReplaceResult::Rejected);
+    EXPECT_FALSE(FileExists(fresh));
+    EXPECT_EQ(ReadAll(stored), before);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind("The RSS file format isn't correct!\nGet channel info.\n", 0), 0u);
+  }
+  SetDesktopNoticeHandler({});
+}
+
+TEST(LocalFeedFile, NormalisedDownloadsKeepMarksThroughTheWholePath) {
+  TempHome home;
+  std::string stored = home.data() + "feeds/s.xml", fresh = home.data() + "feeds/s.xml_";
+  auto download = [&](const std::string& date, const std::vector<std::string>& titles) {
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" "
+        "xmlns:dc=\"d\">\n<channel>\n<title>C</title>\n<pubDate>" +
+        date + "</pubDate>\n";
+    for (const std::string& t : titles)
+      s += "<item><title>" + t + "</title><dc:creator>x</dc:creator><guid>" + t + "</guid></item>\n";
+    s += "</channel>\n</rss>\n";
+    WriteAll(fresh, s);
+    EXPECT_TRUE(NormalizeFeedFile(fresh));
+    return ReplaceStoredFeed(stored, fresh);
+  };
+  EXPECT_EQ(download("D1", {"a", "b"}).unreadinfo, 2);
+  ASSERT_TRUE(SetItemField(stored, "a ", "read", "Y"));
+  EXPECT_EQ(CountItems(stored, true), 1);
+  FeedReplaceResult r = download("D2", {"c", "a", "b"});
+  EXPECT_EQ(r.allinfo, 3);
+  EXPECT_EQ(r.unreadinfo, 2);
+}

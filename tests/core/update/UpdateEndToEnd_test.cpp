@@ -1,0 +1,129 @@
+// A folder of real channels updated from a loopback server through the real
+// downloads and feed-file stages: files, counts and read marks afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "LoopbackHttpServer.h"
+#include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelTree.h"
+#include "core/channels/OpmlFile.h"
+#include "core/net/DownloadQueue.h"
+#include "core/settings/Settings.h"
+#include "core/store/LocalFeedFile.h"
+#include "core/update/UpdateScheduler.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Feed(const std::string& pubDate, const std::vector<std::string>& titles) {
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>Site</title>\n"
+      "<link>http://127.0.0.1/</link>\n<description>d</description>\n<pubDate>" +
+      pubDate + "</pubDate>\n";
+  for (const std::string& t : titles)
+    s += "<item>\n<title>" + t + "</title>\n<link>http://127.0.0.1/" + t + "</link>\n<guid>" + t +
+         "</guid>\n<description>About " + t + "</description>\n</item>\n";
+  return s + "</channel>\n</rss>\n";
+}
+
+class UpdateEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.ServeText("/favicon.ico", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/x-icon");
+    server.ServeStatus("/missing.xml", 404);
+    server.ServeText("/b.xml", Feed("Mon, 14 Dec 2026 08:00:00 GMT", {"b1", "b2"}));
+    Serve("Mon, 14 Dec 2026 09:00:00 GMT", {"a1", "a2", "a3"});
+    WriteAll(ChannelsFilePath(),
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n"
+             "<outline text=\"Folder\">\n"
+             "<outline text=\"A\" xmlUrl=\"" +
+                 server.Url("/a.xml") + "\"/>\n<outline text=\"Broken\" xmlUrl=\"" + server.Url("/missing.xml") +
+                 "\"/>\n<outline text=\"B\" xmlUrl=\"" + server.Url("/b.xml", "localhost") +
+                 "\"/>\n</outline>\n</body></opml>\n");
+    WriteSetting(MainSetting, "ThreadCount", "2");
+    ASSERT_TRUE(tree.LoadChannelTree());
+    ASSERT_TRUE(tree.LoadAllFolders());
+    hooks.desktopNotice = [this](const std::string& text) { notices.push_back(text); };
+    hooks.channelUpdated = [this](const ChannelUpdateNotice& n) { updates.push_back(n); };
+    scheduler.SetHooks(hooks);
+  }
+  void Serve(const std::string& date, const std::vector<std::string>& titles) {
+    server.ServeText("/a.xml", Feed(date, titles));
+  }
+  // The folder command, run like the GUI does: drain finished downloads as
+  // they come, a timer tick every second, until the batch has ended.
+  void UpdateFolder() {
+    tree.Select(tree.FindNodeByName("Folder"));
+    size_t before = notices.size();
+    scheduler.UpdateSelTypeAllChannelMenuClick();
+    auto until = std::chrono::steady_clock::now() + 20s;
+    auto tick = std::chrono::steady_clock::now() + 1s;
+    while (notices.size() == before && std::chrono::steady_clock::now() < until) {
+      if (queue.WaitForFinished(50ms)) queue.Drain();
+      if (std::chrono::steady_clock::now() >= tick) {
+        scheduler.ThreadCheckTimerTimer();
+        tick += 1s;
+      }
+    }
+    ASSERT_EQ(notices.size(), before + 1) << "the batch did not end";
+  }
+  std::string FeedOf(const std::string& name) {
+    return FeedsFolder() + tree.Node(tree.FindNodeByName(name))->info.lid + ".xml";
+  }
+  std::string Attr(const std::string& path, const char* attr) { return GetOutlineAttr(ChannelsFilePath(), path, attr); }
+
+  TempHome home;
+  LoopbackHttpServer server;
+  ChannelTree tree{ChannelsFilePath()};
+  DownloadQueue queue;
+  UpdateScheduler scheduler{tree, QueueStarter(queue)};
+  UpdateSchedulerHooks hooks;
+  std::vector<std::string> notices;
+  std::vector<ChannelUpdateNotice> updates;
+};
+
+TEST_F(UpdateEndToEnd, FolderUpdateStoresFeedsCountsAndKeepsReadMarks) {
+  UpdateFolder();
+  EXPECT_EQ(scheduler.RunningUpdates(), 0);
+  EXPECT_EQ(updates.size(), 3u);
+  EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), "A(3/3)");
+  EXPECT_EQ(tree.Caption(tree.FindNodeByName("B")), "B(2/2)");
+  EXPECT_EQ(Attr(R"("Folder","A")", "allinfo"), "3");
+  EXPECT_EQ(Attr(R"("Folder","B")", "unreadinfo"), "2");
+  EXPECT_EQ(tree.Node(tree.FindNodeByName("A"))->state, NodeState::OwnIcon);
+  const NodeId broken = tree.FindNodeByName("Broken");
+  EXPECT_EQ(tree.Node(broken)->state, NodeState::Failed);
+  EXPECT_FALSE(FileExists(FeedOf("Broken")));
+  EXPECT_FALSE(Attr(R"("Folder","Broken")", "LastFreshTime").empty());
+  const std::string a = FeedOf("A");
+  ASSERT_TRUE(FileExists(a));
+  EXPECT_FALSE(FileExists(a + "_"));
+  EXPECT_EQ(CountItems(a, false), 3);
+
+  // The reader marks an item read; the list reports the new unread count.
+  const std::string a2 = "a2 ";  // stored titles end with the space the normaliser adds
+  ASSERT_TRUE(SetItemField(a, a2, "read", "Y"));
+  EXPECT_EQ(CountItems(a, true), 2);
+
+  // Same feed version: nothing changes, the mark stays.
+  UpdateFolder();
+  EXPECT_EQ(GetItemField(a, a2, "read"), "Y");
+  EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), "A(3/3)");
+
+  // A new version with one more item: the stored file is replaced, the read
+  // item keeps its mark, the counts follow.
+  Serve("Mon, 14 Dec 2026 10:00:00 GMT", {"a0", "a1", "a2", "a3"});
+  UpdateFolder();
+  EXPECT_EQ(CountItems(a, false), 4);
+  EXPECT_EQ(GetItemField(a, a2, "read"), "Y");
+  EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), "A(3/4)");
+  EXPECT_EQ(Attr(R"("Folder","A")", "unreadinfo"), "3");
+  EXPECT_EQ(server.RequestCount("/a.xml"), 3);
+  EXPECT_EQ(server.RequestCount("/missing.xml"), 3);
+}
+
+}  // namespace

@@ -1,0 +1,489 @@
+// The scheduler driven by hand: a fake clock, a fake downloader that keeps the
+// downloads it is given until the test finishes them, and the real channel
+// list and feed files in a temporary home.
+#include "core/update/UpdateScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+#include "core/settings/Settings.h"
+
+namespace {
+
+std::string Feed(const std::string& date, int items) {
+  std::string s =
+      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title><pubDate>" + date + "</pubDate>";
+  for (int i = 0; i < items; ++i) s += "<item><title>item " + std::to_string(i) + "</title></item>";
+  return s + "</channel></rss>";
+}
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteAll(ChannelsFilePath(), ReadAll(FixturePath("scheduler/channels.opml")));
+    WriteSetting(MainSetting, "ThreadCount", "1");
+    ASSERT_TRUE(tree.LoadChannelTree());
+    Make();
+  }
+
+  void Make() {
+    scheduler.reset();
+    scheduler = std::make_unique<UpdateScheduler>(
+        tree, [this](std::unique_ptr<TInetGetFileThread> d) { downloads.push_back(std::move(d)); }, Stages());
+    scheduler->SetClock([this] { return now; });
+    UpdateSchedulerHooks h;
+    h.timerChanged = [this](SchedulerTimer t, bool on, int ms) {
+      timerLog.push_back(std::to_string(static_cast<int>(t)) + (on ? " on " : " off ") + std::to_string(ms));
+    };
+    h.controlsEnabledChanged = [this](bool e) { controlsEnabled = e; };
+    h.statusText = [this](const std::string& s) { status = s; };
+    h.desktopNotice = [this](const std::string& s) { notices.push_back(s); };
+    h.downloadStarted = [this](NodeId n) { startedNodes.push_back(n); };
+    h.channelUpdated = [this](const ChannelUpdateNotice& n) { updates.push_back(n); };
+    h.error = [this](const std::string& e) { errors.push_back(e); };
+    scheduler->SetHooks(h);
+    scheduler->AddFeedChangedHook([this](NodeId n, const TREE_INFO_OPMLSTRUCT& r, const std::string& f) {
+      changedFeeds.push_back(r.text + " " + r.unreadinfo + "/" + r.allinfo + " " + (FileExists(f) ? "file" : "none"));
+      (void)n;
+    });
+  }
+
+  // Test stages: the stored file is replaced when the bytes differ; an HTML
+  // page is no feed. (The program's own stages are tested with the feed files.)
+  FeedStages Stages() {
+    FeedStages s;
+    s.normalize = [this](const std::string&) { ++normalized; };
+    s.store = [](const std::string& stored, const std::string& fresh) {
+      StoredFeedOutcome o;
+      std::string a, b;
+      ReadFileBytes(fresh, b);
+      if (b.find("<html") != std::string::npos) {
+        RemoveFile(fresh);
+        o.outcome = StoredFeedOutcome::Rejected;
+        o.error = "not a feed";
+        return o;
+      }
+      if (ReadFileBytes(stored, a) && a == b) {
+        RemoveFile(fresh);
+        return o;
+      }
+      WriteAll(stored, b);
+      RemoveFile(fresh);
+      o.outcome = StoredFeedOutcome::Replaced;
+      for (size_t p = b.find("<item>"); p != std::string::npos; p = b.find("<item>", p + 1)) ++o.allinfo;
+      o.unreadinfo = o.allinfo;
+      return o;
+    };
+    return s;
+  }
+
+  NodeId Named(const std::string& name) {
+    tree.LoadAllFolders();
+    NodeId id = tree.FindNodeByName(name);
+    EXPECT_NE(id, NoNode) << name;
+    return id;
+  }
+  std::vector<std::string> StartedUrls() const {
+    std::vector<std::string> out;
+    for (const auto& d : downloads) out.push_back(d->Url.substr(d->Url.rfind('/') + 1));
+    return out;
+  }
+  // Ends the oldest waiting download with body written to its file (or a failure).
+  void Finish(const std::string& body, int result = DownloadOk, const std::string& icon = "") {
+    ASSERT_FALSE(downloads.empty());
+    std::unique_ptr<TInetGetFileThread> d = std::move(downloads.front());
+    downloads.erase(downloads.begin());
+    finished.push_back(d->Url.substr(d->Url.rfind('/') + 1));
+    d->ResultCode = result;
+    if (result == DownloadOk && !body.empty()) {
+      WriteAll(d->TargetFile, body);
+      d->Feed.code = DownloadOk;
+      d->Feed.httpStatus = 200;
+      d->Feed.written = true;
+    }
+    d->IconFile = icon;
+    d->OnFinished(*d);
+  }
+  std::string Attr(NodeId id, const char* attr) { return GetOutlineAttr(ChannelsFilePath(), tree.NodePath(id), attr); }
+
+  TempHome home;
+  ChannelTree tree{ChannelsFilePath()};
+  std::time_t now = 1700000000;
+  std::vector<std::unique_ptr<TInetGetFileThread>> downloads;
+  std::unique_ptr<UpdateScheduler> scheduler;
+  std::vector<std::string> finished, timerLog, notices, errors, changedFeeds;
+  std::vector<NodeId> startedNodes;
+  std::vector<ChannelUpdateNotice> updates;
+  std::string status;
+  bool controlsEnabled = true;
+  int normalized = 0;
+};
+
+using Names = std::vector<std::string>;
+
+TEST(UpdateLimit, ComesFromThreadCount) {
+  TempHome home;
+  WriteAll(ChannelsFilePath(), "<opml><body/></opml>");
+  ChannelTree tree(ChannelsFilePath());
+  const std::pair<const char*, int> cases[] = {{"", 2}, {"abc", 2}, {"0", 1}, {"-3", 1}, {"1", 1}, {"5", 5}};
+  for (const auto& [value, limit] : cases) {
+    WriteSetting(MainSetting, "ThreadCount", value);
+    UpdateScheduler s(
+        tree, [](std::unique_ptr<TInetGetFileThread>) {}, FeedStages{});
+    EXPECT_EQ(s.UpdateLimit(), limit) << value;
+  }
+}
+
+TEST_F(SchedulerTest, FolderBatchRunsOneAfterAnotherAndEndsOneTickLater) {
+  tree.Select(Named("News"));
+  scheduler->UpdateSelTypeAllChannelMenuClick();
+  EXPECT_FALSE(controlsEnabled);
+  EXPECT_TRUE(scheduler->BatchRunning());
+  EXPECT_TRUE(scheduler->TimerOn(SchedulerTimer::ThreadCheck));
+  EXPECT_EQ(StartedUrls(), Names{"one.xml"});  // started at once, not a second later
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(downloads.size(), 1u);  // UpdateLimit 1
+  Finish(Feed("d1", 2));
+  EXPECT_EQ(StartedUrls(), Names{"two.xml"});  // the freed slot is filled at once
+  Finish(Feed("d1", 2));
+  Finish(Feed("d1", 2));  // three.xml; the sub-folder Deep is not part of the folder batch
+  EXPECT_TRUE(downloads.empty());
+  EXPECT_EQ(finished, (Names{"one.xml", "two.xml", "three.xml"}));
+  EXPECT_TRUE(notices.empty());
+  EXPECT_FALSE(controlsEnabled);
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_TRUE(controlsEnabled);
+  EXPECT_EQ(notices, Names{"更新完成。"});
+  EXPECT_FALSE(scheduler->TimerOn(SchedulerTimer::ThreadCheck));
+  EXPECT_EQ(scheduler->RunningUpdates(), 0);
+}
+
+TEST_F(SchedulerTest, BatchKeepsEveryFreeSlotBusy) {
+  WriteSetting(MainSetting, "ThreadCount", "3");
+  scheduler->ReadUpdateLimit();
+  scheduler->UpdateAllChannelMenuClick();
+  EXPECT_TRUE(tree.FullyLoaded());
+  EXPECT_EQ(StartedUrls(), (Names{"one.xml", "two.xml", "inner.xml"}));
+  Finish(Feed("d", 1));
+  EXPECT_EQ(StartedUrls(), (Names{"two.xml", "inner.xml", "three.xml"}));
+  Finish(Feed("d", 1));
+  EXPECT_EQ(StartedUrls(), (Names{"inner.xml", "three.xml", "solo.xml"}));
+  EXPECT_EQ(scheduler->NextToUpdate(), Named("Empty"));
+  while (!downloads.empty()) Finish(Feed("d", 1));
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(SchedulerTest, StopLetsRunningDownloadsFinish) {
+  tree.Select(Named("News"));
+  scheduler->UpdateSelTypeAllChannelMenuClick();
+  scheduler->StopFreshThreadMenuClick();
+  Finish(Feed("d", 4));
+  EXPECT_TRUE(downloads.empty());                     // nothing new after the stop
+  EXPECT_EQ(tree.Caption(Named("One")), "One(4/4)");  // but the running one was applied
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_TRUE(controlsEnabled);
+  EXPECT_FALSE(scheduler->StopRequested());
+  EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(SchedulerTest, SingleChannelCommandOnAFolderStartsNothing) {
+  for (NodeId target : {tree.Root(), Named("News")}) {
+    tree.Select(target);
+    scheduler->UpdateSelChannelMenuClick();
+    EXPECT_TRUE(downloads.empty());
+    scheduler->ThreadCheckTimerTimer();
+    EXPECT_TRUE(controlsEnabled);
+  }
+  EXPECT_EQ(notices.size(), 2u);
+}
+
+TEST_F(SchedulerTest, ChangedFeedSetsCountsTimeIconAndRunsHooks) {
+  NodeId one = Named("One");
+  EXPECT_TRUE(scheduler->StartChannelUpdate(one));
+  EXPECT_EQ(status, "正在更新：News->One");
+  EXPECT_EQ(tree.Node(one)->state, NodeState::Updating);
+  EXPECT_EQ(startedNodes, std::vector<NodeId>{one});
+  const std::string lid = tree.Node(one)->info.lid;
+  ASSERT_EQ(lid.size(), 38u);
+  EXPECT_EQ(Attr(one, "lid"), lid);  // written at once
+  EXPECT_EQ(downloads.front()->TargetFile, FeedsFolder() + lid + ".xml_");
+  EXPECT_FALSE(scheduler->StartChannelUpdate(one));  // already downloading
+  EXPECT_EQ(scheduler->RunningUpdates(), 1);
+
+  const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  WriteAll(GetIconFolder() + lid + ".ico", png);
+  Finish(Feed("d1", 3), DownloadOk, GetIconFolder() + lid + ".ico");
+  EXPECT_EQ(normalized, 1);
+  EXPECT_EQ(tree.Caption(one), "One(3/3)");
+  EXPECT_EQ(Attr(one, "allinfo"), "3");
+  EXPECT_EQ(Attr(one, "unreadinfo"), "3");
+  EXPECT_EQ(Attr(one, "LastFreshTime"), FormatLocalTime(now));
+  EXPECT_EQ(tree.Node(one)->state, NodeState::OwnIcon);
+  EXPECT_FALSE(FileExists(FeedsFolder() + lid + ".xml_"));
+  EXPECT_EQ(changedFeeds, Names{"One 3/3 file"});
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_TRUE(updates[0].succeeded && updates[0].changed && updates[0].feedExists);
+  EXPECT_EQ(updates[0].feedFile, FeedsFolder() + lid + ".xml");
+  EXPECT_EQ(scheduler->RunningUpdates(), 0);
+}
+
+// Downloads that finish while others run share one save of the channel list,
+// which writes the records as they are then: a read mark set in between stays.
+TEST_F(SchedulerTest, ChannelListIsSavedWhenNoDownloadRunsWithTheRecordsOfThatMoment) {
+  NodeId one = Named("One"), three = Named("Three");
+  scheduler->StartChannelUpdate(one);
+  scheduler->StartChannelUpdate(three);
+  Finish(Feed("d1", 3));
+  EXPECT_EQ(tree.Caption(one), "One(3/3)");
+  TREE_INFO_OPMLSTRUCT marked = tree.Node(one)->info;
+  marked.unreadinfo = "2";
+  tree.SetRecord(one, marked);
+  Finish(Feed("d3", 7));
+  EXPECT_EQ(Attr(one, "unreadinfo"), "2");
+  EXPECT_EQ(Attr(one, "allinfo"), "3");
+  EXPECT_EQ(Attr(one, "LastFreshTime"), FormatLocalTime(now));
+  EXPECT_EQ(Attr(three, "allinfo"), "7");
+  EXPECT_EQ(Attr(three, "LastFreshTime"), FormatLocalTime(now));
+}
+
+// A download that hangs does not keep the others' changes out of the file for long.
+TEST_F(SchedulerTest, LongBatchSavesAtTheNextTickOnceTheDelayPassed) {
+  NodeId one = Named("One");
+  scheduler->UpdateAllChannelMenuClick();
+  scheduler->StartChannelUpdate(Named("Solo"));  // stays running
+  Finish(Feed("d1", 3));
+  std::this_thread::sleep_for(ChannelListSaveDelay);
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(Attr(one, "allinfo"), "3");
+  EXPECT_EQ(Attr(one, "LastFreshTime"), FormatLocalTime(now));
+}
+
+// What a finished download changed reaches the file before the tree reads it
+// anew, at shutdown and when the scheduler goes, even while downloads run.
+TEST_F(SchedulerTest, UnsavedChangesAreWrittenBeforeReloadShutdownAndEnd) {
+  const std::vector<std::function<void()>> leave = {
+      [this] { ASSERT_TRUE(tree.LoadChannelTree()); },
+      [this] { scheduler->Shutdown(); },
+      [this] { scheduler.reset(); },
+  };
+  for (size_t way = 0; way < leave.size(); ++way) {
+    SCOPED_TRACE(way);
+    Make();
+    downloads.clear();
+    now += 60;
+    scheduler->StartChannelUpdate(Named("Three"));
+    scheduler->StartChannelUpdate(Named("Solo"));
+    Finish(Feed("way" + std::to_string(way), 4));
+    leave[way]();
+    EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "LastFreshTime"), FormatLocalTime(now));
+    EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "allinfo"), "4");
+    if (way == 0) {
+      EXPECT_EQ(tree.Node(Named("Three"))->info.LastFreshTime, FormatLocalTime(now));
+    }
+  }
+}
+
+TEST_F(SchedulerTest, UnchangedFeedKeepsCountsAndFile) {
+  NodeId three = Named("Three");
+  const std::string stored = FeedsFolder() + tree.Node(three)->info.lid + ".xml";
+  WriteAll(stored, Feed("same", 5));
+  scheduler->StartChannelUpdate(three);
+  Finish(Feed("same", 5));
+  EXPECT_EQ(tree.Caption(three), "Three(2/5)");
+  EXPECT_EQ(Attr(three, "unreadinfo"), "2");
+  EXPECT_TRUE(changedFeeds.empty());
+  EXPECT_FALSE(updates.at(0).changed);
+  EXPECT_EQ(tree.Node(three)->state, NodeState::Leaf);
+  EXPECT_FALSE(FileExists(stored + "_"));
+}
+
+TEST_F(SchedulerTest, FailedDownloadMarksTheNodeAndStampsTheTime) {
+  NodeId three = Named("Three");
+  scheduler->StartChannelUpdate(three);
+  Finish("", DownloadFailed);
+  EXPECT_EQ(tree.Node(three)->state, NodeState::Failed);
+  EXPECT_EQ(Attr(three, "LastFreshTime"), FormatLocalTime(now));
+  EXPECT_EQ(Attr(three, "allinfo"), "5");
+  EXPECT_EQ(normalized, 0);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_FALSE(updates[0].succeeded);
+  EXPECT_FALSE(updates[0].feedExists);  // the list tab closes
+
+  // An error page served with status 200 is a failed update too.
+  scheduler->StartChannelUpdate(three);
+  Finish("<html><body>Service unavailable</body></html>");
+  EXPECT_EQ(tree.Node(three)->state, NodeState::Failed);
+  EXPECT_TRUE(updates.at(1).rejected);
+  EXPECT_EQ(Attr(three, "allinfo"), "5");
+}
+
+TEST_F(SchedulerTest, DeletedChannelIsDroppedAndTheBatchStillEnds) {
+  WriteSetting(MainSetting, "ThreadCount", "2");
+  scheduler->ReadUpdateLimit();
+  tree.Select(Named("News"));
+  scheduler->UpdateSelTypeAllChannelMenuClick();
+  ASSERT_EQ(StartedUrls(), (Names{"one.xml", "two.xml"}));
+  NodeId one = Named("One");
+  const std::string target = downloads.front()->TargetFile;
+  const std::string before = ReadAll(ChannelsFilePath());
+  ASSERT_TRUE(tree.DeleteNode(one));
+  Finish(Feed("d", 2));             // one.xml, whose node is gone
+  EXPECT_TRUE(FileExists(target));  // dropped without touching any file
+  EXPECT_EQ(ReadAll(ChannelsFilePath()), before);
+  EXPECT_TRUE(updates.empty());
+  EXPECT_EQ(StartedUrls(), (Names{"two.xml", "three.xml"}));  // the slot is still freed
+  Finish(Feed("d", 2));
+  Finish(Feed("d", 2));
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_TRUE(controlsEnabled);
+  EXPECT_EQ(scheduler->RunningUpdates(), 0);
+}
+
+TEST_F(SchedulerTest, CursorOnADeletedNodeMovesOn) {
+  tree.Select(Named("News"));
+  scheduler->UpdateSelTypeAllChannelMenuClick();  // one.xml runs, the cursor waits at Two
+  EXPECT_EQ(scheduler->NextToUpdate(), Named("Two"));
+  tree.DeleteNode(Named("Two"));
+  EXPECT_EQ(scheduler->NextToUpdate(), Named("Deep"));
+
+  // All channels: a deleted folder around the cursor sends it past the folder.
+  Finish(Feed("d", 1));
+  Finish(Feed("d", 1));
+  scheduler->ThreadCheckTimerTimer();
+  scheduler->UpdateAllChannelMenuClick();
+  EXPECT_EQ(scheduler->NextToUpdate(), Named("Deep"));  // One runs; Two is gone
+  tree.DeleteNode(Named("News"));
+  EXPECT_EQ(scheduler->NextToUpdate(), Named("Solo"));
+}
+
+TEST_F(SchedulerTest, ReloadedTreeClearsCursorsAndDropsOldDownloads) {
+  scheduler->UpdateAllChannelMenuClick();
+  ASSERT_EQ(downloads.size(), 1u);
+  ASSERT_TRUE(tree.LoadChannelTree());
+  EXPECT_EQ(scheduler->NextToUpdate(), NoNode);
+  EXPECT_EQ(scheduler->AutoWalkNode(), NoNode);
+  // The same channel in the new tree does not start while its old download runs.
+  NodeId one = Named("One");
+  EXPECT_FALSE(scheduler->StartChannelUpdate(one));
+  Finish(Feed("d", 2));
+  EXPECT_TRUE(updates.empty());
+  EXPECT_EQ(tree.Caption(one), "One");
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_TRUE(controlsEnabled);
+  EXPECT_TRUE(scheduler->StartChannelUpdate(one));
+}
+
+TEST_F(SchedulerTest, AutomaticWalkStartsChannelsWhoseIntervalPassed) {
+  NodeId solo = Named("Solo");
+  ASSERT_TRUE(SetOutlineAttr(ChannelsFilePath(), "\"Solo\"", "LastFreshTime", FormatLocalTime(now - 11 * 60)));
+  ASSERT_TRUE(tree.LoadChannelTree());
+  solo = Named("Solo");
+  // Root, News and its channels (no autoupdate), Deep, Inner: one node per tick.
+  int ticks = 0;
+  while (downloads.empty() && ticks < 20) {
+    scheduler->AutoUpdateTimerTimer();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 8);
+  EXPECT_EQ(StartedUrls(), Names{"solo.xml"});
+  EXPECT_EQ(scheduler->AutoWalkNode(), solo);
+  scheduler->AutoUpdateTimerTimer();  // still downloading: nothing
+  EXPECT_EQ(scheduler->AutoWalkNode(), solo);
+  Finish(Feed("d", 1));
+  EXPECT_EQ(scheduler->AutoWalkNode(), Named("Empty"));
+  scheduler->AutoUpdateTimerTimer();
+  EXPECT_EQ(scheduler->AutoWalkNode(), NoNode);  // off the end: the next tick starts at the root
+
+  // Just updated: not due for another ten minutes.
+  for (int i = 0; i < 10; ++i) scheduler->AutoUpdateTimerTimer();
+  EXPECT_TRUE(downloads.empty());
+  now += 10 * 60 + 1;
+  for (int i = 0; i < 10 && downloads.empty(); ++i) scheduler->AutoUpdateTimerTimer();
+  EXPECT_EQ(downloads.size(), 1u);
+}
+
+TEST_F(SchedulerTest, ChannelNeverUpdatedIsDueAtOnce) {
+  Named("Solo");
+  for (int i = 0; i < 10 && downloads.empty(); ++i) scheduler->AutoUpdateTimerTimer();
+  EXPECT_EQ(StartedUrls(), Names{"solo.xml"});
+}
+
+TEST_F(SchedulerTest, AutomaticWalkWaitsWhileABatchRuns) {
+  tree.Select(Named("One"));
+  scheduler->UpdateSelChannelMenuClick();
+  NodeId before = scheduler->AutoWalkNode();
+  scheduler->AutoUpdateTimerTimer();
+  EXPECT_EQ(scheduler->AutoWalkNode(), before);
+}
+
+TEST_F(SchedulerTest, StartupAndOptionsSwitchTheTimers) {
+  WriteSetting(MainSetting, "AutoUpdateChannel", "Y");
+  WriteSetting(MainSetting, "AutoUpdateAtStart", "Y");
+  scheduler->ArmAtStartup();
+  EXPECT_EQ(timerLog, (Names{"1 on 1000", "2 on 1000"}));
+  EXPECT_EQ(scheduler->AutoWalkNode(), tree.Root());
+  scheduler->UpdateAtStartTimerTimer();
+  EXPECT_FALSE(scheduler->TimerOn(SchedulerTimer::UpdateAtStart));
+  EXPECT_EQ(scheduler->UpdateMode(), UpdateModeAll);
+  EXPECT_EQ(downloads.size(), 1u);
+
+  WriteSetting(MainSetting, "AutoUpdateChannel", "N");
+  WriteSetting(MainSetting, "ThreadCount", "4");
+  scheduler->OptionsAccepted();
+  EXPECT_FALSE(scheduler->TimerOn(SchedulerTimer::AutoUpdate));
+  EXPECT_EQ(scheduler->UpdateLimit(), 4);
+  WriteSetting(MainSetting, "AutoUpdateChannel", "");
+  scheduler->OptionsAccepted();
+  EXPECT_TRUE(scheduler->TimerOn(SchedulerTimer::AutoUpdate));
+  EXPECT_EQ(scheduler->TimerInterval(SchedulerTimer::AutoUpdate), 1000);  // kept from start-up
+  EXPECT_EQ(scheduler->AutoWalkNode(), NoNode);
+
+  Make();  // a scheduler whose automatic update was off at start
+  scheduler->OptionsAccepted();
+  EXPECT_EQ(scheduler->TimerInterval(SchedulerTimer::AutoUpdate), 3000);
+}
+
+TEST_F(SchedulerTest, NothingHappensAfterShutdownOrWithoutTheScheduler) {
+  NodeId one = Named("One"), two = Named("Two");
+  scheduler->StartChannelUpdate(one);
+  scheduler->StartChannelUpdate(two);
+  scheduler->Shutdown();
+  Finish(Feed("d", 2));
+  EXPECT_EQ(tree.Caption(one), "One");
+  EXPECT_FALSE(scheduler->StartChannelUpdate(one));
+  scheduler.reset();
+  Finish(Feed("d", 2));  // its handler outlived the scheduler
+  EXPECT_EQ(tree.Caption(two), "Two");
+}
+
+TEST_F(SchedulerTest, UnwritableChannelListIsReportedNotFatal) {
+  NodeId three = Named("Three");
+  scheduler->StartChannelUpdate(three);
+  WriteAll(ChannelsFilePath(), "<opml><body>");
+  Finish(Feed("d", 7));
+  EXPECT_EQ(tree.Caption(three), "Three(7/7)");
+  EXPECT_FALSE(errors.empty());
+  EXPECT_EQ(scheduler->RunningUpdates(), 0);
+  EXPECT_TRUE(updates.at(0).changed);
+}
+
+TEST_F(SchedulerTest, TextsComeFromTheLanguageFile) {
+  WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+  scheduler->StartChannelUpdate(Named("One"));
+  EXPECT_EQ(status, "Updating: News->One");
+  tree.Select(tree.Root());
+  scheduler->UpdateSelChannelMenuClick();
+  Finish(Feed("d", 1));
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(notices, Names{"Update finished."});
+}
+
+}  // namespace
