@@ -77,7 +77,6 @@ TVuvEzedMainForm::~TVuvEzedMainForm() {
   // Frames first: they may talk to the window while they go.
   while (ListItemPageControl->count() > 0) delete ListItemPageControl->widget(0);
   while (ExplorePageControl->count() > 0) delete ExplorePageControl->widget(0);
-  for (TExploreFrame* f : Readers()) f->Shutdown();
   updates_.reset();
   // The model goes before its tree (it observes it); the tree is taken first.
   ChannelTree* tree = treeModel_ ? treeModel_->Tree() : nullptr;

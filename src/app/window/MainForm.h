@@ -224,7 +224,6 @@ class TVuvEzedMainForm : public QMainWindow {
   TExploreFrame* NewReaderFrame(int picture);
   void RemoveListTab(int index);
   void RemoveReaderTab(int index);
-  void BindClosePopup();
   int ReaderIndexOfNode(quint64 nodeId) const;
   void WaitForDownload();
 
