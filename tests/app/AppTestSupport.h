@@ -2,14 +2,19 @@
 // channel-list files written in a TempHome, waiting on the event loop.
 #pragma once
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "TestSupport.h"
+#include "app/lists/ItemListModel.h"
+#include "app/lists/ListViewFram.h"
+#include "app/tree/ChannelTreeModel.h"
 #include "app/window/MainForm.h"
 #include "app/window/PelinorApp.h"
 #include "core/base/FileIo.h"
@@ -73,6 +78,21 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
   return true;
 }
 
+// Checks every change of model against the rules of Qt's item models for as
+// long as the model lives (a broken rule fails the running test).
+inline void CheckModel(QAbstractItemModel* model) {
+  if (model) new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+}
+
+// Every item model of the window under CheckModel: the channel tree, the
+// extended tree and the list of each list tab, present and future.
+inline void CheckModels(TVuvEzedMainForm* form) {
+  CheckModel(form->TreeModel());
+  if (form->ExtendedTree()) CheckModel(form->ExtendedTree()->model());
+  for (TListViewFrame* f : form->ListFrames()) CheckModel(f->Model());
+  QObject::connect(form, &TVuvEzedMainForm::ListFrameCreated, form, [](TListViewFrame* f) { CheckModel(f->Model()); });
+}
+
 // A new main window created as the program creates it, then shown; wire (when
 // given) connects its dialogs first. False when the window was not exposed.
 inline bool ShowNewForm(std::unique_ptr<TVuvEzedMainForm>& form,
@@ -80,6 +100,7 @@ inline bool ShowNewForm(std::unique_ptr<TVuvEzedMainForm>& form,
   form = std::make_unique<TVuvEzedMainForm>();
   form->FormCreate();
   if (wire) wire(form.get());
+  CheckModels(form.get());
   form->show();
   return QTest::qWaitForWindowExposed(form.get());
 }

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/DesktopNotice.h"
@@ -66,6 +67,7 @@ class ExtendedTreeTest : public QObject {
     Host host;
     QTreeView view;
     TExtendedTree tree(&view, host.Make(), nullptr);
+    apptest::CheckModel(view.model());
     QVERIFY(tree.LoadExtendedTree());
     QVERIFY(FileExists(ExtendedFilePath()));
     QCOMPARE(tree.Model->rowCount(), 2);
@@ -86,6 +88,7 @@ class ExtendedTreeTest : public QObject {
     SetDesktopNoticeHandler([&](const std::string& text) { notices << QString::fromStdString(text); });
     QTreeView view;
     TExtendedTree tree(&view, host.Make(), nullptr);
+    apptest::CheckModel(view.model());
     QVERIFY(tree.LoadExtendedTree());
     WriteAll(ExtendedFilePath(), "<Extended><body>");
     QVERIFY(!tree.LoadExtendedTree());
@@ -105,6 +108,7 @@ class ExtendedTreeTest : public QObject {
     WriteAll(feed, Feed("<item><title>A &amp; B</title><link>l</link><description>d</description></item>\n"));
     QTreeView view;
     TExtendedTree tree(&view, host.Make(), nullptr);
+    apptest::CheckModel(view.model());
     QVERIFY(tree.LoadExtendedTree());
     QStandardItem* root = tree.Model->item(0);
     QCOMPARE(root->text(), QString::fromUtf8("剪报室"));
@@ -149,6 +153,7 @@ class ExtendedTreeTest : public QObject {
              Feed("<item><title>Linux news</title><link>1</link><description>x</description></item>\n"));
     QTreeView view;
     TExtendedTree tree(&view, host.Make(), nullptr);
+    apptest::CheckModel(view.model());
     QVERIFY(tree.LoadExtendedTree());
     QStandardItem* tux = tree.FindNodeByName("Tux");
     QVERIFY(tux);
