@@ -432,7 +432,7 @@ void UpdateScheduler::RememberAcceptedFeed(const TInetGetFileThread& download, T
 // ---- the channel list file ----------------------------------------------------------
 
 void UpdateScheduler::ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs) {
-  if (unsaved_.empty()) unsavedSince_ = std::chrono::steady_clock::now();
+  if (unsaved_.empty()) unsavedSince_ = SteadyNow();
   std::vector<std::string>& names = unsaved_[id];
   for (const auto& attr : attrs) {
     if (std::find(names.begin(), names.end(), attr.first) == names.end()) names.push_back(attr.first);
@@ -440,7 +440,7 @@ void UpdateScheduler::ChannelListChanged(NodeId id, const std::vector<std::pair<
 }
 
 void UpdateScheduler::SaveChannelListIfDue() {
-  if (!unsaved_.empty() && std::chrono::steady_clock::now() - unsavedSince_ >= ChannelListSaveDelay) SaveChannelList();
+  if (!unsaved_.empty() && SteadyNow() - unsavedSince_ >= ChannelListSaveDelay) SaveChannelList();
 }
 
 void UpdateScheduler::SaveChannelList() {

@@ -112,6 +112,9 @@ class UpdateScheduler : private ChannelTreeObserver {
   void SetHooks(UpdateSchedulerHooks hooks) { hooks_ = std::move(hooks); }
   // The current time (time(nullptr) by default); tests set a fake clock.
   void SetClock(std::function<std::time_t()> now) { now_ = std::move(now); }
+  // The clock that times the batched save of the channel list (the steady
+  // clock by default); tests set a fake one.
+  void SetSteadyClock(std::function<std::chrono::steady_clock::time_point()> now) { steadyNow_ = std::move(now); }
   // Registers a hook run after every download that replaced a stored feed.
   void AddFeedChangedHook(FeedChangedHook hook) { feedChangedHooks_.push_back(std::move(hook)); }
 
@@ -212,6 +215,9 @@ class UpdateScheduler : private ChannelTreeObserver {
   void ReportError(const std::string& message);
   void AdvanceAutoWalk();
   std::time_t Now() const { return now_ ? now_() : std::time(nullptr); }
+  std::chrono::steady_clock::time_point SteadyNow() const {
+    return steadyNow_ ? steadyNow_() : std::chrono::steady_clock::now();
+  }
 
   ChannelTree& tree_;
   DownloadStarter starter_;
@@ -219,6 +225,7 @@ class UpdateScheduler : private ChannelTreeObserver {
   UpdateSchedulerHooks hooks_;
   std::vector<FeedChangedHook> feedChangedHooks_;
   std::function<std::time_t()> now_;
+  std::function<std::chrono::steady_clock::time_point()> steadyNow_;
 
   int runningUpdates_ = 0;
   int updateLimit_ = 2;

@@ -38,6 +38,7 @@ class SchedulerTest : public ::testing::Test {
     scheduler = std::make_unique<UpdateScheduler>(
         tree, [this](std::unique_ptr<TInetGetFileThread> d) { downloads.push_back(std::move(d)); }, Stages());
     scheduler->SetClock([this] { return now; });
+    scheduler->SetSteadyClock([this] { return steadyNow; });
     UpdateSchedulerHooks h;
     h.timerChanged = [this](SchedulerTimer t, bool on, int ms) {
       timerLog.push_back(std::to_string(static_cast<int>(t)) + (on ? " on " : " off ") + std::to_string(ms));
@@ -116,6 +117,7 @@ class SchedulerTest : public ::testing::Test {
   TempHome home;
   ChannelTree tree{ChannelsFilePath()};
   std::time_t now = 1700000000;
+  std::chrono::steady_clock::time_point steadyNow{};
   std::vector<std::unique_ptr<TInetGetFileThread>> downloads;
   std::unique_ptr<UpdateScheduler> scheduler;
   std::vector<std::string> finished, timerLog, notices, errors, changedFeeds;
@@ -260,7 +262,10 @@ TEST_F(SchedulerTest, LongBatchSavesAtTheNextTickOnceTheDelayPassed) {
   scheduler->UpdateAllChannelMenuClick();
   scheduler->StartChannelUpdate(Named("Solo"));  // stays running
   Finish(Feed("d1", 3));
-  std::this_thread::sleep_for(ChannelListSaveDelay);
+  steadyNow += ChannelListSaveDelay - std::chrono::milliseconds(1);
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(Attr(one, "allinfo"), "");  // not due yet
+  steadyNow += std::chrono::milliseconds(1);
   scheduler->ThreadCheckTimerTimer();
   EXPECT_EQ(Attr(one, "allinfo"), "3");
   EXPECT_EQ(Attr(one, "LastFreshTime"), FormatLocalTime(now));
