@@ -12,6 +12,7 @@
 
 #include "app/platform/NubraLibrary.h"
 #include "app/window/AppImages.h"
+#include "app/window/AppLog.h"
 #include "app/window/MainForm.h"
 #include "app/window/ProgramWiring.h"
 #include "app/window/SingleInstance.h"
@@ -71,6 +72,8 @@ int RunPelinor(int argc, char* argv[]) {
     TSingleInstance::SendToRunning(QString::fromLatin1(ActivateMessage));
     return 0;
   }
+  InstallAppLog();
+  qCInfo(lcApp) << "started, data in" << QString::fromStdString(AppFolder());
 
   if (!NubraLibrary::RegisterCompanionServer())
     QMessageBox::information(nullptr, QString::fromUtf8("注册失败"),

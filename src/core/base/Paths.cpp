@@ -105,6 +105,10 @@ std::string GetIconFolder() {
   return GetTempFolder();
 }
 
+std::string LogFilePath() {
+  return WithSlash(EnvOr("XDG_STATE_HOME", HomeFolder() + ".local/state")) + "pelinor/pelinor.log";
+}
+
 std::string ConfigFolder() {
   std::string folder = WithSlash(EnvOr("XDG_CONFIG_HOME", HomeFolder() + ".config")) + "Torvane/";
   MakeFolders(folder);

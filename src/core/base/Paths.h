@@ -40,6 +40,9 @@ std::string GetIconFolder();
 
 // $XDG_CONFIG_HOME/Torvane/ (default ~/.config/Torvane/), created when missing.
 std::string ConfigFolder();
+// $XDG_STATE_HOME/pelinor/pelinor.log (default ~/.local/state/pelinor/); the
+// folder is not created here.
+std::string LogFilePath();
 // The INI files that stand for the two registry keys holding "InstallPath":
 // the program's own key and the key the companion library reads.
 std::string ProgramKeyFile();

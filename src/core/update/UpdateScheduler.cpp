@@ -6,6 +6,7 @@
 
 #include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
+#include "core/base/Log.h"
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
 #include "core/channels/OpmlFile.h"
@@ -348,6 +349,7 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
   notice.error = download.Error;
   if (!AssignLid(id)) {
     tree_.SetState(id, NodeState::Failed);
+    LogWarning("update", "\"" + tree_.Node(id)->info.text + "\": the channel list cannot be written");
     if (hooks_.channelUpdated) hooks_.channelUpdated(notice);
     return;
   }
@@ -405,7 +407,26 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
     }
   }
   notice.feedExists = FileExists(notice.feedFile);
+  LogOutcome(record, download, notice);
   if (hooks_.channelUpdated) hooks_.channelUpdated(notice);
+}
+
+// One line of the log for each applied download: which channel, and what came of it.
+void UpdateScheduler::LogOutcome(const TREE_INFO_OPMLSTRUCT& record, const TInetGetFileThread& download,
+                                 const ChannelUpdateNotice& notice) {
+  std::string line = "\"" + record.text + "\" <" + record.xmlUrl + ">: ";
+  if (!notice.succeeded || notice.rejected) {
+    line += "failed: " + (notice.error.empty() ? std::string("no reason given") : notice.error);
+    LogWarning("update", line);
+    return;
+  }
+  if (notice.changed)
+    line += "stored, " + record.allinfo + " items, " + record.unreadinfo + " unread";
+  else if (download.Feed.httpStatus == 304)
+    line += "not modified";
+  else
+    line += "unchanged";
+  LogInfo("update", line);
 }
 
 // The answer was a feed and is stored (or equal to the stored one): its

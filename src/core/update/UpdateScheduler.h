@@ -207,6 +207,8 @@ class UpdateScheduler : private ChannelTreeObserver {
   void SwitchTimer(SchedulerTimer t, bool on);
   void SetControlsEnabled(bool enabled);
   void ApplyDownload(TInetGetFileThread& download, NodeId id);
+  void LogOutcome(const TREE_INFO_OPMLSTRUCT& record, const TInetGetFileThread& download,
+                  const ChannelUpdateNotice& notice);
   void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
                             std::vector<std::pair<std::string, std::string>>& attrs);
   bool AssignLid(NodeId id);

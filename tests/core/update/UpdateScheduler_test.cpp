@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
+#include "core/base/Log.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
 #include "core/settings/Settings.h"
@@ -328,6 +329,27 @@ TEST_F(SchedulerTest, FailedDownloadMarksTheNodeAndStampsTheTime) {
   EXPECT_EQ(tree.Node(three)->state, NodeState::Failed);
   EXPECT_TRUE(updates.at(1).rejected);
   EXPECT_EQ(Attr(three, "allinfo"), "5");
+}
+
+// Every applied download leaves one log line naming the channel and what came of it.
+TEST_F(SchedulerTest, EachUpdateOutcomeIsLoggedWithItsReason) {
+  std::vector<std::string> lines;
+  SetLogSink([&](LogLevel level, const std::string& area, const std::string& message) {
+    lines.push_back((level == LogLevel::Info ? "I " : "W ") + area + " " + message);
+  });
+  NodeId one = Named("One");
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[&] { Finish(Feed("d1", 3)); }, "I update \"One\" <http://127.0.0.1:9/one.xml>: stored, 3 items, 3 unread"},
+      {[&] { Finish(Feed("d1", 3)); }, "I update \"One\" <http://127.0.0.1:9/one.xml>: unchanged"},
+      {[&] { Finish("<html>oops</html>"); }, "W update \"One\" <http://127.0.0.1:9/one.xml>: failed: not a feed"},
+  };
+  for (const auto& [finish, expected] : cases) {
+    lines.clear();
+    ASSERT_TRUE(scheduler->StartChannelUpdate(one));
+    finish();
+    EXPECT_EQ(lines, std::vector<std::string>{expected});
+  }
+  SetLogSink({});
 }
 
 TEST_F(SchedulerTest, DeletedChannelIsDroppedAndTheBatchStillEnds) {
