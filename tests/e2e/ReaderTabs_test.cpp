@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "../app/WebPageHtml.h"
 #include "app/lists/ItemNotice.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
@@ -152,7 +153,7 @@ class ReaderTabsTest : public QObject {
     // A tab opened by address reports nothing: it stays "about:blank".
     TExploreFrame* byAddress = Open(Page("plain.html", "<html><head><title>Plain</title></head></html>"));
     QVERIFY(byAddress);
-    QTest::qWait(200);
+    QVERIFY(SettlePage(byAddress->page()));
     QCOMPARE(form_->ReaderPages()->tabText(IndexOf(byAddress)), QString("about:blank"));
   }
 

@@ -82,7 +82,7 @@ class ExploreFramTest : public QObject {
     QVERIFY(!html.contains("onerror", Qt::CaseInsensitive));
     QVERIFY(!html.contains("javascript:", Qt::CaseInsensitive));
     QVERIFY(!html.contains("<iframe", Qt::CaseInsensitive));
-    QTest::qWait(300);
+    QVERIFY(SettlePage(frame.page()));
     QCOMPARE(frame.page()->title(), QString("Scripted"));
     QCOMPARE(frame.PageTitle, QString("Scripted"));
 
@@ -92,7 +92,7 @@ class ExploreFramTest : public QObject {
         "<html><head><title>raw</title></head><body><script>document.title='raw ran'</script>"
         "<img src=\"x.png\" onerror=\"document.title='raw handler ran'\"></body></html>");
     QVERIFY(loaded.wait(Wait));
-    QTest::qWait(300);
+    QVERIFY(SettlePage(frame.page()));
     QCOMPARE(frame.page()->title(), QString("raw"));
   }
 
@@ -161,7 +161,7 @@ class ExploreFramTest : public QObject {
     QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
     frame.Navigate(QString::fromStdString(addressPage));
     QVERIFY(loaded.wait(Wait));
-    QTest::qWait(200);
+    QVERIFY(SettlePage(frame.page()));
     QCOMPARE(states.count(), 0);  // quiet until an item is shown
     QCOMPARE(frame.CurrentUrl, QString::fromStdString(addressPage));
 
@@ -223,8 +223,7 @@ class ExploreFramTest : public QObject {
     QVERIFY(html.contains("<b>bold</b>"));
     QVERIFY(html.contains("item read"));
     QVERIFY(!html.contains("Hidden item"));
-    QTest::qWait(200);
-    QCOMPARE(frame.page()->title(), QString("Stored channel"));
+    QTRY_COMPARE_WITH_TIMEOUT(frame.page()->title(), QString("Stored channel"), Wait);
   }
 
   void pageCannotCloseTheReader() {
@@ -239,7 +238,7 @@ class ExploreFramTest : public QObject {
     frame->Navigate(QString::fromStdString(closing));
     QVERIFY(loaded.wait(Wait));
     QTRY_COMPARE_WITH_TIMEOUT(frame->page()->title(), QString("asked"), Wait);
-    QTest::qWait(300);
+    QVERIFY(SettlePage(frame->page()));
     QVERIFY(alive);
     QVERIFY(frame->isVisible());
     QCOMPARE(frame->page()->url(), QUrl::fromLocalFile(QString::fromStdString(closing)));
