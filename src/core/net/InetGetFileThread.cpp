@@ -160,7 +160,8 @@ FetchResult FetchToFile(const FetchRequest& request) {
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-  // Only the configured proxy is used: never one from the environment.
+  // The proxy of the options wins; without one libcurl takes the system's from
+  // the environment (http_proxy, https_proxy, no_proxy) on its own.
   if (request.proxy.use && !request.proxy.host.empty()) {
     curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.host.c_str());
     curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(request.proxy.port));
@@ -169,10 +170,8 @@ FetchResult FetchToFile(const FetchRequest& request) {
       curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxy.user.c_str());
       curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy.password.c_str());
     }
-  } else {
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "");
   }
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "");
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   for (const std::string& h : request.extraHeaders) headers.reset(curl_slist_append(headers.release(), h.c_str()));
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
@@ -245,6 +244,38 @@ std::string HostOf(const std::string& url) {
   return host;
 }
 
+std::string EnvironmentProxyHost(const std::string& url) {
+  auto env = [](const char* lower, const char* upper) {
+    const char* v = std::getenv(lower);
+    if (!v || !*v) v = std::getenv(upper);
+    return std::string(v && *v ? v : "");
+  };
+  const bool https = AsciiLower(url.substr(0, 6)) == "https:";
+  // libcurl reads only the lower-case http_proxy (the upper-case one is a CGI
+  // risk); https_proxy in either case.
+  std::string proxy = https ? env("https_proxy", "HTTPS_PROXY") : env("http_proxy", "");
+  if (proxy.empty()) proxy = env("all_proxy", "ALL_PROXY");
+  if (proxy.empty()) return {};
+  const std::string host = AsciiLower(HostOf(url));
+  const std::string noProxy = env("no_proxy", "NO_PROXY");
+  size_t pos = 0;
+  while (pos <= noProxy.size()) {
+    size_t end = noProxy.find(',', pos);
+    if (end == std::string::npos) end = noProxy.size();
+    std::string entry = AsciiLower(TrimSpace(std::string_view(noProxy).substr(pos, end - pos)));
+    pos = end + 1;
+    if (entry == "*") return {};
+    // A name matches itself and its sub-domains ("example.org", ".example.org").
+    if (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
+    if (entry.empty()) continue;
+    if (host == entry ||
+        (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
+         host[host.size() - entry.size() - 1] == '.'))
+      return {};
+  }
+  return HostOf(proxy.find("://") == std::string::npos ? "http://" + proxy : proxy);
+}
+
 std::string BaseNameOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -289,7 +320,14 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
     Error = std::string("settings cannot be read: ") + e.what();
     return;
   }
-  if (testHost.empty()) testHost = request.proxy.use && !request.proxy.host.empty() ? request.proxy.host : HostOf(Url);
+  if (testHost.empty()) {
+    if (request.proxy.use && !request.proxy.host.empty())
+      testHost = request.proxy.host;
+    else if (std::string system = EnvironmentProxyHost(Url); !system.empty())
+      testHost = system;  // the proxy resolves the site's name, not this machine
+    else
+      testHost = HostOf(Url);
+  }
   if (!HostResolves(testHost)) {
     ResultCode = DownloadFailed;
     Error = "no network: " + (testHost.empty() ? Url : testHost) + " does not resolve";

@@ -20,6 +20,8 @@ inline constexpr long DefaultStallSeconds = 60;
 inline constexpr long MaxRedirects = 10;
 
 struct ProxyConfig {
+  // The proxy of the options. When it is off, the system's proxy of the
+  // environment (http_proxy, https_proxy, no_proxy, as libcurl reads them) is used.
   bool use = false;
   std::string host;
   int port = 8080;
@@ -90,6 +92,9 @@ FetchResult FetchToFile(const FetchRequest& request);
 std::string SiteRootOf(const std::string& url);
 // The host of an address ("" when it cannot be parsed).
 std::string HostOf(const std::string& url);
+// The host of the environment's proxy for url (http_proxy or https_proxy, else
+// all_proxy), "" when none is set or no_proxy names the url's host.
+std::string EnvironmentProxyHost(const std::string& url);
 // The file name without its folder and without its last extension.
 std::string BaseNameOf(const std::string& path);
 // Whether a host name resolves (the connectivity test).

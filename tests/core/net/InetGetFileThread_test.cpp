@@ -246,6 +246,76 @@ TEST_F(DownloadTest, GoesThroughTheProxyWithTheStoredLogin) {
   EXPECT_EQ(server.RequestCount("/feed.xml"), 1);  // never reached the server
 }
 
+namespace {
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) old_ = old;
+    had_ = old != nullptr;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+size_t Occurrences(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t p = text.find(word); p != std::string::npos; p = text.find(word, p + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+// With no proxy in the options the system's proxy from the environment is
+// used, no_proxy is honoured, and a proxy in the options still wins.
+TEST_F(DownloadTest, TheEnvironmentsProxyServesWhenTheOptionsNameNone) {
+  if (!TinyProxy::Available()) GTEST_SKIP() << "tinyproxy is not installed";
+  TinyProxy proxy("env", "env-pass");
+  // How many requests for the feed the proxy passed on.
+  auto Proxied = [&] { return Occurrences(proxy.Log(), "GET " + server.Url("/feed.xml")); };
+  const std::string port = std::to_string(proxy.Port());
+  ScopedEnv http("http_proxy", "http://env:env-pass@127.0.0.1:" + port);
+  ScopedEnv none("no_proxy", "");
+  auto t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  EXPECT_EQ(ReadAll(Target()), kFeed);
+  EXPECT_EQ(Proxied(), 1u) << proxy.Log();
+  EXPECT_EQ(EnvironmentProxyHost(server.Url("/feed.xml")), "127.0.0.1");
+
+  // A host that no_proxy names is reached directly.
+  RemoveFile(Target());
+  {
+    ScopedEnv bypass("no_proxy", "example.org, 127.0.0.1");
+    EXPECT_EQ(EnvironmentProxyHost(server.Url("/feed.xml")), "");
+    t = Run(server.Url("/feed.xml"));
+    EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  }
+  EXPECT_EQ(Proxied(), 1u);
+  EXPECT_EQ(server.RequestCount("/feed.xml"), 2);
+
+  // The options' proxy wins over a dead one in the environment.
+  RemoveFile(Target());
+  ScopedEnv dead("http_proxy", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+  WriteSetting(MainSetting, "UseProxy", "Y");
+  WriteSetting(MainSetting, "ProxySvr", "127.0.0.1");
+  WriteSetting(MainSetting, "ProxyPort", port);
+  WriteSetting(MainSetting, "ProxyUser", "env");
+  WriteSetting(MainSetting, "ProxyPsw", "env-pass");
+  t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  EXPECT_EQ(Proxied(), 2u);
+}
+
 TEST_F(DownloadTest, UntrustedCertificateIsRefused) {
   if (!ProgramAvailable("openssl")) GTEST_SKIP() << "openssl is not installed";
   const std::string key = home.path() + "key.pem", cert = home.path() + "cert.pem";
