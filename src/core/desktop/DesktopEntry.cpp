@@ -86,8 +86,19 @@ std::string JoinList(const std::vector<std::string>& items) {
   return out;
 }
 
-// Puts entry first in the list of key in group, adding the group or the key when missing.
-void AddToKey(std::vector<IniLine>& lines, const std::string& group, const std::string& key, const std::string& entry) {
+// The list of key in group ("" when the key is missing).
+std::string KeyValue(const std::vector<IniLine>& lines, const std::string& group, const std::string& key) {
+  for (const IniLine& l : lines) {
+    if (l.group == group && l.text.compare(0, key.size() + 1, key + "=") == 0) return l.text.substr(key.size() + 1);
+  }
+  return {};
+}
+
+// Adds entry to the list of key in group, first when first is set and last
+// otherwise (adding the group or the key when missing). An entry already in the
+// list keeps its place unless it is to be first.
+void AddToKey(std::vector<IniLine>& lines, const std::string& group, const std::string& key, const std::string& entry,
+              bool first) {
   int groupLine = -1;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].group != group) continue;
@@ -95,9 +106,14 @@ void AddToKey(std::vector<IniLine>& lines, const std::string& group, const std::
     const std::string& t = lines[i].text;
     if (t.compare(0, key.size() + 1, key + "=") != 0) continue;
     std::vector<std::string> items = SplitList(t.substr(key.size() + 1));
-    std::vector<std::string> out{entry};
+    bool present = false;
+    for (const std::string& it : items) present = present || it == entry;
+    if (present && !first) return;
+    std::vector<std::string> out;
+    if (first) out.push_back(entry);
     for (const std::string& it : items)
       if (it != entry) out.push_back(it);
+    if (!first) out.push_back(entry);
     lines[i].text = key + "=" + JoinList(out);
     return;
   }
@@ -163,7 +179,7 @@ std::string DesktopExecArgument(const std::string& path) {
   return out + "\"";
 }
 
-bool RegisterHandoffHandler(const std::string& toolPath) {
+bool RegisterHandoffHandler(const std::string& toolPath, bool makeDefault) {
   std::string folder = ApplicationsFolder();
   if (!MakeFolders(folder)) return false;
   std::string mimeTypes;
@@ -186,9 +202,14 @@ bool RegisterHandoffHandler(const std::string& toolPath) {
       mimeTypes + "\n";
   if (!WriteIfChanged(folder + HandoffDesktopName, entry)) return false;
 
+  // The user's choice stands: the tool becomes the default only where there is
+  // none (or when asked to), and is otherwise offered after the others.
   std::vector<IniLine> lines = ReadIni(MimeAppsFile());
-  for (const char* m : HandledSchemes) AddToKey(lines, "Default Applications", m, HandoffDesktopName);
-  for (const char* m : HandledFiles) AddToKey(lines, "Added Associations", m, HandoffDesktopName);
+  for (const char* m : HandledSchemes) {
+    if (makeDefault || SplitList(KeyValue(lines, "Default Applications", m)).empty())
+      AddToKey(lines, "Default Applications", m, HandoffDesktopName, true);
+  }
+  for (const char* m : HandledFiles) AddToKey(lines, "Added Associations", m, HandoffDesktopName, makeDefault);
   MakeFolders(ConfigHome());
   return WriteIfChanged(MimeAppsFile(), JoinIni(lines));
 }

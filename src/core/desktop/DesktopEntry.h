@@ -21,12 +21,15 @@ inline constexpr const char* HandoffDesktopName = "pelinor-handoff.desktop";
 // anything but letters, digits and "/._-+".
 std::string DesktopExecArgument(const std::string& path);
 
-// Writes ApplicationsFolder() + HandoffDesktopName for the tool and names it the
-// handler of x-scheme-handler/feed and feeds (default) and of
-// application/rss+xml and application/atom+xml (added association) in
-// mimeapps.list. Files whose content would not change are not rewritten, so a
-// second registration changes nothing. False when a file cannot be written.
-bool RegisterHandoffHandler(const std::string& toolPath);
+// Writes ApplicationsFolder() + HandoffDesktopName for the tool (with its
+// MimeType and %u) and names it in mimeapps.list: the default handler of
+// x-scheme-handler/feed and feeds where no default is set, and an added
+// association of application/rss+xml and application/atom+xml after those the
+// user has. A default the user chose is never replaced or reordered, unless
+// makeDefault asks for the tool first everywhere (the user's own request).
+// Files whose content would not change are not rewritten, so a second
+// registration changes nothing. False when a file cannot be written.
+bool RegisterHandoffHandler(const std::string& toolPath, bool makeDefault = false);
 // Removes the entry and every mention of it from mimeapps.list (keys left empty
 // are dropped); other handlers stay. True when nothing of it is left.
 bool UnregisterHandoffHandler();

@@ -37,7 +37,7 @@ TEST(DesktopEntry, RegisterTwiceChangesNothingAndUnregisterLeavesNoTrace) {
       std::string::npos);
   EXPECT_NE(firstMime.find("x-scheme-handler/feed=pelinor-handoff.desktop;\n"), std::string::npos);
   EXPECT_NE(firstMime.find("x-scheme-handler/feeds=pelinor-handoff.desktop;\n"), std::string::npos);
-  EXPECT_NE(firstMime.find("application/rss+xml=pelinor-handoff.desktop;liferea.desktop;\n"), std::string::npos);
+  EXPECT_NE(firstMime.find("application/rss+xml=liferea.desktop;pelinor-handoff.desktop;\n"), std::string::npos);
   EXPECT_NE(firstMime.find("application/atom+xml=pelinor-handoff.desktop;\n"), std::string::npos);
   EXPECT_EQ(Validate(entry), "");
 
@@ -57,6 +57,27 @@ TEST(DesktopEntry, RegisterTwiceChangesNothingAndUnregisterLeavesNoTrace) {
   EXPECT_NE(rest.find("application/rss+xml=liferea.desktop;"), std::string::npos);
   EXPECT_NE(rest.find("text/html=firefox.desktop;"), std::string::npos);
   EXPECT_TRUE(UnregisterHandoffHandler());  // twice is harmless
+}
+
+// A default the user chose survives every start; asking explicitly puts the tool first.
+TEST(DesktopEntry, RegistrationKeepsTheUsersChosenDefaults) {
+  TempHome home;
+  const std::string mime = MimeAppsFile();
+  WriteAll(mime,
+           "[Default Applications]\nx-scheme-handler/feed=liferea.desktop;\n\n"
+           "[Added Associations]\napplication/atom+xml=akregator.desktop;pelinor-handoff.desktop;\n");
+  ASSERT_TRUE(RegisterHandoffHandler("/usr/bin/pelinor-handoff"));
+  ASSERT_TRUE(RegisterHandoffHandler("/usr/bin/pelinor-handoff"));
+  std::string text = ReadAll(mime);
+  EXPECT_NE(text.find("x-scheme-handler/feed=liferea.desktop;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("x-scheme-handler/feeds=pelinor-handoff.desktop;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("application/atom+xml=akregator.desktop;pelinor-handoff.desktop;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("application/rss+xml=pelinor-handoff.desktop;\n"), std::string::npos) << text;
+
+  ASSERT_TRUE(RegisterHandoffHandler("/usr/bin/pelinor-handoff", true));
+  text = ReadAll(mime);
+  EXPECT_NE(text.find("x-scheme-handler/feed=pelinor-handoff.desktop;liferea.desktop;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("application/atom+xml=pelinor-handoff.desktop;akregator.desktop;\n"), std::string::npos) << text;
 }
 
 TEST(DesktopEntry, ExecArgumentQuoting) {
