@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-svg-dev qt6-l10n-tools libgl1-mesa-dev libxkbcommon-dev
   libpugixml-dev libpcre2-dev libxml2-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool dbus-x11 fonts-noto-cjk fonts-dejavu-core
+  xvfb xauth xdotool dbus-x11 dbus-daemon fonts-noto-cjk fonts-dejavu-core
   tinyproxy openssl libxml2-utils python3 desktop-file-utils
 )
 

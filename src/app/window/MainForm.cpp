@@ -22,6 +22,7 @@
 
 #include "app/dialogs/ButtonSplitter.h"
 #include "app/lists/ListViewFram.h"
+#include "app/platform/DesktopNotifier.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
 #include "app/reader/ViewStyles.h"
@@ -67,7 +68,7 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
   TreeView1->setModel(treeModel_);
   ConnectTree();
   SetupScheduler();
-  SetDesktopNoticeHandler([](const std::string& text) { TAlertForm::ShowNotice(QString::fromStdString(text)); });
+  SetDesktopNoticeHandler([](const std::string& text) { TDesktopNotifier::Show(QString::fromStdString(text)); });
 }
 
 TVuvEzedMainForm::~TVuvEzedMainForm() {

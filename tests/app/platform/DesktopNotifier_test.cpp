@@ -1,0 +1,113 @@
+// Notices reach the desktop's notification service on a private session bus
+// started by the test; without a service the own popup shows them, one at a time.
+#include "app/platform/DesktopNotifier.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QTest>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "ChildProcess.h"
+#include "app/window/AlertForm.h"
+#include "core/base/DesktopNotice.h"
+#include "core/base/FileIo.h"
+
+using namespace apptest;
+
+namespace {
+// A stand-in for the desktop's notification service: records every Notify.
+class StubNotifications : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+ public:
+  struct Call {
+    QString app, icon, summary, body;
+    QVariantMap hints;
+  };
+  QList<Call> calls;
+
+ public slots:
+  uint Notify(const QString& app, uint, const QString& icon, const QString& summary, const QString& body,
+              const QStringList&, const QVariantMap& hints, int) {
+    calls.push_back({app, icon, summary, body, hints});
+    return static_cast<uint>(calls.size());
+  }
+  QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+};
+
+std::string ReadAllOrEmpty(const std::string& path) {
+  std::string text;
+  ReadFileBytes(path, text);
+  return text;
+}
+
+QList<TAlertForm*> VisibleAlerts() {
+  QList<TAlertForm*> out;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* a = qobject_cast<TAlertForm*>(w); a && a->isVisible()) out << a;
+  return out;
+}
+}  // namespace
+
+class DesktopNotifierTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<ChildProcess> bus_;
+  QString address_;
+
+ private slots:
+  void initTestCase() {
+    if (!ProgramAvailable("dbus-daemon")) QSKIP("dbus-daemon is not installed");
+    const std::string file = QDir::tempPath().toStdString() + "/pelinor-bus-address-" + std::to_string(getpid());
+    bus_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address"}, file);
+    QVERIFY(WaitFor([&] { return ReadAllOrEmpty(file).find('\n') != std::string::npos; }, 10000));
+    address_ = QString::fromStdString(ReadAll(file)).trimmed().section('\n', 0, 0);
+    RemoveFile(file);
+    // The program's own session bus connection is made on first use: point it here first.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+  }
+
+  void cleanup() { TDesktopNotifier::AllowBusForTesting(false); }
+
+  void noticesGoToTheDesktopServiceWhenOneRuns() {
+    TDesktopNotifier::AllowBusForTesting(true);
+    StubNotifications stub;
+    QDBusConnection service = QDBusConnection::connectToBus(address_, QStringLiteral("stub"));
+    QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &stub,
+                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    TempHome home;
+    SetDesktopNoticeHandler([](const std::string& t) { TDesktopNotifier::Show(QString::fromStdString(t)); });
+    ShowDesktopNotice("12 channels updated");
+    QTRY_COMPARE(stub.calls.size(), 1);
+    QCOMPARE(stub.calls[0].app, QString("Pelinor"));
+    QCOMPARE(stub.calls[0].icon, QString("pelinor"));
+    QCOMPARE(stub.calls[0].body, QString("12 channels updated"));
+    QCOMPARE(stub.calls[0].hints.value("desktop-entry").toString(), QString("pelinor"));
+    QVERIFY(VisibleAlerts().isEmpty());  // no popup beside it
+    SetDesktopNoticeHandler({});
+
+    service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("stub"));
+  }
+
+  void withoutAServiceTheOwnPopupShowsOneNoticeAtATime() {
+    TDesktopNotifier::AllowBusForTesting(true);
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.Notifications"));
+    TempHome home;
+    QVERIFY(!TDesktopNotifier::Show("first"));
+    QVERIFY(!TDesktopNotifier::Show("second"));
+    const QList<TAlertForm*> shown = VisibleAlerts();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0]->Text(), QString("second"));
+    TAlertForm::CloseAll();
+  }
+};
+
+PELINOR_APP_TEST_MAIN(DesktopNotifierTest)
+#include "DesktopNotifier_test.moc"
