@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -401,14 +402,33 @@ class OptionFrmTest : public QObject {
     QCOMPARE(form.GroupBox2->title(), QString("Proxy server settings:"));
   }
 
-  void brokenSettingsFileKeepsTag2() {
-    TempHome home;
-    ModalDriver driver;
-    TOptionForm form;
-    WriteAll(ConfigFilePath(), "<VuvEzeder_Torvane_software><MainSetting>");
-    form.OkBtnClick();
-    QCOMPARE(form.Tag, 2);
-    QCOMPARE(driver.messages.size(), 1);
+  // A settings file broken under the dialog is kept aside and the options are
+  // saved into a fresh one; one that cannot be written at all fails the save
+  // with one message and Tag 2.
+  void brokenOrUnwritableSettingsFile() {
+    {
+      TempHome home;
+      ModalDriver driver;
+      TOptionForm form;
+      const std::string broken = "<VuvEzeder_Torvane_software><MainSetting>";
+      WriteAll(ConfigFilePath(), broken);
+      form.OkBtnClick();
+      QCOMPARE(form.Tag, 1);
+      QCOMPARE(driver.messages.size(), 0);
+      QStringList kept = QDir(QString::fromStdString(DataFolder())).entryList({"config.xml.broken-*"});
+      QCOMPARE(kept.size(), 1);
+      QCOMPARE(ReadAll(DataFolder() + kept[0].toStdString()), broken);
+    }
+    {
+      TempHome home;
+      ModalDriver driver;
+      TOptionForm form;
+      RemoveFile(ConfigFilePath());
+      MakeFolders(ConfigFilePath());  // a folder where the file should be
+      form.OkBtnClick();
+      QCOMPARE(form.Tag, 2);
+      QCOMPARE(driver.messages.size(), 1);
+    }
   }
 
  private:
