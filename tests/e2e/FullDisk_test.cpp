@@ -15,8 +15,8 @@
 
 #include "../app/AppTestSupport.h"
 #include "LoopbackHttpServer.h"
-#include "NubraLibrary.h"
-#include "Settings.h"
+#include "app/platform/NubraLibrary.h"
+#include "core/settings/Settings.h"
 
 using namespace apptest;
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
-#include "ExtendedFile.h"
-#include "InstanceProtocol.h"
-#include "Language.h"
-#include "Settings.h"
+#include "core/desktop/InstanceProtocol.h"
+#include "core/extended/ExtendedFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
 
 using namespace apptest;
 

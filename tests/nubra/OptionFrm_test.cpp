@@ -1,4 +1,4 @@
-#include "OptionFrm.h"
+#include "nubra/OptionFrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,16 +13,16 @@
 #include <QtTest>
 #include <pugixml.hpp>
 
-#include "ColorBox.h"
 #include "ModalDriver.h"
-#include "NubraApi.h"
-#include "NubraText.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/desktop/DesktopEntry.h"
 #include "core/reader/ReaderMenuExt.h"
 #include "core/settings/Settings.h"
+#include "nubra/ColorBox.h"
+#include "nubra/NubraApi.h"
+#include "nubra/NubraText.h"
 
 namespace {
 std::string Main(const char* key) { return ReadSetting(MainSetting, key); }

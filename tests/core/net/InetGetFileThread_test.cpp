@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "BrokenFile.h"
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
@@ -15,6 +14,7 @@
 #include "core/base/Utils.h"
 #include "core/net/DownloadQueue.h"
 #include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/xml/BrokenFile.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 TEST(Settings, MissingFileIsCreatedFromTheTemplateByteForByte) {

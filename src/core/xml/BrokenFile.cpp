@@ -1,4 +1,4 @@
-#include "BrokenFile.h"
+#include "core/xml/BrokenFile.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <set>
 #include <utility>
 
-#include "FileIo.h"
-#include "XmlFile.h"
+#include "core/base/FileIo.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 std::mutex g_mutex;

@@ -1,20 +1,20 @@
 // Broken data files at start: each is set aside under a new name, its defaults
 // take its place, and the user is told once which file and why.
-#include "StartupFiles.h"
+#include "core/desktop/StartupFiles.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include "BrokenFile.h"
-#include "ChannelTree.h"
-#include "ExtendedFile.h"
-#include "FileIo.h"
-#include "ItemFile.h"
-#include "Language.h"
-#include "Paths.h"
-#include "Settings.h"
 #include "TestSupport.h"
-#include "XmlFile.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelTree.h"
+#include "core/extended/ExtendedFile.h"
+#include "core/extended/ItemFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 // The files beside path whose names start with its name + ".broken-".

@@ -1,4 +1,4 @@
-#include "FileIo.h"
+#include "core/base/FileIo.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

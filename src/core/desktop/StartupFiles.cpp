@@ -1,12 +1,12 @@
-#include "StartupFiles.h"
+#include "core/desktop/StartupFiles.h"
 
-#include "BrokenFile.h"
-#include "ExtendedFile.h"
-#include "FileIo.h"
-#include "ItemFile.h"
-#include "Language.h"
-#include "Paths.h"
-#include "Settings.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/extended/ExtendedFile.h"
+#include "core/extended/ItemFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
 
 const char* const EmptyChannelList =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
