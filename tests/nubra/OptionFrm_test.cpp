@@ -1,7 +1,8 @@
-#include "OptionFrm.h"
+#include "nubra/OptionFrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,16 +13,16 @@
 #include <QtTest>
 #include <pugixml.hpp>
 
-#include "ColorBox.h"
 #include "ModalDriver.h"
-#include "NubraApi.h"
-#include "NubraText.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/desktop/DesktopEntry.h"
 #include "core/reader/ReaderMenuExt.h"
 #include "core/settings/Settings.h"
+#include "nubra/ColorBox.h"
+#include "nubra/NubraApi.h"
+#include "nubra/NubraText.h"
 
 namespace {
 std::string Main(const char* key) { return ReadSetting(MainSetting, key); }
@@ -401,14 +402,33 @@ class OptionFrmTest : public QObject {
     QCOMPARE(form.GroupBox2->title(), QString("Proxy server settings:"));
   }
 
-  void brokenSettingsFileKeepsTag2() {
-    TempHome home;
-    ModalDriver driver;
-    TOptionForm form;
-    WriteAll(ConfigFilePath(), "<VuvEzeder_Torvane_software><MainSetting>");
-    form.OkBtnClick();
-    QCOMPARE(form.Tag, 2);
-    QCOMPARE(driver.messages.size(), 1);
+  // A settings file broken under the dialog is kept aside and the options are
+  // saved into a fresh one; one that cannot be written at all fails the save
+  // with one message and Tag 2.
+  void brokenOrUnwritableSettingsFile() {
+    {
+      TempHome home;
+      ModalDriver driver;
+      TOptionForm form;
+      const std::string broken = "<VuvEzeder_Torvane_software><MainSetting>";
+      WriteAll(ConfigFilePath(), broken);
+      form.OkBtnClick();
+      QCOMPARE(form.Tag, 1);
+      QCOMPARE(driver.messages.size(), 0);
+      QStringList kept = QDir(QString::fromStdString(DataFolder())).entryList({"config.xml.broken-*"});
+      QCOMPARE(kept.size(), 1);
+      QCOMPARE(ReadAll(DataFolder() + kept[0].toStdString()), broken);
+    }
+    {
+      TempHome home;
+      ModalDriver driver;
+      TOptionForm form;
+      RemoveFile(ConfigFilePath());
+      MakeFolders(ConfigFilePath());  // a folder where the file should be
+      form.OkBtnClick();
+      QCOMPARE(form.Tag, 2);
+      QCOMPARE(driver.messages.size(), 1);
+    }
   }
 
  private:

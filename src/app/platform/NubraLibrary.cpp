@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <memory>
 
 #include "core/base/Paths.h"
 #include "nubra/NubraApi.h"
@@ -12,6 +13,15 @@ namespace {
 NubraLibrary::Resolver& TestResolver() {
   static NubraLibrary::Resolver resolver;
   return resolver;
+}
+struct Held {
+  std::unique_ptr<QLibrary> lib;
+  int calls = 0;
+  bool unloadQueued = false;
+};
+Held& TheHeld() {
+  static Held held;
+  return held;
 }
 QStringList& TestFolders() {
   static QStringList folders;
@@ -48,14 +58,42 @@ bool NubraLibrary::WithExport(const char* name, const std::function<void(QFuncti
     fn(TestResolver()(name));
     return true;
   }
-  QString path = LibraryPath();
-  if (path.isEmpty()) return false;
-  QLibrary lib(path);
-  if (!lib.load()) return false;
-  fn(lib.resolve(name));
-  lib.unload();
+  // One load for all calls that run at once: a dialog of the library runs its
+  // own event loop, in which another call (an error report over the options
+  // dialog) may start and end. The library is let go only once the outermost
+  // call has returned and the events it left (deferred deletions of its
+  // widgets) have run; never while the program is shutting down, when code of
+  // the library may still be on the way out.
+  Held& held = TheHeld();
+  if (!held.lib) {
+    QString path = LibraryPath();
+    if (path.isEmpty()) return false;
+    auto lib = std::make_unique<QLibrary>(path);
+    if (!lib->load()) return false;
+    held.lib = std::move(lib);
+  }
+  ++held.calls;
+  fn(held.lib->resolve(name));
+  --held.calls;
+  if (held.calls == 0 && !held.unloadQueued && qApp && !QCoreApplication::closingDown()) {
+    held.unloadQueued = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          Held& held = TheHeld();
+          held.unloadQueued = false;
+          if (held.calls > 0 || !held.lib || QCoreApplication::closingDown()) return;
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          if (held.calls > 0) return;
+          held.lib->unload();
+          held.lib.reset();
+        },
+        Qt::QueuedConnection);
+  }
   return true;
 }
+
+bool NubraLibrary::IsHeld() { return TheHeld().lib != nullptr; }
 
 bool NubraLibrary::RegisterCompanionServer() {
   return WithExport("DllRegisterServer", [](QFunctionPointer f) {

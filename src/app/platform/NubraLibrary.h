@@ -1,5 +1,7 @@
-// Calls into libnubra.so. Every call loads the library, resolves one export by
-// name, calls it and unloads the library again; the library is never kept loaded.
+// Calls into libnubra.so. A call loads the library, resolves one export by
+// name and calls it; the library is let go from the event loop once no call is
+// running (a dialog of the library may run while another call comes in), and
+// not at all while the program shuts down.
 #pragma once
 
 #include <QFunctionPointer>
@@ -30,6 +32,10 @@ class NubraLibrary {
   static int ShowOptionForm();
   static int ShowImportOpmlForm();
   static void ExportChannelToOPML(ChannelTree* tree, int scope);
+
+  // Whether the library is loaded now (a call runs, or its unloading waits for
+  // the event loop).
+  static bool IsHeld();
 
   // Test seam: when set, exports are looked up here instead of in the library
   // file (returning nullptr for a missing export). Empty: the real library.

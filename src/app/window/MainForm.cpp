@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -39,6 +40,7 @@
 #include "core/base/Paths.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -69,11 +71,26 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectTree();
   SetupScheduler();
   SetDesktopNoticeHandler([](const std::string& text) { TDesktopNotifier::Show(QString::fromStdString(text)); });
+  // A file set aside (on any thread) is told from the event loop, never from
+  // inside the code that found it.
+  QPointer<TVuvEzedMainForm> self(this);
+  SetBrokenFileListener([self] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self] {
+          if (self) self->ShowBrokenFileNotices();
+        },
+        Qt::QueuedConnection);
+  });
+  QMetaObject::invokeMethod(this, &TVuvEzedMainForm::ShowBrokenFileNotices, Qt::QueuedConnection);
+  TErrorReporter::Instance().SetShowAllowed([self] { return self && !self->IsClosing(); });
 }
 
 TVuvEzedMainForm::~TVuvEzedMainForm() {
   Closing = true;
   SetDesktopNoticeHandler({});
+  SetBrokenFileListener({});
+  TErrorReporter::Instance().SetShowAllowed({});
   if (TrayIcon) TrayIcon->hide();
   // Frames first: they may talk to the window while they go.
   while (ListItemPageControl->count() > 0) delete ListItemPageControl->widget(0);

@@ -100,6 +100,10 @@ class TVuvEzedMainForm : public QMainWindow {
   void DropNodes(const QModelIndex& target);
   // A message box that does not block the window.
   void ShowInfoBox(const QString& title, const QString& text, bool warning = false);
+  // Tells the user, in one box that does not block, about the data files set
+  // aside since the last call (which file, why, where it is kept). Nothing when
+  // there are none.
+  void ShowBrokenFileNotices();
   // Yes/no question (AskYesNoHook replaces the box, e.g. in tests).
   bool AskYesNo(const QString& title, const QString& text);
   std::function<bool(const QString& title, const QString& text)> AskYesNoHook;

@@ -16,7 +16,9 @@
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
 #include "core/channels/OpmlFile.h"
+#include "core/desktop/StartupFiles.h"
 #include "core/settings/Language.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -36,6 +38,27 @@ void TVuvEzedMainForm::ShowInfoBox(const QString& title, const QString& text, bo
   auto* box =
       new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information, title, text, QMessageBox::Ok, this);
   box->setObjectName("InfoBox");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+void TVuvEzedMainForm::ShowBrokenFileNotices() {
+  if (Closing) return;
+  std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+  if (notices.empty()) return;
+  TextPair kept =
+      Texts("BrokenFileMsg", "文件“%1”无法使用（%2），已另存为“%3”。程序使用该文件的默认内容。", "文件已损坏");
+  TextPair left = Texts("UnusableFileMsg", "文件“%1”无法使用（%2）。程序使用该文件的默认内容。", "文件已损坏");
+  QStringList lines;
+  for (const BrokenFileNotice& n : notices) {
+    if (n.keptAs.empty())
+      lines << Q(left.caption).arg(Q(n.path), Q(n.reason));
+    else
+      lines << Q(kept.caption).arg(Q(n.path), Q(n.reason), Q(n.keptAs));
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, Q(kept.hint), lines.join("\n\n"), QMessageBox::Ok, this);
+  box->setObjectName("BrokenFileBox");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
   box->show();
@@ -75,7 +98,9 @@ void TVuvEzedMainForm::LoadChannelTree() {
   if (Closing) return;
   ChannelTree* tree = treeModel_->Tree();
   std::string error;
-  if (!tree->LoadChannelTree(&error)) {
+  // A list that is not XML (empty, cut short) is set aside for an empty one.
+  if (!tree->LoadChannelTree(&error) &&
+      !(RecoverBrokenXmlFile(ChannelFile, EmptyChannelList) && tree->LoadChannelTree(&error))) {
     TextPair t = Texts("ChannelFileError", "无法读取频道列表文件：", "频道列表");
     ShowInfoBox(Q(t.hint), Q(t.caption) + "\n" + Q(ChannelFile) + "\n\n" + Q(error), true);
   }

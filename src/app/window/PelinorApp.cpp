@@ -16,8 +16,10 @@
 #include "app/window/MainForm.h"
 #include "app/window/ProgramWiring.h"
 #include "app/window/SingleInstance.h"
+#include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/desktop/InstanceProtocol.h"
+#include "core/desktop/StartupFiles.h"
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
@@ -74,6 +76,8 @@ int RunPelinor(int argc, char* argv[]) {
   }
   InstallAppLog();
   qCInfo(lcApp) << "started, data in" << QString::fromStdString(AppFolder());
+  // Leftovers of a crash go, and no broken data file can stop the start.
+  PrepareDataFiles();
 
   if (!NubraLibrary::RegisterCompanionServer())
     QMessageBox::information(nullptr, QString::fromUtf8("注册失败"),
@@ -123,14 +127,57 @@ TErrorReporter& TErrorReporter::Instance() {
   return reporter;
 }
 
+namespace {
+// What a message is about: for "file: reason" messages (a save that failed)
+// the reason, which is the same for every file a full or read-only disk
+// refuses; otherwise the whole message.
+std::string CauseOf(const std::string& message) {
+  size_t colon = message.rfind(": ");
+  return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+}  // namespace
+
 void TErrorReporter::Report(const std::string& message) {
+  // One report per cause: the second save refused for a full disk adds
+  // nothing the first did not say. A cause is told again once a save has
+  // worked since it was told (the disk had room again).
+  std::string cause = CauseOf(message);
+  unsigned long writes = SuccessfulWriteCount();
+  auto told = toldCauses_.find(cause);
+  if (told != toldCauses_.end() && told->second == writes) return;
+  toldCauses_[cause] = writes;
   errorLog_ = "Error occur:\r\n\t" + message + "\r\n" + std::string(59, '-') + "\r\n" + errorLog_;
-  // Copy first: the dialog may run a nested loop in which another error arrives.
+  // Shown from the event loop, never from inside the code that failed (a
+  // download's finished handler, a save in the middle of a batch).
+  ScheduleShow();
+}
+
+void TErrorReporter::ScheduleShow() {
+  if (showScheduled_ || showing_) return;
+  showScheduled_ = true;
+  QMetaObject::invokeMethod(
+      qApp, [this] { ShowPending(); }, Qt::QueuedConnection);
+}
+
+void TErrorReporter::ShowPending() {
+  showScheduled_ = false;
+  if (showing_ || errorLog_.empty() || QCoreApplication::closingDown()) return;
+  if (showAllowed_ && !showAllowed_()) return;
+  showing_ = true;
+  // Copy first: the dialog runs a nested loop in which more errors arrive.
   std::string text = errorLog_;
-  if (!NubraLibrary::ShowError(text)) return;  // kept for the next report
+  bool shown = NubraLibrary::ShowError(text);
+  showing_ = false;
+  if (!shown) return;  // kept for the next report
   // Errors raised while the report was open were put in front of the shown text.
   if (errorLog_.size() >= text.size() && errorLog_.compare(errorLog_.size() - text.size(), text.size(), text) == 0)
     errorLog_.resize(errorLog_.size() - text.size());
   else
     errorLog_.clear();
+  if (!errorLog_.empty()) ScheduleShow();
+}
+
+void TErrorReporter::Clear() {
+  errorLog_.clear();
+  toldCauses_.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <map>
 #include <string>
 
 int RunPelinor(int argc, char* argv[]);
@@ -18,15 +19,29 @@ class TPelinorApplication : public QApplication {
 };
 
 // Collects errors into ErrorLog (newest first) and shows them through the
-// companion library's error report; when the library cannot be loaded the text
-// is kept and shown with the next error.
+// companion library's error report, from the event loop: a report asked for
+// while one is open (or before the loop runs) waits and is shown after it, all
+// waiting errors in one report. A cause already told is not told again until a
+// save has worked since. When the library cannot be loaded the text is kept
+// and shown with the next error.
 class TErrorReporter {
  public:
   static TErrorReporter& Instance();
   void Report(const std::string& message);
   const std::string& ErrorLog() const { return errorLog_; }
-  void Clear() { errorLog_.clear(); }
+  void Clear();
+  // Whether the report dialog is open now.
+  bool Showing() const { return showing_; }
+  // When set and false, reports wait (the window is closing: there is nothing
+  // to show them over, and the program is on its way out).
+  void SetShowAllowed(std::function<bool()> allowed) { showAllowed_ = std::move(allowed); }
 
  private:
+  void ScheduleShow();
+  void ShowPending();
   std::string errorLog_;
+  std::map<std::string, unsigned long> toldCauses_;  // cause -> successful writes when told
+  std::function<bool()> showAllowed_;
+  bool showScheduled_ = false;
+  bool showing_ = false;
 };

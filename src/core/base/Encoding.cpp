@@ -142,8 +142,12 @@ bool IsValidUtf8(const std::string& bytes) {
   return FirstInvalidUtf8(bytes, skip) == bytes.size();
 }
 
-bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& out, std::string* error) {
+bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& out, std::string* error,
+            size_t* replaced) {
   out.clear();
+  size_t ignored = 0;
+  size_t& badCount = replaced ? *replaced : ignored;
+  badCount = 0;
   if (IsUtf8Name(encoding)) {
     size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     size_t bad = FirstInvalidUtf8(bytes, skip);
@@ -158,6 +162,7 @@ bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& 
       out.append(bytes, pos, bad - pos);
       if (bad == bytes.size()) break;
       out += "\xEF\xBF\xBD";
+      ++badCount;
       pos = bad + 1;
       bad = FirstInvalidUtf8(bytes, pos);
     }
@@ -181,6 +186,7 @@ bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& 
       if (errno == E2BIG) continue;
       // An invalid or truncated sequence: mark it and go on with the next byte.
       out += "\xEF\xBF\xBD";
+      ++badCount;
       ++in;
       --inLeft;
     }
@@ -188,6 +194,46 @@ bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& 
   // A BOM decoded as U+FEFF is not text.
   if (out.compare(0, 3, "\xEF\xBB\xBF") == 0) out.erase(0, 3);
   return true;
+}
+
+namespace {
+// Length of the XML-illegal character at p (1 for a control byte, 3 for
+// U+FFFE/U+FFFF), 0 when the character there is allowed.
+size_t IllegalAt(std::string_view s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r' ? 0 : 1;
+  if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+      (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF))
+    return 3;
+  return 0;
+}
+}  // namespace
+
+bool HasXmlIllegalChars(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if ((c < 0x20 || c == 0xEF) && IllegalAt(utf8, i)) return true;
+  }
+  return false;
+}
+
+size_t ReplaceXmlIllegalChars(std::string& utf8) {
+  if (!HasXmlIllegalChars(utf8)) return 0;
+  std::string out;
+  out.reserve(utf8.size() + 16);
+  size_t count = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t n = IllegalAt(utf8, i);
+    if (n == 0) {
+      out += utf8[i++];
+      continue;
+    }
+    out += "\xEF\xBF\xBD";
+    ++count;
+    i += n;
+  }
+  utf8.swap(out);
+  return count;
 }
 
 bool FromUtf8(const std::string& utf8, const std::string& encoding, std::string& out, std::string* error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The encoding named by the XML declaration at the start of bytes (after an
 // optional BOM and leading white space), e.g. "gb2312"; a UTF-16/UTF-8 BOM wins
@@ -16,8 +17,16 @@ bool IsUtf8Name(const std::string& encoding);
 bool IsValidUtf8(const std::string& bytes);
 
 // Decodes bytes in encoding into UTF-8. Bytes invalid in that encoding become
-// U+FFFD. False (with error) only for an encoding that is not known.
-bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& out, std::string* error = nullptr);
+// U+FFFD; replaced (when given) receives how many. False (with error) only for
+// an encoding that is not known.
+bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& out, std::string* error = nullptr,
+            size_t* replaced = nullptr);
+
+// Whether UTF-8 text holds characters XML 1.0 does not allow: C0 controls other
+// than tab, line feed and carriage return, and U+FFFE, U+FFFF.
+bool HasXmlIllegalChars(std::string_view utf8);
+// Replaces those characters by U+FFFD; returns how many.
+size_t ReplaceXmlIllegalChars(std::string& utf8);
 
 // Encodes UTF-8 text into encoding. Characters the encoding cannot hold become
 // XML character references (&#N;); inside a CDATA section the section is closed

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,9 +32,42 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   return true;
 }
 
+namespace {
+std::atomic<unsigned long> g_successfulWrites{0};
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes a rename or a new name in folder last across a power cut.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool SyncFile(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // Files on a file system that cannot sync (some pipes, special files) are
+    // written all the same.
+    return errno == EINVAL || errno == EROFS;
+  }
+  return true;
+}
+}  // namespace
+
+std::string TempFileSuffix() { return ".tmp~" + std::to_string(::getpid()); }
+
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string tmp = path + ".tmp~" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string tmp = path + TempFileSuffix();
+  // Whatever lies under the temporary name (a file of an earlier program that
+  // had the same process number, a planted link) goes first.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (error) *error = tmp + ": " + std::strerror(errno);
     return false;
@@ -51,6 +86,12 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
     p += n;
     left -= static_cast<size_t>(n);
   }
+  if (!SyncFile(fd)) {
+    if (error) *error = tmp + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  }
   if (::close(fd) != 0) {
     if (error) *error = tmp + ": " + std::strerror(errno);
     ::unlink(tmp.c_str());
@@ -61,7 +102,72 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
     ::unlink(tmp.c_str());
     return false;
   }
+  SyncFolder(FolderOf(path));
+  ++g_successfulWrites;
   return true;
+}
+
+unsigned long SuccessfulWriteCount() { return g_successfulWrites.load(); }
+
+bool RenameFileDurably(const std::string& from, const std::string& to, std::string* error) {
+  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = from + ": " + std::strerror(errno);
+    return false;
+  }
+  bool synced = SyncFile(fd);
+  int syncErrno = errno;
+  ::close(fd);
+  if (!synced) {
+    if (error) *error = from + ": " + std::strerror(syncErrno);
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (error) *error = to + ": " + std::strerror(errno);
+    return false;
+  }
+  SyncFolder(FolderOf(to));
+  ++g_successfulWrites;
+  return true;
+}
+
+namespace {
+bool EndsWith(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The process number of a temporary file name "*.tmp~PID", or 0.
+pid_t TempFileOwner(const std::string& name) {
+  size_t mark = name.rfind(".tmp~");
+  if (mark == std::string::npos || mark + 5 >= name.size()) return 0;
+  long long pid = 0;
+  for (size_t i = mark + 5; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 100000000) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessRuns(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
+}  // namespace
+
+std::vector<std::string> RemoveLeftoverFiles(const std::string& folder, bool downloadsToo) {
+  std::vector<std::string> removed;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code tec;
+    if (!it->is_regular_file(tec) || it->is_symlink(tec)) continue;
+    std::string name = it->path().filename().string();
+    bool leftover = false;
+    if (pid_t owner = TempFileOwner(name))
+      leftover = !ProcessRuns(owner);
+    else if (downloadsToo)
+      leftover = EndsWith(name, ".xml_");
+    if (leftover && ::unlink(it->path().c_str()) == 0) removed.push_back(it->path().string());
+  }
+  return removed;
 }
 
 bool FileExists(const std::string& path) {

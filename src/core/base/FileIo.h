@@ -2,14 +2,36 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Reads the whole file into bytes. Returns false when it cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& bytes);
 
-// Writes bytes to a temporary file beside path and renames it into place, so a
-// crash or a full disk never leaves a half-written file. Returns false (and
-// leaves the old file untouched) on failure; error receives the reason.
+// Writes bytes to a temporary file beside path (path + TempFileSuffix()),
+// flushes it to the disk and renames it into place, then flushes the folder,
+// so a crash, a power cut or a full disk never leaves a half-written file.
+// Returns false (and leaves the old file untouched) on failure; error receives
+// the reason.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
+// How many writes (WriteFileAtomic, RenameFileDurably) have worked so far in
+// this program: a failure reported once is worth reporting again only after a
+// write has worked since.
+unsigned long SuccessfulWriteCount();
+
+// ".tmp~" + this program's process number: the ending of the temporary files
+// WriteFileAtomic writes.
+std::string TempFileSuffix();
+
+// Renames from to to (replacing it) once from is flushed to the disk, and
+// flushes the folder of to afterwards. False with error on failure.
+bool RenameFileDurably(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// Removes, in folder (not below it), what writes cut short by a crash leave:
+// temporary files "*.tmp~PID" whose process no longer runs, and, when
+// downloadsToo, downloads "*.xml_" (call that only while no download of this
+// data folder can run). Returns the paths removed.
+std::vector<std::string> RemoveLeftoverFiles(const std::string& folder, bool downloadsToo);
 
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);

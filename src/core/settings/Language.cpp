@@ -9,6 +9,7 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -21,17 +22,32 @@ struct CachedFile {
 std::mutex g_langMutex;
 std::map<std::string, CachedFile> g_langCache;
 
+// The parsed file, or nullptr when it cannot be used. A file that is there but
+// does not load is set aside (the user is told once); one that cannot be
+// found or read is noted once.
 std::shared_ptr<pugi::xml_document> LoadCached(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw XmlFileError(path, "cannot be read");
+  if (::stat(path.c_str(), &st) != 0) {
+    NoteUnusableFile(path, "cannot be read");
+    return nullptr;
+  }
   std::lock_guard lock(g_langMutex);
   CachedFile& c = g_langCache[path];
   if (c.doc && c.size == st.st_size && c.inode == st.st_ino && c.mtime.tv_sec == st.st_mtim.tv_sec &&
       c.mtime.tv_nsec == st.st_mtim.tv_nsec)
     return c.doc;
   auto doc = std::make_shared<pugi::xml_document>();
-  std::string encoding;
-  LoadXmlFileOrThrow(path, *doc, encoding);
+  std::string encoding, error;
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) {
+    NoteUnusableFile(path, "cannot be read");
+    return nullptr;
+  }
+  if (!ParseXmlBytes(bytes, *doc, encoding, error)) {
+    g_langCache.erase(path);
+    SetBrokenFileAside(path, error);
+    return nullptr;
+  }
   c.doc = doc;
   c.size = st.st_size;
   c.inode = st.st_ino;
@@ -42,8 +58,13 @@ std::shared_ptr<pugi::xml_document> LoadCached(const std::string& path) {
 
 void LookupText(const std::string& filePath, const std::string& section, const std::string& key, std::string& hint,
                 std::string& caption) {
-  std::string path = FileExists(filePath) ? filePath : LanguageFolder() + DefaultLanguageName;
+  const std::string fallback = LanguageFolder() + DefaultLanguageName;
+  std::string path = FileExists(filePath) ? filePath : fallback;
   std::shared_ptr<pugi::xml_document> doc = LoadCached(path);
+  // A broken chosen file gives way to the default one; without any usable file
+  // the caller's texts stand.
+  if (!doc && path != fallback) doc = LoadCached(fallback);
+  if (!doc) return;
   pugi::xml_node sec = FirstChildByLocalName(doc->document_element(), section.c_str());
   if (!sec) return;
   pugi::xml_node k = FirstChildByLocalName(sec, key.c_str());

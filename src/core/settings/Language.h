@@ -8,7 +8,8 @@ inline constexpr const char* DefaultLanguageName = "Chinese (Simplified).lng";
 // Overwrites hint and caption with the texts of section/key in filePath when the
 // key is found, and leaves both unchanged otherwise. A missing Caption or Hint
 // gives "" for it. When filePath does not exist the default language file is
-// read instead. Throws XmlFileError when the file cannot be loaded. Parsed files
+// read instead. A file that does not load is set aside (BrokenFile.h) and the
+// default file read instead; when no file can be used both texts stay. Parsed files
 // are kept while unchanged on disk, so a changed file is seen at the next lookup.
 void LookupText(const std::string& filePath, const std::string& section, const std::string& key, std::string& hint,
                 std::string& caption);

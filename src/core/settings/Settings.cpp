@@ -9,6 +9,7 @@
 
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 const char* const ConfigTemplate =
@@ -28,15 +29,41 @@ const char* const ProxyPswKey = "ProxyPsw";
 void EnsureConfigFile(const std::string& path) {
   if (!FileExists(path)) WriteFileAtomic(path, ConfigTemplate);
 }
+
+// Loads the settings file. A file that is not well-formed (empty, cut short,
+// edited by hand) is set aside and the template takes its place, so the
+// program goes on with the default of every setting. A file that cannot be
+// read at all is left alone: reads then see the template (noted once for the
+// user), and a write throws XmlFileError because it could not be kept.
+void LoadConfig(const std::string& path, pugi::xml_document& doc, std::string& encoding, bool forWriting) {
+  EnsureConfigFile(path);
+  std::string bytes, error;
+  if (ReadFileBytes(path, bytes)) {
+    if (ParseXmlBytes(bytes, doc, encoding, error)) return;
+    // The template goes in only once the broken file is safe under its new name.
+    if (!SetBrokenFileAside(path, error).empty()) {
+      std::string werr;
+      if (WriteFileAtomic(path, ConfigTemplate, &werr) && ReadFileBytes(path, bytes) &&
+          ParseXmlBytes(bytes, doc, encoding, error))
+        return;
+      if (!werr.empty()) error = werr;
+    }
+  } else {
+    error = "cannot be read";
+  }
+  if (forWriting) throw XmlFileError(path, error);
+  NoteUnusableFile(path, error);
+  std::string ignored;
+  ParseXmlBytes(ConfigTemplate, doc, encoding, ignored);
+}
 }  // namespace
 
 std::string ReadSetting(const std::string& section, const std::string& key) {
   std::lock_guard lock(g_settingsMutex);
   std::string path = ConfigFilePath();
-  EnsureConfigFile(path);
   pugi::xml_document doc;
   std::string encoding;
-  LoadXmlFileOrThrow(path, doc, encoding);
+  LoadConfig(path, doc, encoding, false);
   pugi::xml_node sec = doc.document_element().child(section.c_str());
   if (!sec) return {};
   pugi::xml_node k = sec.child(key.c_str());
@@ -49,10 +76,9 @@ std::string ReadSetting(const std::string& section, const std::string& key) {
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
   std::lock_guard lock(g_settingsMutex);
   std::string path = ConfigFilePath();
-  EnsureConfigFile(path);
   pugi::xml_document doc;
   std::string encoding;
-  LoadXmlFileOrThrow(path, doc, encoding);
+  LoadConfig(path, doc, encoding, true);
   pugi::xml_node sec = doc.document_element().child(section.c_str());
   if (sec) {
     pugi::xml_node k = sec.child(key.c_str());

@@ -11,14 +11,16 @@ inline constexpr const char* ChannelListItemSetting = "ChannelListItemSetting";
 extern const char* const ConfigTemplate;
 
 // The value, or "" when the file, section or key is missing or the key is empty.
-// Throws XmlFileError (path and parser message) when the file is not well-formed.
-// ProxyPsw is decrypted; a value that does not decrypt is returned as it stands.
+// A file that is not well-formed is set aside (BrokenFile.h) and replaced by the
+// template; one that cannot be read reads as the template. Never throws for the
+// file's content. ProxyPsw is decrypted; a value that does not decrypt is
+// returned as it stands.
 std::string ReadSetting(const std::string& section, const std::string& key);
 
 // Sets the value, creating the key element when missing; a missing section
 // changes nothing (the file is saved again as it was). ProxyPsw is encrypted.
-// Throws XmlFileError when the file is not well-formed; the file is then left
-// as it was.
+// A file that is not well-formed is set aside and the template takes its place
+// first. Throws XmlFileError when the file cannot be read or written.
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
 // ReadSetting, with fallback when the value is empty.

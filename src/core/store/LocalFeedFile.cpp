@@ -70,6 +70,7 @@ struct RawDoc {
   pugi::xml_document doc;
   std::string encoding;
   size_t sourceSize = 0;
+  bool lossless = false;  // the bytes read as they stand (no U+FFFD put in)
 };
 
 // Buffers kept between calls: fresh multi-megabyte buffers cost more in page
@@ -95,7 +96,7 @@ bool LoadRaw(const std::string& path, RawDoc& d, std::string& error) {
     return false;
   }
   d.sourceSize = bytes.size();
-  if (!ParseXmlBytes(bytes, d.doc, d.encoding, error, RawParseFlags)) {
+  if (!ParseXmlBytes(bytes, d.doc, d.encoding, error, RawParseFlags, &d.lossless)) {
     error = path + ": " + error;
     return false;
   }
@@ -127,12 +128,21 @@ bool SaveRaw(const RawDoc& d, const std::string& path, std::string& error) {
   return ok;
 }
 
-// The items: children named exactly "item", with children, of the document
-// element's first child.
+// The element that holds the items: the document element's "channel" child,
+// or its first element child when it has none. Comments, processing
+// instructions and whitespace before it do not count.
+pugi::xml_node ItemParent(pugi::xml_document& doc) {
+  pugi::xml_node root = doc.document_element();
+  if (pugi::xml_node channel = root.child("channel")) return channel;
+  for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) return c;
+  return {};
+}
+
+// The items: children named exactly "item", with children, of the channel.
 template <typename F>
 void ForEachItem(pugi::xml_document& doc, F f) {
-  pugi::xml_node root = doc.document_element();
-  pugi::xml_node channel = FirstSignificant(root);
+  pugi::xml_node channel = ItemParent(doc);
   if (!channel) return;
   for (pugi::xml_node c = channel.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element || std::strcmp(c.name(), "item") != 0 || !FirstSignificant(c)) continue;
@@ -258,7 +268,7 @@ ChannelDates DatesOf(const std::string& path) {
 
 ChannelDates DatesOfRaw(pugi::xml_document& doc) {
   pugi::xml_node root = doc.document_element();
-  pugi::xml_node channel = FirstSignificant(root) ? root.child("channel") : pugi::xml_node();
+  pugi::xml_node channel = root.child("channel");
   return {RawText(channel.child("pubDate")), RawText(channel.child("lastBuildDate"))};
 }
 
@@ -429,16 +439,18 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
     }
   }
   bool marked = haveStored && CarryMarks(fresh.doc, stored.doc);
-  if (marked) {
+  // A download with bytes its encoding does not allow is stored as read, with
+  // U+FFFD in their place, so that the stored file is always well-formed.
+  if (marked || !fresh.lossless) {
     if (!SaveRaw(fresh, storedPath, err)) {
       result.outcome = FeedReplaceResult::Rejected;
       result.error = err;
       return result;
     }
     RemoveFile(newPath);
-  } else if (std::rename(newPath.c_str(), storedPath.c_str()) != 0) {
+  } else if (!RenameFileDurably(newPath, storedPath, &err)) {
     result.outcome = FeedReplaceResult::Rejected;
-    result.error = storedPath + ": " + std::strerror(errno);
+    result.error = err;
     return result;
   }
   std::string bytes;

@@ -394,8 +394,11 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
   ChannelListChanged(id, attrs);
   if (notice.rejected) {
     tree_.SetState(id, NodeState::Failed);
-  } else if (ok && !download.IconFile.empty()) {
-    tree_.SetIcon(id, download.IconFile);
+  } else if (ok) {
+    // The site icon fetched now, or the one kept from an earlier update (an
+    // icon younger than its maximum age is not fetched again).
+    const std::string kept = GetIconFolder() + record.lid + ".ico";
+    tree_.SetIcon(id, download.IconFile.empty() ? kept : download.IconFile);
   }
   if (notice.changed) {
     for (const FeedChangedHook& hook : feedChangedHooks_) {

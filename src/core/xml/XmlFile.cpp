@@ -11,8 +11,9 @@ bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::strin
 }
 
 bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error,
-                   unsigned flags) {
+                   unsigned flags, bool* lossless) {
   doc.reset();
+  if (lossless) *lossless = false;
   encoding = DeclaredEncoding(bytes);
   // Without a declared encoding the bytes must be UTF-8; anything else is a file
   // in an unknown encoding.
@@ -26,7 +27,13 @@ bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::strin
   size_t bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   bool direct = utf8Name && validUtf8;
   std::string utf8;
-  if (!direct && !ToUtf8(bytes, encoding, utf8, &error)) return false;
+  size_t replaced = 0;
+  if (!direct && !ToUtf8(bytes, encoding, utf8, &error, &replaced)) return false;
+  if (direct && HasXmlIllegalChars(std::string_view(bytes).substr(bom))) {
+    utf8.assign(bytes, bom);
+    direct = false;
+  }
+  if (!direct) replaced += ReplaceXmlIllegalChars(utf8);
   // A BOM-detected UTF-16 file is re-declared as what it now is in memory.
   pugi::xml_parse_result r = direct
                                  ? doc.load_buffer(bytes.data() + bom, bytes.size() - bom, flags, pugi::encoding_utf8)
@@ -41,6 +48,7 @@ bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::strin
     doc.reset();
     return false;
   }
+  if (lossless) *lossless = replaced == 0;
   return true;
 }
 

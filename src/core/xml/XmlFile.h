@@ -43,9 +43,12 @@ inline constexpr unsigned XmlParseFlags = pugi::parse_default | pugi::parse_decl
 // encoding receives the declared name ("" when none). On failure error holds the
 // reason (unknown encoding, or the parser's message with its offset).
 bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error);
-// The same with the given pugixml parse flags.
+// The same with the given pugixml parse flags. Bytes invalid in the declared
+// encoding and characters XML does not allow are read as U+FFFD; lossless (when
+// given) tells whether the bytes were read as they stand, so that a file that
+// was not is rewritten from the document rather than kept byte for byte.
 bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error,
-                   unsigned flags);
+                   unsigned flags, bool* lossless = nullptr);
 
 // Loads path as above; error is "path: reason".
 bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error);

@@ -2,6 +2,7 @@
 // toggles, busy notice, error handler, single instance, shutdown.
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -21,7 +22,9 @@
 #include "app/window/PageControl.h"
 #include "app/window/SingleInstance.h"
 #include "core/desktop/InstanceProtocol.h"
+#include "core/desktop/StartupFiles.h"
 #include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
 
 using namespace apptest;
 
@@ -185,22 +188,28 @@ class MainWindowTest : public QObject {
     QVERIFY(log.find("abc") != std::string::npos && log.find("12x") != std::string::npos);
   }
 
-  void channelListThatIsNotXmlStartsEmptyWithMessage() {
+  void channelListThatIsNotXmlIsKeptAsideAndTheTreeStartsEmpty() {
+    TakeBrokenFileNotices();
     WriteAll(ChannelsFilePath(), "this is not xml <<<");
     auto form = NewForm();
-    QCOMPARE(form->TreeModel()->rowCount(), 0);
+    QCOMPARE(form->TreeModel()->rowCount(), 1);  // the root alone
+    QCOMPARE(form->TreeModel()->rowCount(form->TreeModel()->index(0, 0)), 0);
     QMessageBox* box = nullptr;
     QVERIFY(WaitFor([&] {
-      for (auto* b : form->findChildren<QMessageBox*>("InfoBox"))
+      for (auto* b : form->findChildren<QMessageBox*>("BrokenFileBox"))
         if (b->isVisible()) box = b;
       return box != nullptr;
     }));
     QVERIFY2(box->text().contains(QString::fromStdString(ChannelsFilePath())), qPrintable(box->text()));
-    // Commands on the empty tree do nothing and do not crash.
-    form->NewChannelDirMenuClick();
-    form->DelChannelMenuClick();
+    // The program goes on with the new, empty list; the broken one is kept.
     form->UpdateAllChannelMenuClick();
-    QCOMPARE(ReadAll(ChannelsFilePath()), std::string("this is not xml <<<"));
+    QVERIFY(ReadAll(ChannelsFilePath()).find("<body>") != std::string::npos);
+    int kept = 0;
+    for (const QString& name : QDir(QString::fromStdString(DataFolder())).entryList({"channels.opml.broken-*"})) {
+      QCOMPARE(ReadAll(DataFolder() + name.toStdString()), std::string("this is not xml <<<"));
+      ++kept;
+    }
+    QCOMPARE(kept, 1);
   }
 
   void panelHeaderTogglesTree() {
@@ -243,21 +252,100 @@ class MainWindowTest : public QObject {
     auto& reporter = TErrorReporter::Instance();
     reporter.Report("first");
     reporter.Report("second");
-    QVERIFY(!reporter.ErrorLog().empty());
-    std::string shown;
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QVERIFY(!reporter.ErrorLog().empty());  // no library: kept for the next report
+    qApp->setProperty("ShownError", QString());
     NubraLibrary::SetResolverForTesting([](const char* name) -> QFunctionPointer {
       if (std::string(name) != "ShowError") return nullptr;
       return reinterpret_cast<QFunctionPointer>(
           +[](QApplication*, const char* text) { qApp->setProperty("ShownError", QString::fromUtf8(text)); });
     });
     reporter.Report("third");
+    QVERIFY(WaitFor([] { return !qApp->property("ShownError").toString().isEmpty(); }, 2000));
     NubraLibrary::SetResolverForTesting({});
-    shown = qApp->property("ShownError").toString().toStdString();
+    std::string shown = qApp->property("ShownError").toString().toStdString();
     std::string dashes = "\r\n" + std::string(59, '-') + "\r\n";
     std::string expected =
         "Error occur:\r\n\tthird" + dashes + "Error occur:\r\n\tsecond" + dashes + "Error occur:\r\n\tfirst" + dashes;
     QCOMPARE(shown, expected);
     QVERIFY(reporter.ErrorLog().empty());
+  }
+
+  // Failed saves of one cause give one report, shown from the event loop after
+  // the code that failed has returned, with the errors that came meanwhile.
+  void errorsAreShownLaterOncePerCause() {
+    auto& reporter = TErrorReporter::Instance();
+    static std::vector<std::string> shown;
+    static bool reportOpen = false;
+    shown.clear();
+    NubraLibrary::SetResolverForTesting([](const char* name) -> QFunctionPointer {
+      if (std::string(name) != "ShowError") return nullptr;
+      return reinterpret_cast<QFunctionPointer>(+[](QApplication*, const char* text) {
+        reportOpen = true;
+        shown.push_back(text);
+        // An error raised while the report is open waits for it to close.
+        TErrorReporter::Instance().Report("/d/feeds/late.xml: Read-only file system");
+        QCoreApplication::processEvents();
+        reportOpen = false;
+      });
+    });
+    const std::string full = ": No space left on device";
+    struct Case {
+      std::string message;
+      bool told;
+    } cases[] = {
+        {home_->data() + "config.xml.tmp~1" + full, true},
+        {home_->data() + "channels.opml.tmp~1" + full, false},
+        {home_->data() + "feeds/{A}.xml.tmp~1" + full, false},
+        {"Unknown error", true},
+        {"Unknown error", false},
+    };
+    for (const Case& c : cases) {
+      reporter.Report(c.message);
+      QVERIFY2(shown.empty(), "a report was shown from inside the caller");
+    }
+    QVERIFY(WaitFor([] { return shown.size() == 2 && !reportOpen; }, 3000));
+    QTest::qWait(50);
+    QCOMPARE(shown.size(), size_t(2));
+    for (const Case& c : cases)
+      if (c.message != "Unknown error") QCOMPARE(shown[0].find(c.message) != std::string::npos, c.told);
+    QCOMPARE(QString::fromStdString(shown[0]).count("Unknown error"), 1);
+    QVERIFY(shown[1].find("late.xml: Read-only file system") != std::string::npos);
+    QVERIFY(shown[1].find("No space") == std::string::npos);
+    // Once a save has worked again, the same cause is worth telling again.
+    WriteSetting(MainSetting, "Left", "1");
+    reporter.Report(cases[1].message);
+    QVERIFY(WaitFor([] { return shown.size() >= 3 && !reportOpen; }, 3000));
+    QVERIFY(shown[2].find(cases[1].message) != std::string::npos);
+    NubraLibrary::SetResolverForTesting({});
+  }
+
+  // Files broken by a power cut: the window opens with their defaults and
+  // says once, in one box that does not block, which files and why.
+  void brokenStartFilesAreToldOnceInOneBox() {
+    TakeBrokenFileNotices();
+    WriteAll(ConfigFilePath(), "");
+    WriteAll(ChannelsFilePath(), "<?xml version=\"1.0\"?>\n<opml><body><outline text=\"cut");
+    PrepareDataFiles();
+    std::unique_ptr<TVuvEzedMainForm> form;
+    QVERIFY(ShowNewForm(form));
+    QMessageBox* box = nullptr;
+    QVERIFY(WaitFor([&] {
+      box = form->findChild<QMessageBox*>("BrokenFileBox");
+      return box && box->isVisible();
+    }));
+    QVERIFY(!box->isModal());
+    QVERIFY(box->text().contains(QString::fromStdString(ConfigFilePath())));
+    QVERIFY(box->text().contains(QString::fromStdString(ChannelsFilePath())));
+    QVERIFY(box->text().contains(QString::fromStdString(ChannelsFilePath() + ".broken-")));
+    QCOMPARE(form->findChildren<QMessageBox*>("BrokenFileBox").size(), 1);
+    box->close();
+    // Working on: settings are written, the list is reloaded; nothing new to tell.
+    WriteSetting(MainSetting, "Left", "3");
+    form->LoadChannelTree();
+    QTest::qWait(50);
+    QVERIFY(form->findChildren<QMessageBox*>("BrokenFileBox").isEmpty());
   }
 
   void exceptionInHandlerReachesReporter() {

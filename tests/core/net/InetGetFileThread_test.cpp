@@ -14,6 +14,7 @@
 #include "core/base/Utils.h"
 #include "core/net/DownloadQueue.h"
 #include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
 
 namespace {
 
@@ -184,11 +185,14 @@ TEST_F(DownloadTest, ConnectivityTestHostSetting) {
   EXPECT_EQ(Run("http://no-such-host.invalid/feed.xml")->ResultCode, DownloadFailed);
 }
 
-TEST_F(DownloadTest, UnreadableSettingsFailTheDownload) {
+TEST_F(DownloadTest, BrokenSettingsAreSetAsideAndTheDefaultsServe) {
+  TakeBrokenFileNotices();
   WriteAll(ConfigFilePath(), "<config><MainSetting>");
   auto t = Run(server.Url("/feed.xml"));
-  EXPECT_EQ(t->ResultCode, DownloadFailed);
-  EXPECT_EQ(server.TotalRequests(), 0);
+  EXPECT_EQ(t->ResultCode, DownloadOk);
+  std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(ReadAll(notices[0].keptAs), "<config><MainSetting>");
 }
 
 TEST_F(DownloadTest, ExtraHeadersGoOutAndAnswerHeadersComeBack) {

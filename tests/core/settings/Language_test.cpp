@@ -60,13 +60,18 @@ TEST(Language, MissingFileFallsBackToTheDefaultLanguage) {
   EXPECT_EQ(caption, "默认");
 }
 
-TEST(Language, UnreadableDefaultIsAnErrorForTheCaller) {
+TEST(Language, UnusableFilesLeaveTheCallersTexts) {
   TempHome home;
   RemoveFile(LanguageFolder() + DefaultLanguageName);
-  std::string caption, hint;
-  EXPECT_THROW(LookupText(home.path() + "nope.lng", "A", "B", hint, caption), XmlFileError);
+  std::string caption = "c", hint = "h";
+  EXPECT_NO_THROW(LookupText(home.path() + "nope.lng", "A", "B", hint, caption));
+  EXPECT_EQ(caption, "c");
+  EXPECT_EQ(hint, "h");
   WriteAll(LanguageFolder() + "bad.lng", "<l><A>");
-  EXPECT_THROW(LookupText(LanguageFolder() + "bad.lng", "A", "B", hint, caption), XmlFileError);
+  EXPECT_NO_THROW(LookupText(LanguageFolder() + "bad.lng", "A", "B", hint, caption));
+  EXPECT_EQ(caption, "c");
+  // The broken file is kept aside, not read again.
+  EXPECT_FALSE(FileExists(LanguageFolder() + "bad.lng"));
 }
 
 TEST(Language, ChangedFileIsSeenAtTheNextLookup) {

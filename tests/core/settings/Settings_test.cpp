@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 TEST(Settings, MissingFileIsCreatedFromTheTemplateByteForByte) {
@@ -55,20 +56,27 @@ TEST(Settings, FirstChildRuleReadsOnlyTheFirstPiece) {
   EXPECT_EQ(ReadSetting(MainSetting, "Left"), "");  // only the first section of a name is used
 }
 
-TEST(Settings, MalformedFileIsReportedAndNeverOverwritten) {
-  TempHome home;
-  const std::string broken = "<VuvEzeder_Torvane_software><MainSetting><Left>5</MainSetting>";
-  WriteAll(ConfigFilePath(), broken);
-  try {
-    ReadSetting(MainSetting, "Left");
-    FAIL() << "no error";
-  } catch (const XmlFileError& e) {
-    EXPECT_EQ(e.path(), ConfigFilePath());
-    EXPECT_FALSE(e.reason().empty());
-    EXPECT_NE(std::string(e.what()).find("config.xml"), std::string::npos);
+TEST(Settings, MalformedFileIsKeptAsideAndTheDefaultsTakeItsPlace) {
+  const std::string cases[] = {
+      "<VuvEzeder_Torvane_software><MainSetting><Left>5</MainSetting>",  // edited by hand
+      "",                                                                // emptied by a power cut
+  };
+  for (const std::string& broken : cases) {
+    TempHome home;
+    TakeBrokenFileNotices();
+    WriteAll(ConfigFilePath(), broken);
+    EXPECT_EQ(ReadSetting(MainSetting, "Left"), "");
+    std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].path, ConfigFilePath());
+    EXPECT_FALSE(notices[0].reason.empty());
+    EXPECT_EQ(notices[0].keptAs.rfind(ConfigFilePath() + ".broken-", 0), 0u);
+    EXPECT_EQ(ReadAll(notices[0].keptAs), broken);
+    EXPECT_EQ(ReadAll(ConfigFilePath()), ConfigTemplate);
+    WriteSetting(MainSetting, "Left", "6");
+    EXPECT_EQ(ReadSetting(MainSetting, "Left"), "6");
+    EXPECT_TRUE(TakeBrokenFileNotices().empty());
   }
-  EXPECT_THROW(WriteSetting(MainSetting, "Left", "6"), XmlFileError);
-  EXPECT_EQ(ReadAll(ConfigFilePath()), broken);
 }
 
 TEST(Settings, ProxyPasswordIsStoredProtected) {

@@ -76,13 +76,70 @@ TEST(LocalFeedFile, ItemsAreFoundByTheirFirstTitle) {
   EXPECT_EQ(GetItemField(path, "Nothing", "read"), "");
 }
 
-TEST(LocalFeedFile, FirstChildNotChannelFindsNothing) {
-  TempHome home;
-  std::string path = home.data() + "feeds/a.xml";
-  WriteAll(path,
-           "<?xml version=\"1.0\"?>\r\n<rss><!-- c --><channel><item><title>T</title></item></channel></rss>\r\n");
-  ASSERT_TRUE(SetItemField(path, "T", "read", "Y"));
-  EXPECT_EQ(ReadAll(path).find("<read>"), std::string::npos);
+TEST(LocalFeedFile, MarksAreFoundOnTheChannelWhateverStandsBeforeIt) {
+  struct Case {
+    const char* what;
+    const char* beforeChannel;
+  } cases[] = {
+      {"comment", "<!-- c -->"},
+      {"comment on its own line", "\r\n<!-- generated -->\r\n"},
+      {"processing instruction", "<?generator x?>"},
+      {"comment and instruction", "<!--a--><?b c?>\r\n<!--d-->"},
+      {"other element first", "<atom:link xmlns:atom=\"http://www.w3.org/2005/Atom\" href=\"h\"/>"},
+  };
+  for (const Case& c : cases) {
+    TempHome home;
+    std::string path = home.data() + "feeds/a.xml";
+    WriteAll(path, std::string("<?xml version=\"1.0\"?>\r\n<rss>") + c.beforeChannel +
+                       "<channel><item><title>T</title></item><item><title>U</title></item></channel></rss>\r\n");
+    ASSERT_TRUE(SetItemField(path, "T", "read", "Y")) << c.what;
+    EXPECT_EQ(GetItemField(path, "T", "read"), "Y") << c.what;
+    EXPECT_EQ(CountItems(path, true), 1) << c.what;
+    EXPECT_TRUE(StrictlyWellFormed(ReadAll(path))) << c.what;
+    // The mark also survives a new version of the feed.
+    std::string fresh = path + "_";
+    WriteAll(fresh, std::string("<?xml version=\"1.0\"?>\r\n<rss>") + c.beforeChannel +
+                        "<channel><pubDate>D2</pubDate><item><title>T</title></item></channel></rss>\r\n");
+    FeedReplaceResult r = ReplaceStoredFeed(path, fresh);
+    EXPECT_EQ(r.outcome, FeedReplaceResult::Replaced) << c.what;
+    EXPECT_EQ(r.unreadinfo, 0) << c.what;
+    EXPECT_EQ(GetItemField(path, "T", "read"), "Y") << c.what;
+  }
+}
+
+TEST(LocalFeedFile, ADownloadWithBytesItsEncodingDoesNotAllowIsStoredWellFormed) {
+  // Each download carries a title with bytes that are not valid where they
+  // stand; the stored file must still be XML, with U+FFFD in their place.
+  struct Case {
+    const char* what;
+    std::string encoding, badTitle;
+  } cases[] = {
+      {"stray byte in UTF-8", "utf-8", "caf\xE9 au lait"},    {"cut UTF-8 sequence", "UTF-8", "\xE4\xB8 end"},
+      {"invalid GB2312 pair", "gb2312", "\xD6\xD0\xFF\xFF"},  {"control character", "utf-8", "bell\x07 here"},
+      {"noncharacter U+FFFF", "utf-8", "no\xEF\xBF\xBFchar"},
+  };
+  for (bool withStoredMarks : {false, true}) {
+    for (const Case& c : cases) {
+      TempHome home;
+      std::string stored = home.data() + "feeds/s.xml", fresh = stored + "_";
+      std::string good = StoredFeed({{"Old", "http://o", "", "\t<read>Y</read>\r\n"}}, "D1");
+      if (withStoredMarks) WriteAll(stored, good);
+      std::string download = StoredFeed({{c.badTitle, "http://n", "", ""}, {"Old", "http://o", "", ""}}, "D2");
+      download.replace(download.find("utf-8"), 5, c.encoding);
+      WriteAll(fresh, download);
+      FeedReplaceResult r = ReplaceStoredFeed(stored, fresh);
+      ASSERT_EQ(r.outcome, FeedReplaceResult::Replaced) << c.what;
+      std::string bytes = ReadAll(stored), error;
+      EXPECT_TRUE(StrictlyWellFormed(bytes, &error)) << c.what << ": " << error;
+      EXPECT_EQ(StrictElementCount(bytes), withStoredMarks ? 11 : 10) << c.what;
+      EXPECT_EQ(r.allinfo, 2) << c.what;
+      EXPECT_EQ(r.unreadinfo, withStoredMarks ? 1 : 2) << c.what;
+      // The new item is found by its title as read back, U+FFFD included.
+      std::string title = TRSS20Parser(stored).ReadChannel().title;
+      EXPECT_EQ(title, "Chan ") << c.what;
+      EXPECT_NE(bytes.find(c.encoding == "gb2312" ? "&#65533;" : "\xEF\xBF\xBD"), std::string::npos) << c.what;
+    }
+  }
 }
 
 TEST(LocalFeedFile, KeepsTheDeclaredEncoding) {

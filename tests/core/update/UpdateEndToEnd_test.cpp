@@ -109,9 +109,15 @@ TEST_F(UpdateEndToEnd, FolderUpdateStoresFeedsCountsAndKeepsReadMarks) {
   ASSERT_TRUE(SetItemField(a, a2, "read", "Y"));
   EXPECT_EQ(CountItems(a, true), 2);
 
-  // Same feed version: nothing changes, the mark stays.
+  // Same feed version: nothing changes, the mark stays, and the site icon
+  // fetched last time is still shown although it is not fetched again.
+  const std::string icon = GetIconFolder() + tree.Node(tree.FindNodeByName("A"))->info.lid + ".ico";
+  const std::string iconBytes = ReadAll(icon);
   UpdateFolder();
   EXPECT_EQ(GetItemField(a, a2, "read"), "Y");
+  EXPECT_EQ(tree.Node(tree.FindNodeByName("A"))->state, NodeState::OwnIcon);
+  EXPECT_EQ(tree.Node(tree.FindNodeByName("A"))->iconFile, icon);
+  EXPECT_EQ(ReadAll(icon), iconBytes);
   EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), "A(3/3)");
 
   // A new version with one more item: the stored file is replaced, the read
@@ -124,6 +130,44 @@ TEST_F(UpdateEndToEnd, FolderUpdateStoresFeedsCountsAndKeepsReadMarks) {
   EXPECT_EQ(Attr(R"("Folder","A")", "unreadinfo"), "3");
   EXPECT_EQ(server.RequestCount("/a.xml"), 3);
   EXPECT_EQ(server.RequestCount("/missing.xml"), 3);
+}
+
+TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeepMarks) {
+  // A comment before <channel> (as some real feeds have) and bytes that are not
+  // valid in the declared encoding, through the real download path.
+  struct Case {
+    const char* what;
+    std::string beforeChannel, badBytes;
+  } cases[] = {
+      {"comment before the channel", "<!-- generator: x -->\n", ""},
+      {"invalid UTF-8", "", "\xC3\x28\xFF"},
+      {"both", "<?pi x?>\n<!-- c -->\n", "\x80\x01"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    ++round;
+    auto feed = [&](int hour, const std::string& extraTitle) {
+      std::string f = Feed("Mon, 14 Dec 2026 1" + std::to_string(hour) + ":00:00 GMT",
+                           {"r" + std::to_string(round), "bad" + c.badBytes + extraTitle});
+      f.insert(f.find("<channel>"), c.beforeChannel);
+      return f;
+    };
+    server.ServeText("/a.xml", feed(0, ""));
+    UpdateFolder();
+    const std::string a = FeedOf("A");
+    std::string error;
+    ASSERT_TRUE(StrictlyWellFormed(ReadAll(a), &error)) << c.what << ": " << error;
+    const std::string title = "r" + std::to_string(round) + " ";
+    ASSERT_TRUE(SetItemField(a, title, "read", "Y")) << c.what;
+    EXPECT_EQ(GetItemField(a, title, "read"), "Y") << c.what;
+    EXPECT_EQ(CountItems(a, true), 1) << c.what;
+    // A new version keeps the mark and stays well-formed.
+    server.ServeText("/a.xml", feed(1, "x"));
+    UpdateFolder();
+    EXPECT_TRUE(StrictlyWellFormed(ReadAll(a), &error)) << c.what << ": " << error;
+    EXPECT_EQ(GetItemField(a, title, "read"), "Y") << c.what;
+    EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), "A(1/2)") << c.what;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#include "core/desktop/StartupFiles.h"
+
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/extended/ExtendedFile.h"
+#include "core/extended/ItemFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
+
+const char* const EmptyChannelList =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<opml version=\"1.0\">\r\n"
+    "\t<head>\r\n"
+    "\t\t<title>Pelinor</title>\r\n"
+    "\t</head>\r\n"
+    "\t<body>\r\n"
+    "\t</body>\r\n"
+    "</opml>\r\n";
+
+namespace {
+// Bins and watches named in Extended.ext: a broken one is set aside and a new
+// empty file of the same name takes its place.
+void CheckItemFiles() {
+  std::vector<ExtendedNode> nodes;
+  std::string error;
+  if (!LoadExtendedNodes(ExtendedFilePath(), nodes, error)) return;
+  auto check = [](const ExtendedNode& n) {
+    std::string file = ItemFileOf(n.record);
+    if (file.empty() || !RecoverBrokenXmlFile(file, std::string())) return;
+    CreateItemFile(file, n.record.extendedtype == WatchType ? "      " : "\t\t\t", n.record.text);
+  };
+  for (const ExtendedNode& top : nodes) {
+    check(top);
+    for (const ExtendedNode& c : top.children) check(c);
+  }
+}
+}  // namespace
+
+void PrepareDataFiles() {
+  RemoveLeftoverFiles(DataFolder(), false);
+  RemoveLeftoverFiles(FeedsFolder(), true);
+  RemoveLeftoverFiles(ExtendedFolder(), false);
+  RemoveLeftoverFiles(LanguageFolder(), false);
+  RemoveLeftoverFiles(GetIconFolder(), false);
+  // Reading a setting sets a broken settings file aside.
+  ReadSetting(MainSetting, "LanguagePath");
+  RecoverBrokenXmlFile(ChannelsFilePath(), EmptyChannelList);
+  RecoverBrokenXmlFile(ExtendedFilePath(), ExtendedTemplate);
+  CheckItemFiles();
+  // A lookup sets a broken language file aside.
+  std::string caption, hint;
+  LookupText(CurrentLanguageFile(), "Application", "Title", hint, caption);
+}

@@ -1,0 +1,149 @@
+// Broken data files at start: each is set aside under a new name, its defaults
+// take its place, and the user is told once which file and why.
+#include "core/desktop/StartupFiles.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelTree.h"
+#include "core/extended/ExtendedFile.h"
+#include "core/extended/ItemFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
+#include "core/xml/XmlFile.h"
+
+namespace {
+// The files beside path whose names start with its name + ".broken-".
+std::vector<std::string> KeptCopies(const std::string& path) {
+  std::string folder = path.substr(0, path.rfind('/') + 1), prefix = path.substr(folder.size()) + ".broken-";
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(folder + e->d_name);
+    ::closedir(d);
+  }
+  return out;
+}
+
+bool LoadsAsXml(const std::string& path) {
+  pugi::xml_document doc;
+  std::string encoding, error;
+  return LoadXmlFile(path, doc, encoding, error);
+}
+
+const char* const BinName = "Keep";
+const char* const WatchName = "Look";
+
+void WriteExtendedWithBinAndWatch() {
+  WriteAll(ExtendedFilePath(),
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Extended version=\"1.0\"><body>"
+           "<outline text=\"剪报室\" ExtendedType=\"Stuff\" nodetype=\"ROOT\">"
+           "<outline text=\"Keep\" extendedtype=\"Stuff\" path=\"Keep\"/></outline>"
+           "<outline text=\"监视室\" ExtendedType=\"Watch\" nodetype=\"ROOT\">"
+           "<outline text=\"Look\" extendedtype=\"Watch\" path=\"Look\" keywords=\"x\"/></outline>"
+           "</body></Extended>\r\n");
+}
+}  // namespace
+
+TEST(StartupFiles, EachBrokenFileIsSetAsideOnceAndItsDefaultsTakeItsPlace) {
+  struct File {
+    const char* what;
+    std::string (*path)();
+    bool xml;  // loads as XML afterwards (a language file is simply gone)
+  } files[] = {
+      {"settings", [] { return ConfigFilePath(); }, true},
+      {"channel list", [] { return ChannelsFilePath(); }, true},
+      {"extended file", [] { return ExtendedFilePath(); }, true},
+      {"news bin", [] { return ExtendedFolder() + BinName + ".bin"; }, true},
+      {"watch", [] { return ExtendedFolder() + WatchName + ".wah"; }, true},
+      {"language file", [] { return LanguageFolder() + DefaultLanguageName; }, false},
+  };
+  const std::string contents[] = {
+      "",                                                                       // empty (a power cut)
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<VuvEzeder_Torvane_soft",  // cut short
+      "<?xml version=\"1.0\" encoding=\"no-such-code\"?><a/>",                  // unknown encoding
+      "\xEF\xBB\xBF  \r\n",                                                     // only a byte-order mark
+  };
+  for (const File& f : files) {
+    for (const std::string& broken : contents) {
+      TempHome home;
+      // Every file but the one under test is sound.
+      WriteAll(ChannelsFilePath(), EmptyChannelList);
+      WriteExtendedWithBinAndWatch();
+      CreateItemFile(ExtendedFolder() + BinName + ".bin", "\t\t\t", BinName);
+      CreateItemFile(ExtendedFolder() + WatchName + ".wah", "      ", WatchName);
+      ReadSetting(MainSetting, "Left");
+      TakeBrokenFileNotices();
+      const std::string path = f.path();
+      WriteAll(path, broken);
+
+      ASSERT_NO_THROW(PrepareDataFiles()) << f.what;
+      std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+      ASSERT_EQ(notices.size(), 1u) << f.what << " / " << broken;
+      EXPECT_EQ(notices[0].path, path);
+      EXPECT_FALSE(notices[0].reason.empty());
+      std::vector<std::string> kept = KeptCopies(path);
+      ASSERT_EQ(kept.size(), 1u) << f.what;
+      EXPECT_EQ(notices[0].keptAs, kept[0]);
+      EXPECT_EQ(ReadAll(kept[0]), broken) << f.what;
+      // The program goes on with the file's defaults.
+      if (f.xml) {
+        EXPECT_TRUE(LoadsAsXml(path)) << f.what;
+      }
+      EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "");
+      ASSERT_NO_THROW(WriteSetting(MainSetting, "ThreadCount", "3"));
+      EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "3");
+      ChannelTree tree(ChannelsFilePath());
+      EXPECT_TRUE(tree.LoadChannelTree()) << f.what;
+      std::vector<ExtendedNode> nodes;
+      std::string error;
+      EXPECT_TRUE(LoadExtendedNodes(ExtendedFilePath(), nodes, error)) << f.what << ": " << error;
+      EXPECT_EQ(Tr("ReadMain", "NoSuchKey", "fallback"), "fallback");
+
+      // Told once: a second start and more reads find nothing new.
+      PrepareDataFiles();
+      ReadSetting(MainSetting, "Left");
+      EXPECT_TRUE(TakeBrokenFileNotices().empty()) << f.what;
+      EXPECT_EQ(KeptCopies(path).size(), 1u);
+    }
+  }
+}
+
+TEST(StartupFiles, ABrokenChosenLanguageGivesWayToTheDefaultOne) {
+  TempHome home;
+  TakeBrokenFileNotices();
+  std::string chosen = LanguageFolder() + "Mine.lng";
+  WriteAll(chosen, "<l><ReadMain><K><Caption>mine");
+  WriteAll(LanguageFolder() + DefaultLanguageName, "<l><ReadMain><K><Caption>default</Caption></K></ReadMain></l>");
+  WriteSetting(MainSetting, "LanguagePath", chosen);
+  EXPECT_EQ(Tr("ReadMain", "K", "built in"), "default");
+  std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].path, chosen);
+  // Without any usable file the caller's own texts stand.
+  WriteAll(LanguageFolder() + DefaultLanguageName, "");
+  EXPECT_EQ(Tr("ReadMain", "K", "built in"), "built in");
+  EXPECT_EQ(TakeBrokenFileNotices().size(), 1u);
+  // Its absence afterwards is no news.
+  EXPECT_EQ(Tr("ReadMain", "K", "built in"), "built in");
+  EXPECT_TRUE(TakeBrokenFileNotices().empty());
+}
+
+TEST(StartupFiles, UnreadableSettingsAreReadAsDefaultsAndNotedOnce) {
+  TempHome home;
+  TakeBrokenFileNotices();
+  // A folder where the settings file should be: it cannot be read or moved
+  // over, and it is not the program's to remove.
+  MakeFolders(ConfigFilePath());
+  EXPECT_EQ(ReadSetting(MainSetting, "Left"), "");
+  EXPECT_EQ(ReadSetting(MainSetting, "Top"), "");
+  EXPECT_THROW(WriteSetting(MainSetting, "Left", "5"), XmlFileError);
+  std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].keptAs, "");
+  EXPECT_TRUE(FolderExists(ConfigFilePath()));
+}
