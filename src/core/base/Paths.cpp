@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/base/FileIo.h"
+#include "core/base/PrivateFiles.h"
 #include "core/base/Utils.h"
 
 namespace fs = std::filesystem;
@@ -90,19 +91,43 @@ std::string CacheFeedPath() { return AppFolder() + "data/feeds/cache.xml"; }
 
 namespace {
 std::string SystemTempFolder() { return WithSlash(EnvOr("TMPDIR", "/tmp")); }
+
+// A folder of this process alone in the system temporary folder (a new unique
+// name, mode 0700), made once when the cache folder cannot be used.
+std::string ProcessTempFolder() {
+  static std::mutex m;
+  static std::string folder;
+  std::lock_guard lock(m);
+  if (!folder.empty() && IsPrivateFolder(folder)) return folder;
+  std::string tmpl = SystemTempFolder() + "pelinor-XXXXXX";
+  if (::mkdtemp(tmpl.data())) {
+    folder = WithSlash(tmpl);
+    return folder;
+  }
+  folder.clear();
+  return {};
+}
 }  // namespace
 
+std::string CacheFolder() {
+  // Only an absolute $XDG_CACHE_HOME counts.
+  std::string base = EnvOr("XDG_CACHE_HOME", "");
+  if (base.empty() || base[0] != '/') base = HomeFolder() + ".cache";
+  return WithSlash(base) + "pelinor/";
+}
+
 std::string GetTempFolder() {
-  std::string system = SystemTempFolder();
-  std::string folder = system + "Torvane_RSS/";
-  if (FolderExists(folder) || MakeFolders(folder)) return folder;
-  return system;
+  std::string folder = CacheFolder();
+  if (EnsurePrivateFolder(folder)) return folder;
+  return ProcessTempFolder();
 }
 
 std::string GetIconFolder() {
-  std::string folder = SystemTempFolder() + "Torvane_RSS/Icon/";
-  if (FolderExists(folder) || MakeFolders(folder)) return folder;
-  return GetTempFolder();
+  std::string temp = GetTempFolder();
+  if (temp.empty()) return temp;
+  std::string folder = temp + "Icon/";
+  if (EnsurePrivateFolder(folder)) return folder;
+  return temp;
 }
 
 std::string LogFilePath() {
