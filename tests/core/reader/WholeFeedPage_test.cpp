@@ -1,9 +1,9 @@
-#include "WholeFeedPage.h"
+#include "core/reader/WholeFeedPage.h"
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "XmlFile.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 std::string Feed(const std::string& description, const std::string& head = "") {

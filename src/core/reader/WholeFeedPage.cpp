@@ -1,10 +1,10 @@
-#include "WholeFeedPage.h"
+#include "core/reader/WholeFeedPage.h"
 
 #include <cstring>
 #include <vector>
 
-#include "HtmlScrub.h"
-#include "XmlFile.h"
+#include "core/reader/HtmlScrub.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 // The text an XSLT value-of gives for node: every text and CDATA below it, in order.
