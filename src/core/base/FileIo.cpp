@@ -32,7 +32,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {
   std::string tmp = path + ".tmp~" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A new file of our own: never an existing file or a link planted under
+  // that name (one left by a crashed run with the same process id is removed).
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(tmp.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
   if (fd < 0) {
     if (error) *error = tmp + ": " + std::strerror(errno);
     return false;

@@ -116,18 +116,32 @@ std::string CacheFolder() {
   return WithSlash(base) + "pelinor/";
 }
 
+namespace {
+// A folder found private once is checked again with one look (it may have
+// been removed or replaced since), not made again.
+std::string CheckedPrivate(const std::string& folder, std::string& last) {
+  static std::mutex m;
+  std::lock_guard lock(m);
+  if (!last.empty() && last == folder && IsPrivateFolder(folder)) return folder;
+  last.clear();
+  if (!EnsurePrivateFolder(folder)) return {};
+  last = folder;
+  return folder;
+}
+}  // namespace
+
 std::string GetTempFolder() {
-  std::string folder = CacheFolder();
-  if (EnsurePrivateFolder(folder)) return folder;
-  return ProcessTempFolder();
+  static std::string last;
+  std::string folder = CheckedPrivate(CacheFolder(), last);
+  return folder.empty() ? ProcessTempFolder() : folder;
 }
 
 std::string GetIconFolder() {
+  static std::string last;
   std::string temp = GetTempFolder();
   if (temp.empty()) return temp;
-  std::string folder = temp + "Icon/";
-  if (EnsurePrivateFolder(folder)) return folder;
-  return temp;
+  std::string folder = CheckedPrivate(temp + "Icon/", last);
+  return folder.empty() ? temp : folder;
 }
 
 std::string LogFilePath() {

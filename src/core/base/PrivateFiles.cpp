@@ -83,8 +83,9 @@ bool EnsurePrivateFolder(const std::string& folder, std::string* problem) {
 
 bool CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
                       const std::string& bytes, std::string& path) {
+  if (folder.empty()) return false;  // never a name relative to the working folder
   std::string base = folder;
-  if (!base.empty() && base.back() != '/') base += '/';
+  if (base.back() != '/') base += '/';
   std::string name = base + prefix + "XXXXXX" + suffix;
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');

@@ -97,3 +97,21 @@ TEST(PrivateFiles, UniqueFilesAreNewFilesOfTheirOwn) {
   EXPECT_FALSE(CreateUniqueFile(home.path() + "missing/", "Page-", ".html", "x", none));
   EXPECT_TRUE(none.empty());
 }
+
+// A link planted under the name of a write's temporary file is not followed:
+// the file it points to stays as it was.
+TEST(PrivateFiles, AtomicWritesNeverFollowAPlantedLink) {
+  TempHome home;
+  std::string victim = home.path() + "victim";
+  WriteAll(victim, "precious");
+  std::string path = home.path() + "target.xml";
+  ASSERT_EQ(::symlink(victim.c_str(), (path + ".tmp~" + std::to_string(::getpid())).c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(path, "new"));
+  EXPECT_EQ(ReadAll(victim), "precious");
+  EXPECT_EQ(ReadAll(path), "new");
+  EXPECT_TRUE(S_ISREG(StatOf(path).st_mode));
+  // A leftover regular file of the same name is no obstacle either.
+  WriteAll(path + ".tmp~" + std::to_string(::getpid()), "leftover");
+  ASSERT_TRUE(WriteFileAtomic(path, "newer"));
+  EXPECT_EQ(ReadAll(path), "newer");
+}
