@@ -228,7 +228,16 @@ bool TExploreFrame::IsOwnPageFile(const QUrl& url) const {
 
 bool TExploreFrame::AllowNavigation(const QUrl& url, int type, bool mainFrame) {
   if (Destroying) return false;
-  if (!mainFrame) return !feedContext_;  // pages from downloaded content get no frames
+  if (!mainFrame) {
+    if (!feedContext_) return true;
+    // Pages written from downloaded content get no frames; a web page reached
+    // from it keeps its web frames (scripts stay off in them).
+    QUrl main = page_->url();
+    bool webPage = main.scheme() == QLatin1String("http") || main.scheme() == QLatin1String("https");
+    if (!webPage || itemPage_ || IsOwnPageFile(main)) return false;
+    return url.scheme() == QLatin1String("about") ||
+           FeedLinkAction(url.toString(QUrl::FullyEncoded).toStdString()) == LinkAction::Open;
+  }
   switch (type) {
     case QWebEnginePage::NavigationTypeTyped:  // the program's own loads (setUrl, setHtml)
     case QWebEnginePage::NavigationTypeBackForward:

@@ -427,6 +427,39 @@ class ExploreFramTest : public QObject {
     }
   }
 
+  // A web article reached from an item keeps its web frames (with scripts
+  // off); the item page itself gets none (its markup is scrubbed of them, and
+  // a frame the scrub would miss is not loaded either).
+  void webPagesFromFeedsKeepTheirWebFrames() {
+    server->ServeText("/framed.html", "<html><body>framed</body></html>", "text/html");
+    server->ServeText("/article.html",
+                      "<html><head><title>article</title></head><body>"
+                      "<iframe src=\"/framed.html\"></iframe></body></html>",
+                      "text/html");
+    WriteAll(feedPath,
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>C</title>"
+             "<item><title>Article</title><link>" +
+                 server->Url("/article.html") + "</link><description></description></item></channel></rss>");
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.ShowItem("default", Notice("Article"));
+    QVERIFY(loaded.wait(Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(server->RequestCount("/framed.html"), 1, Wait);
+    QVERIFY(frame.InFeedContext());
+    QVERIFY(!frame.ScriptsEnabled());
+
+    // An item page with a frame the scrub would not see: written directly.
+    server->ClearRequests();
+    loaded.clear();
+    frame.WritePage("<html><body><iframe src=\"" + QString::fromStdString(server->Url("/framed.html")) +
+                    "\"></iframe><img src=\"" + QString::fromStdString(server->Url("/after.png")) +
+                    "\"></body></html>");
+    QVERIFY(loaded.wait(Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(server->RequestCount("/after.png"), 1, Wait);
+    QCOMPARE(server->RequestCount("/framed.html"), 0);
+  }
+
   void newTabRequestsFollowTheRule() {
     QStringList handed;
     SetOpenUrlHook([&](const QString& url) { handed << url; });
