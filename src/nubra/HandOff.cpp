@@ -11,6 +11,9 @@
 
 namespace {
 bool SendLine(const char* line) {
+  // Never through a runtime folder that is not the user's own: its socket may
+  // belong to someone else.
+  if (!InstanceFolderUsable()) return false;
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(InstanceSocketPath()));
   if (!socket.waitForConnected(1000)) return false;
@@ -26,6 +29,8 @@ bool ActivateRunningProgram() { return SendLine(ActivateMessage); }
 
 HandoffResult HandOverToProgram(const HandoffRecord& record, const HandoffOptions& options) {
   try {
+    // Only web addresses are handed over: the program is not even started for others.
+    if (!HandoffAddressAllowed(record.url)) return HandoffResult::Refused;
     bool running = ActivateRunningProgram();
     if (!running) {
       QString program = options.program;

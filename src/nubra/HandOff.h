@@ -11,6 +11,7 @@ enum class HandoffResult {
   Delivered = 0,   // file written and message sent
   NotRunning = 1,  // the program did not answer (not started, or too slow)
   FileFailed = 2,  // the hand-off file could not be written; nothing was sent
+  Refused = 3,     // not a web address (after feed:/feeds: became http:/https:); nothing was done
 };
 
 struct HandoffOptions {

@@ -24,7 +24,9 @@ typedef int (*ShowOptionFormFn)(QApplication* app);
 typedef int (*ShowImportOpmlFormFn)(QApplication* app);
 // Applies the proxy settings to the process's network layer.
 typedef void (*SetProxyFn)(QApplication* app);
-// Hands a page or link to the running program (starting it when needed); 0 on success.
+// Hands a page or link to the running program (starting it when needed); 0 on
+// success, 1 the program did not answer, 2 the hand-off file could not be
+// written, 3 the address is not a web (http: or https:) address.
 typedef int (*GetHtmlInfoFn)(const char* title, const char* url, const char* kind);
 }
 

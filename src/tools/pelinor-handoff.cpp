@@ -4,8 +4,10 @@
 //
 //   pelinor-handoff URL [TITLE] [TYPE]
 //
-// TYPE is 0 for a page, 1 (the default) for a link. Exit status: 0 handed over,
-// 1 Pelinor did not answer, 2 wrong arguments, 3 library missing, 4 file not written.
+// TYPE is 0 for a page, 1 (the default) for a link. URL must be a web address
+// (http:, https:, or feed:/feeds: which become them). Exit status: 0 handed
+// over, 1 Pelinor did not answer, 2 wrong arguments, 3 library missing, 4 file
+// not written, 5 not a web address.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -28,15 +30,8 @@ QStringList LibraryCandidates() {
   return out;
 }
 
-// feed:/feeds: links become web addresses; a local file becomes a file: address.
-QString Address(const QString& argument) {
-  QString url = QString::fromStdString(FeedLinkToHttp(argument.toStdString()));
-  if (!url.contains("://") && !url.startsWith("about:")) {
-    QFileInfo file(url);
-    if (file.exists()) return QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded);
-  }
-  return url;
-}
+// feed:/feeds: links become web addresses.
+QString Address(const QString& argument) { return QString::fromStdString(FeedLinkToHttp(argument.toStdString())); }
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -47,6 +42,11 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   QString url = Address(args[1]);
+  if (!HandoffAddressAllowed(args[1].toStdString())) {
+    std::fprintf(stderr, "pelinor-handoff: only http: and https: addresses can be handed over, not %s\n",
+                 url.left(200).toLocal8Bit().constData());
+    return 5;
+  }
   QString title = args.size() > 2 ? args[2] : url;
   QString type = args.size() > 3 ? args[3] : QString::number(HandoffKindLink);
   bool ok = false;
@@ -64,7 +64,8 @@ int main(int argc, char* argv[]) {
     library.unload();
     if (result == 1) std::fprintf(stderr, "pelinor-handoff: Pelinor did not answer\n");
     if (result == 2) std::fprintf(stderr, "pelinor-handoff: the hand-off file could not be written\n");
-    return result == 0 ? 0 : result == 2 ? 4 : 1;
+    if (result == 3) std::fprintf(stderr, "pelinor-handoff: only http: and https: addresses can be handed over\n");
+    return result == 0 ? 0 : result == 2 ? 4 : result == 3 ? 5 : 1;
   }
   std::fprintf(stderr, "pelinor-handoff: %s not found\n", NubraLibraryName);
   return 3;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/NewChannelFrm.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
@@ -177,6 +178,24 @@ class HandoffTest : public QObject {
     QTRY_COMPARE(model->rowCount(findNews()), 2);
     // The hand-off file stays as it was.
     QCOMPARE(ReadAll(HandoffFilePath()), std::string("A link\r\nfeed://127.0.0.1:9/same.xml\r\n1\r\n"));
+
+    // An address that is not a web address is refused with a message, and no
+    // wizard opens.
+    QStringList refusals;
+    SetDialogMessageHook([&](MessageKind, const QString& key, const QString& text, const QString&) {
+      refusals << key + ": " + text;
+      return false;
+    });
+    for (const char* url : {"file:///etc/passwd", "feed:file:///etc/passwd", "javascript:alert(1)", "data:text/html,x",
+                            "ftp://127.0.0.1:9/rss", "/etc/passwd"}) {
+      refusals.clear();
+      QVERIFY(WriteHandoffFile({"Hostile", url, HandoffKindLink}));
+      QVERIFY(TSingleInstance::SendToRunning(QString::fromLatin1(HandoffReadyMessage)));
+      QTRY_COMPARE_WITH_TIMEOUT(refusals.size(), 1, 10000);
+      QVERIFY2(refusals[0].startsWith("HandoffRefused: "), qPrintable(refusals[0]));
+      QVERIFY(!QApplication::activeModalWidget());
+    }
+    SetDialogMessageHook({});
 
     // A missing file opens nothing.
     RemoveFile(HandoffFilePath());

@@ -5,18 +5,21 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
 
 #include "../app/AppTestSupport.h"
 #include "../app/WebPageHtml.h"
+#include "LoopbackHttpServer.h"
 #include "app/lists/ItemNotice.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
@@ -30,10 +33,12 @@ using namespace apptest;
 namespace {
 constexpr int Wait = 20000;
 
-QVariant RunScript(QWebEnginePage* page, const QString& script) {
+// Runs script in the page's own world, or (for pages whose scripts are off) in
+// the program's.
+QVariant RunScript(QWebEnginePage* page, const QString& script, quint32 world = QWebEngineScript::MainWorld) {
   QVariant result;
   bool done = false;
-  page->runJavaScript(script, [&](const QVariant& v) {
+  page->runJavaScript(script, world, [&](const QVariant& v) {
     result = v;
     done = true;
   });
@@ -68,12 +73,18 @@ class ModalWatch {
 class ReaderTabsTest : public QObject {
   Q_OBJECT
   std::unique_ptr<TempHome> home_;
+  std::unique_ptr<LoopbackHttpServer> server_;
   std::unique_ptr<TVuvEzedMainForm> form_;
 
+  // Writes a page, also served by the loopback server as "/" + name.
   std::string Page(const std::string& name, const std::string& html) {
     std::string path = home_->path() + "tmp/" + name;
     WriteAll(path, html);
+    server_->ServeFile("/" + name, path, "text/html");
     return path;
+  }
+  std::string WebAddressOf(const std::string& path) {
+    return server_->Url("/" + QFileInfo(QString::fromStdString(path)).fileName().toStdString());
   }
   TExploreFrame* Open(const std::string& path) {
     TExploreFrame* reader = form_->OpenReaderTab(QString::fromStdString(path));
@@ -82,15 +93,14 @@ class ReaderTabsTest : public QObject {
     QSignalSpy loaded(reader->page(), &QWebEnginePage::loadFinished);
     return loaded.wait(Wait) ? reader : nullptr;
   }
-  // Shows a feed item without a title whose article is the page at path (the
-  // reader opens the article itself).
+  // Shows a feed item without a title whose article is the page at path, on
+  // the web (the reader opens the article itself, with scripts off).
   TExploreFrame* OpenAsItem(const std::string& path, quint64 nodeId) {
     std::string feed = FeedsFolder() + "untitled" + std::to_string(nodeId) + ".xml";
     WriteAll(feed,
              "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>F</title>"
              "<item><title></title><link>" +
-                 QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString() +
-                 "</link><description>text</description></item></channel></rss>");
+                 WebAddressOf(path) + "</link><description>text</description></item></channel></rss>");
     WriteSetting(MainSetting, "ShowInfoType", "DIRECT");
     ITEM_NOTICE_STRUCT r;
     r.feedPath = feed;
@@ -106,11 +116,13 @@ class ReaderTabsTest : public QObject {
  private slots:
   void init() {
     home_ = std::make_unique<TempHome>();
+    server_ = std::make_unique<LoopbackHttpServer>();
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
     QVERIFY(ShowNewForm(form_));
   }
   void cleanup() {
     form_.reset();
+    server_.reset();
     home_.reset();
   }
 
@@ -122,7 +134,7 @@ class ReaderTabsTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(index), QString("A rather long page title"), Wait);
     QCOMPARE(form_->ReaderPages()->tabText(index), QString("A rather l"));  // cut to ChannelViewTitleLength
     // A title set by the page later follows.
-    RunScript(reader->page(), "document.title = 'Changed'");
+    RunScript(reader->page(), "document.title = 'Changed'", QWebEngineScript::ApplicationWorld);
     QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(index), QString("Changed"), Wait);
     QCOMPARE(form_->ReaderPages()->tabText(index), QString("Changed"));
 
@@ -130,7 +142,8 @@ class ReaderTabsTest : public QObject {
     std::string untitled = Page("untitled.html", "<html><body>no title</body></html>");
     TExploreFrame* second = OpenAsItem(untitled, 2);
     QVERIFY(second);
-    QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(IndexOf(second)), QString::fromStdString(untitled), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(IndexOf(second)),
+                              QString::fromStdString(WebAddressOf(untitled)), Wait);
 
     // A tab showing an item with a title keeps it as caption; its hint is the page title.
     std::string feed = FeedsFolder() + "f.xml";
@@ -166,13 +179,13 @@ class ReaderTabsTest : public QObject {
     connect(enter, &QAction::triggered, [&] { ++shortcutHits; });
     form_->addAction(enter);
 
-    TExploreFrame* reader = OpenAsItem(Page("form.html",
-                                            "<html><head><title>Form</title></head><body>"
-                                            "<form id='f' onsubmit=\"document.title = 'submitted ' + "
-                                            "document.getElementById('q').value; return false;\">"
-                                            "<input id='q' name='q'></form>"
-                                            "<textarea id='t'></textarea></body></html>"),
-                                       3);
+    // A page the user opened (its scripts run).
+    TExploreFrame* reader = Open(Page("form.html",
+                                      "<html><head><title>Form</title></head><body>"
+                                      "<form id='f' onsubmit=\"document.title = 'submitted ' + "
+                                      "document.getElementById('q').value; return false;\">"
+                                      "<input id='q' name='q'></form>"
+                                      "<textarea id='t'></textarea></body></html>"));
     QVERIFY(reader);
     QWidget* content = reader->view()->focusProxy();
     QVERIFY(content);

@@ -15,6 +15,7 @@
 
 #include "../app/AppTestSupport.h"
 #include "../app/WebPageHtml.h"
+#include "LoopbackHttpServer.h"
 #include "app/lists/ItemNotice.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
@@ -36,9 +37,11 @@ const char* kLid = "{CCCCCCCC-0000-0000-0000-000000000003}";
 class ReaderTest : public QObject {
   Q_OBJECT
   std::unique_ptr<TempHome> home_;
+  std::unique_ptr<LoopbackHttpServer> server_;
   std::unique_ptr<TVuvEzedMainForm> form_;
   std::string feed_;
   std::string articlePage_;
+  std::string articleUrl_;
 
   ITEM_NOTICE_STRUCT Record(const std::string& title) {
     ITEM_NOTICE_STRUCT r;
@@ -64,7 +67,10 @@ class ReaderTest : public QObject {
     QFile::copy(PELINOR_BIN_DIR "/data/style/Glazeui.so", QString::fromStdString(StyleFolder()) + "Glazeui.so");
     articlePage_ = home_->path() + "tmp/article.html";
     WriteAll(articlePage_, "<html><head><title>Article</title></head><body>the article</body></html>");
-    std::string link = "file://" + articlePage_;
+    server_ = std::make_unique<LoopbackHttpServer>();
+    server_->ServeFile("/article.html", articlePage_, "text/html");
+    articleUrl_ = server_->Url("/article.html");
+    std::string link = articleUrl_;
     feed_ = FeedsFolder() + kLid + ".xml";
     WriteAll(feed_,
              "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>Reader feed</title>"
@@ -81,6 +87,7 @@ class ReaderTest : public QObject {
   }
   void cleanup() {
     form_.reset();
+    server_.reset();
     home_.reset();
     qApp->setStyleSheet(QString());
   }
@@ -109,8 +116,8 @@ class ReaderTest : public QObject {
     WriteSetting(MainSetting, "ShowInfoType", "DIRECT");
     reader = Show("First");
     QVERIFY(reader);
-    QCOMPARE(reader->page()->url(), QUrl::fromLocalFile(QString::fromStdString(articlePage_)));
-    QTRY_COMPARE_WITH_TIMEOUT(form_->AddressBox()->currentText(), QString::fromStdString(articlePage_), Wait);
+    QCOMPARE(reader->page()->url(), QUrl(QString::fromStdString(articleUrl_)));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->AddressBox()->currentText(), QString::fromStdString(articleUrl_), Wait);
   }
 
   void addressBoxDropAndNewTabs() {
@@ -127,7 +134,12 @@ class ReaderTest : public QObject {
     data.setText(" javascript:alert(1)");
     reader->DropData(&data);
     QCOMPARE(form_->ReaderPages()->count(), tabs);
+    // A local file is refused, and the status bar says so.
     data.setText(QString::fromStdString("file://" + articlePage_));
+    reader->DropData(&data);
+    QCOMPARE(form_->ReaderPages()->count(), tabs);
+    QVERIFY(form_->StatusMessage().startsWith(QString::fromUtf8("已拒绝打开")));
+    data.setText(QString::fromStdString(articleUrl_));
     reader->DropData(&data);
     QCOMPARE(form_->ReaderPages()->count(), tabs + 1);
   }

@@ -1,5 +1,8 @@
 #include "HandOff.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QtTest>
@@ -53,6 +56,42 @@ class HandOffTest : public QObject {
     QCOMPARE(int(r), int(HandoffResult::FileFailed));
     QTest::qWait(100);
     QCOMPARE(program.lines, QStringList({"ACTIVATE"}));
+  }
+
+  // A runtime folder someone else made (tests run as root: nobody's uid) or a
+  // link planted in its place: whoever listens there hears nothing from us.
+  void foreignRuntimeFolderGetsNothing() {
+    for (int planted = 0; planted < 2; ++planted) {
+      TempHome home;
+      std::string runtime = home.path() + "run";
+      MakeFolders(runtime);
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+      if (planted) {
+        MakeFolders(home.path() + "theirs");
+        ::chmod((home.path() + "theirs").c_str(), 0700);
+        QCOMPARE(::symlink((home.path() + "theirs").c_str(), (runtime + "/pelinor").c_str()), 0);
+      }
+      FakeProgram program;
+      QVERIFY(program.Listen());
+      if (!planted) QCOMPARE(::chown((runtime + "/pelinor").c_str(), 65534, 65534), 0);
+      HandoffResult r = HandOverToProgram({"t", "http://x/", HandoffKindLink}, {2, 20, "/bin/true"});
+      qunsetenv("XDG_RUNTIME_DIR");
+      QCOMPARE(int(r), int(HandoffResult::NotRunning));
+      QCOMPARE(program.lines, QStringList());
+      QVERIFY(!FileExists(HandoffFilePath()));
+    }
+  }
+
+  void addressesThatAreNoWebAddressesStartNothing() {
+    TempHome home;
+    FakeProgram program;
+    QVERIFY(program.Listen());
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "/home/user/feed.rss", "ftp://x/"}) {
+      HandoffResult r = HandOverToProgram({"t", url, HandoffKindLink}, {2, 20, "/bin/false"});
+      QCOMPARE(int(r), int(HandoffResult::Refused));
+    }
+    QCOMPARE(program.lines, QStringList());
+    QVERIFY(!FileExists(HandoffFilePath()));
   }
 };
 

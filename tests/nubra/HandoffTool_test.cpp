@@ -1,6 +1,7 @@
 // The command-line hand-off end to end: pelinor-handoff from the build tree
 // loads libnubra.so beside it, which finds the running program through the
 // recorded install path and its local socket.
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/desktop/HandoffFile.h"
 #include "core/desktop/InstanceProtocol.h"
 
 namespace {
@@ -45,16 +47,38 @@ class HandoffToolTest : public QObject {
     QCOMPARE(ReadAll(HandoffFilePath()), std::string("页面 title\r\nhttps://secure.example/atom\r\n0\r\n"));
   }
 
-  void localFeedFileBecomesAFileAddress() {
+  // Only web addresses are handed over; the program hears nothing of others.
+  void addressesThatAreNoWebAddressesAreRefused() {
     TempHome home;
     RecordInstallPath();
     FakeProgram program;
     QVERIFY(program.Listen());
     std::string file = home.path() + "my feed.rss";
     WriteAll(file, "<rss/>");
-    QCOMPARE(RunTool({QString::fromStdString(file)}), 0);
+    for (const QString& url :
+         {QString::fromStdString(file), QString("file://" + QString::fromStdString(file)),
+          QString("feed:file:///etc/passwd"), QString("javascript:alert(1)"), QString("data:text/html,x"),
+          QString("ftp://127.0.0.1:9/rss"), QString("x-custom:payload"), QString("http:///etc/passwd")}) {
+      QString errors;
+      int code = RunTool({url, "t", "1"}, &errors);
+      QVERIFY2(code == 5, qPrintable(url + ": " + QString::number(code)));
+      QVERIFY2(errors.contains("only http: and https: addresses"), qPrintable(errors));
+    }
+    QCOMPARE(program.lines, QStringList());
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(HandoffFilePath())));
+  }
+
+  void longTitlesAreCut() {
+    TempHome home;
+    RecordInstallPath();
+    FakeProgram program;
+    QVERIFY(program.Listen());
+    QCOMPARE(RunTool({"https://example.com/feed", QString(5000, QChar(0x65B0)), "1"}), 0);
     QTRY_VERIFY(program.lines.contains("6581"));
-    QVERIFY(ReadAll(HandoffFilePath()).find("file://" + home.path() + "my%20feed.rss\r\n") != std::string::npos);
+    HandoffRecord r;
+    QVERIFY(ReadHandoffFile(r));
+    QCOMPARE(QString::fromStdString(r.title), QString(1000, QChar(0x65B0)));
+    QCOMPARE(r.url, std::string("https://example.com/feed"));
   }
 
   void wrongArguments() {

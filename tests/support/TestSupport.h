@@ -5,7 +5,8 @@
 
 // A fresh temporary PELINOR_HOME (with data/ and its sub-folders and the shipped
 // language files) that is removed when the object goes. Also points TMPDIR and
-// XDG_CONFIG_HOME/XDG_DATA_HOME inside it so nothing touches the real home.
+// XDG_CONFIG_HOME/XDG_DATA_HOME/XDG_CACHE_HOME inside it so nothing touches the
+// real home.
 class TempHome {
  public:
   TempHome();

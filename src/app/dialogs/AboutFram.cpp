@@ -12,6 +12,7 @@
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/base/PrivateFiles.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/xml/XmlFile.h"
@@ -97,9 +98,10 @@ TAboutForm::TAboutForm(QWidget* owner, const QString&) : QDialog(owner) {
 
 void TAboutForm::FormCreate() {
   // The picture goes through a file in the temporary folder, removed at once.
-  std::string file = GetTempFolder() + "MASCOT.SVG";
+  std::string file;
   QByteArray svg = MascotSvg();
-  if (WriteFileAtomic(file, std::string(svg.constData(), static_cast<size_t>(svg.size())))) {
+  if (CreateUniqueFile(GetTempFolder(), "MASCOT-", ".SVG",
+                       std::string(svg.constData(), static_cast<size_t>(svg.size())), file)) {
     QPixmap mascot(QString::fromStdString(file), "SVG");
     AboutImage->setPixmap(mascot.isNull() ? PictureFromSvg(svg) : mascot);
     RemoveFile(file);

@@ -18,12 +18,16 @@
 #include <QWebEngineSettings>
 #include <vector>
 
+#include "app/dialogs/DialogTexts.h"
 #include "app/reader/ReaderPage.h"
 #include "app/reader/ReaderView.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/base/PrivateFiles.h"
+#include "core/base/SafeLink.h"
 #include "core/reader/Favorites.h"
 #include "core/reader/ItemPage.h"
+#include "core/reader/WholeFeedPage.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 
@@ -61,6 +65,27 @@ QString WithBase(const QString& html, const QString& link) {
   return out;
 }
 
+// Writes bytes to a new file of its own in the program's private temporary
+// folder; the file's address, or an empty one when it cannot be written.
+QUrl PrivatePageFile(const char* prefix, const char* suffix, const QByteArray& bytes) {
+  std::string path;
+  if (!CreateUniqueFile(GetTempFolder(), prefix, suffix, bytes.toStdString(), path)) return {};
+  return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+bool IsFeedFileName(const QString& path) {
+  for (const char* ext : {".xml", ".bin", ".wah"})
+    if (path.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+bool InsideDataFolder(const QString& file) {
+  QString path = QFileInfo(file).absoluteFilePath();
+  QString data = QFileInfo(QString::fromStdString(DataFolder())).absoluteFilePath();
+  if (!data.endsWith('/')) data += '/';
+  return path.startsWith(data);
+}
+
 }  // namespace
 
 TExploreFrame::TExploreFrame(QWidget* parent) : QWidget(parent) {
@@ -91,7 +116,8 @@ TExploreFrame::TExploreFrame(QWidget* parent) : QWidget(parent) {
 
 TExploreFrame::~TExploreFrame() {
   Shutdown();
-  if (itemPageFile_.isLocalFile()) RemoveFile(itemPageFile_.toLocalFile().toStdString());
+  for (const QUrl& file : {itemPageFile_, wholeFeedFile_})
+    if (file.isLocalFile()) RemoveFile(file.toLocalFile().toStdString());
 }
 
 QWebEngineView* TExploreFrame::view() const { return view_; }
@@ -119,8 +145,127 @@ void TExploreFrame::Navigate(const QString& url) {
     target = QUrl::fromLocalFile(text);
   else
     target = QUrl::fromUserInput(text);
+  if (target.isLocalFile() && IsFeedFileName(target.toLocalFile()) && InsideDataFolder(target.toLocalFile())) {
+    ShowWholeFeed(target.toLocalFile());
+    return;
+  }
+  feedContext_ = false;
   SetScripts(ScriptsAllowedFor(target));
   page_->setUrl(target);
+}
+
+QUrl TExploreFrame::LinkUrl(const QString& text) {
+  QString t = text.trimmed();
+  if (t.isEmpty()) return {};
+  if (!SchemeOf(t.toStdString()).empty()) return QUrl(t);
+  // A path of this machine is not read as a host name.
+  if (t.startsWith('/') || t.startsWith('\\') || t.startsWith('.') || t.startsWith('~')) return QUrl(t);
+  return QUrl::fromUserInput(t);
+}
+
+bool TExploreFrame::CheckFeedLink(const QUrl& url, const QString& shown) {
+  std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+  switch (FeedLinkAction(address)) {
+    case LinkAction::Open:
+      return true;
+    case LinkAction::Desktop:
+      OpenUrlOnDesktop(url.toString(QUrl::FullyEncoded));
+      return false;
+    case LinkAction::Refuse:
+      RefuseLink(shown.isEmpty() ? url.toString() : shown);
+      return false;
+  }
+  return false;
+}
+
+void TExploreFrame::RefuseLink(const QString& address) {
+  if (Destroying) return;
+  QString shown = address.left(200);
+  StatusText = FrameText(LanguagePath, "StatusLinkRefused", "已拒绝打开不安全的链接：") + shown;
+  refusal_ = StatusText;
+  emit LinkRefused(StatusText);
+}
+
+bool TExploreFrame::OpenFeedLink(const QString& address) {
+  if (Destroying) return false;
+  QUrl url = LinkUrl(address);
+  if (!CheckFeedLink(url, address.trimmed())) return false;
+  feedContext_ = true;
+  SetScripts(false);
+  page_->setUrl(url);
+  return true;
+}
+
+void TExploreFrame::ShowWholeFeed(const QString& feedPath) {
+  if (Destroying) return;
+  QString xsl = QString::fromStdString(DataFolder()) + QStringLiteral("readall.xsl");
+  std::string bytes, error;
+  if (!MakeWholeFeedCopy(feedPath.toStdString(), QUrl::fromLocalFile(xsl).toString(QUrl::FullyEncoded).toStdString(),
+                         bytes, error)) {
+    // Not a feed this program can read: nothing of it is shown.
+    feedContext_ = true;
+    SetScripts(false);
+    wholeFeedPath_.clear();
+    CurrentUrl = feedPath;
+    page_->setUrl(QUrl(QStringLiteral("about:blank")));
+    return;
+  }
+  QUrl file = PrivatePageFile("Feed-", ".xml", QByteArray::fromStdString(bytes));
+  if (file.isEmpty()) return;
+  if (wholeFeedFile_.isLocalFile()) RemoveFile(wholeFeedFile_.toLocalFile().toStdString());
+  wholeFeedFile_ = file;
+  wholeFeedPath_ = feedPath;
+  feedContext_ = true;
+  SetScripts(false);
+  page_->setUrl(file);
+}
+
+bool TExploreFrame::IsOwnPageFile(const QUrl& url) const {
+  QUrl bare = url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery);
+  return (itemPageFile_.isLocalFile() && bare == itemPageFile_) ||
+         (wholeFeedFile_.isLocalFile() && bare == wholeFeedFile_);
+}
+
+bool TExploreFrame::AllowNavigation(const QUrl& url, int type, bool mainFrame) {
+  if (Destroying) return false;
+  if (!mainFrame) {
+    if (!feedContext_) return true;
+    // Pages written from downloaded content get no frames; a web page reached
+    // from it keeps its web frames (scripts stay off in them).
+    QUrl main = page_->url();
+    bool webPage = main.scheme() == QLatin1String("http") || main.scheme() == QLatin1String("https");
+    if (!webPage || itemPage_ || IsOwnPageFile(main)) return false;
+    return url.scheme() == QLatin1String("about") ||
+           FeedLinkAction(url.toString(QUrl::FullyEncoded).toStdString()) == LinkAction::Open;
+  }
+  switch (type) {
+    case QWebEnginePage::NavigationTypeTyped:  // the program's own loads (setUrl, setHtml)
+    case QWebEnginePage::NavigationTypeBackForward:
+    case QWebEnginePage::NavigationTypeReload:
+      return true;
+    default:
+      break;
+  }
+  QUrl current = page_->url();
+  // A jump inside the page shown.
+  if (!current.isEmpty() && url.adjusted(QUrl::RemoveFragment) == current.adjusted(QUrl::RemoveFragment)) return true;
+  // A page written by this frame runs nothing: only a click or a form leaves it.
+  bool ownPage = itemPage_ || IsOwnPageFile(current) || current.scheme() == QLatin1String("data");
+  if (ownPage && type != QWebEnginePage::NavigationTypeLinkClicked &&
+      type != QWebEnginePage::NavigationTypeFormSubmitted)
+    return false;
+  // Local pages the user opened may link to each other.
+  if (!feedContext_ && !ownPage && current.isLocalFile() && url.isLocalFile()) return true;
+  if (!CheckFeedLink(url, QString())) return false;
+  if (ownPage) feedContext_ = true;
+  return true;
+}
+
+void TExploreFrame::RequestNewTab(const QUrl& url) {
+  if (Destroying || url.isEmpty()) return;
+  if (!CheckFeedLink(url, QString())) return;
+  bool fromFeed = feedContext_ || itemPage_ || IsOwnPageFile(page_->url());
+  emit NewTabRequested(url.toString(QUrl::FullyEncoded), fromFeed);
 }
 
 void TExploreFrame::ShowItemHtml(const QString& html, const QString& baseUrl) {
@@ -129,6 +274,7 @@ void TExploreFrame::ShowItemHtml(const QString& html, const QString& baseUrl) {
 
 void TExploreFrame::WritePage(const QString& text) {
   if (Destroying) return;
+  feedContext_ = true;
   itemPage_ = true;
   writingItemPage_ = true;
   SetScripts(false);
@@ -137,10 +283,11 @@ void TExploreFrame::WritePage(const QString& text) {
     page_->setHtml(text, QUrl());
     return;
   }
-  if (!itemPageFile_.isLocalFile())
-    itemPageFile_ = QUrl::fromLocalFile(QString::fromStdString(GetTempFolder()) +
-                                        QStringLiteral("ItemPage-%1.html").arg(quintptr(this), 0, 16));
-  if (!WriteFileAtomic(itemPageFile_.toLocalFile().toStdString(), bytes.toStdString())) return;
+  // Each long page gets a new file of its own; the last one goes.
+  QUrl file = PrivatePageFile("ItemPage-", ".html", bytes);
+  if (file.isEmpty()) return;
+  if (itemPageFile_.isLocalFile()) RemoveFile(itemPageFile_.toLocalFile().toStdString());
+  itemPageFile_ = file;
   page_->setUrl(itemPageFile_);
 }
 
@@ -162,7 +309,14 @@ void TExploreFrame::ShowItem(const QString& styleName, const ITEM_NOTICE_STRUCT&
     case ItemPagePlan::Nothing:
       return;
     case ItemPagePlan::OpenLink:
-      Navigate(QString::fromStdString(plan.text));
+      // Only a web address opens; of anything else nothing is shown.
+      if (!OpenFeedLink(QString::fromStdString(plan.text))) {
+        // The blank page's load ends with the refusal, not "done", in the status bar.
+        refusedItemLink_ = !plan.text.empty() && !StatusText.isEmpty();
+        feedContext_ = true;
+        SetScripts(false);
+        page_->setUrl(QUrl(QStringLiteral("about:blank")));
+      }
       return;
     case ItemPagePlan::WritePage:
       itemLink_ = QString::fromStdString(fields.link);
@@ -175,8 +329,9 @@ void TExploreFrame::ShowItem(const QString& styleName, const ITEM_NOTICE_STRUCT&
 // --- browser events -------------------------------------------------------
 
 bool TExploreFrame::ScriptsAllowedFor(const QUrl& url) const {
+  if (feedContext_) return false;                           // reached from downloaded content
   if (url.scheme() == QLatin1String("data")) return false;  // pages written from items
-  if (itemPageFile_.isLocalFile() && url == itemPageFile_) return false;
+  if (IsOwnPageFile(url)) return false;
   if (url.isLocalFile()) {
     // Feed files, news bins and watches hold downloaded markup too.
     QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
@@ -194,6 +349,14 @@ void TExploreFrame::SetScripts(bool on) {
   s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 }
 
+void TExploreFrame::SetRemotePictures(bool on) {
+  // A local page may not load from the web by default; the pages this frame
+  // writes itself (scrubbed, without scripts) need it for their pictures.
+  QWebEngineSettings* s = page_->settings();
+  if (s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls) != on)
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, on);
+}
+
 bool TExploreFrame::ScriptsEnabled() const {
   return page_->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
 }
@@ -202,11 +365,19 @@ void TExploreFrame::BeforeNavigate(const QUrl& url, bool mainFrame) {
   if (!mainFrame || Destroying) return;
   bool item = url.scheme() == QLatin1String("data") || (itemPageFile_.isLocalFile() && url == itemPageFile_);
   SetScripts(ScriptsAllowedFor(url));
+  SetRemotePictures(IsOwnPageFile(url));
   NavigateFailed = false;
   StatusText.clear();
   if (item) {
     itemPage_ = true;
     return;  // writing an item page does not change the address
+  }
+  if (wholeFeedFile_.isLocalFile() && url.adjusted(QUrl::RemoveFragment) == wholeFeedFile_) {
+    // The whole feed keeps the address of the feed file it shows.
+    itemPage_ = false;
+    writingItemPage_ = false;
+    CurrentUrl = wholeFeedPath_;
+    return;
   }
   itemPage_ = false;
   writingItemPage_ = false;
@@ -231,9 +402,15 @@ void TExploreFrame::DocumentComplete(bool ok) {
   emit NavigationStateChanged(this);
   if (EventsQuiet) return;
   StatusText = FrameText(LanguagePath, "StatusDownloadComplete", "下载完成。");
+  // The blank page shown for a refused item link ends with the refusal.
+  if (refusedItemLink_) StatusText = refusal_;
   Report(StateDownloadComplete);
   StatusText = NavigateFailed ? FrameText(LanguagePath, "StatusError", "发生错误。")
                               : FrameText(LanguagePath, "StatusDone", "完成。");
+  if (refusedItemLink_) {
+    refusedItemLink_ = false;
+    StatusText = refusal_;
+  }
   if (itemPage_) {
     Report(StateStatusText);
     return;
@@ -288,7 +465,9 @@ QString TExploreFrame::DroppedText(const QMimeData* data) {
 void TExploreFrame::DropData(const QMimeData* data) {
   if (Destroying) return;
   QString text = DroppedText(data);
-  if (!text.isEmpty()) emit ReaderDropText(text);
+  if (text.isEmpty()) return;
+  QUrl url = LinkUrl(text);
+  if (CheckFeedLink(url, text)) emit ReaderDropText(url.toString(QUrl::FullyEncoded));
 }
 
 void TExploreFrame::AddContextMenuProvider(ContextMenuProvider provider) { Providers().push_back(std::move(provider)); }

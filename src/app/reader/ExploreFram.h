@@ -34,9 +34,19 @@ class TExploreFrame : public QWidget {
   explicit TExploreFrame(QWidget* parent = nullptr);
   ~TExploreFrame() override;
 
-  // Opens an address (pages opened by address run normally). A local path is
-  // opened as a file.
+  // Opens an address the user gave (pages opened by address run normally). A
+  // local path is opened as a file; a feed, news bin or watch file of the data
+  // folder is shown as its whole-feed page (ShowWholeFeed).
   void Navigate(const QString& url);
+  // Opens a link that came from downloaded content (an item's link, a link of
+  // an item page, a new-tab request or a drop from one): http: and https: open
+  // with scripts off, mailto: goes to the desktop's mail program, anything else
+  // is refused with a status message (LinkRefused). False when not opened here.
+  bool OpenFeedLink(const QString& address);
+  // Shows a stored feed, news bin or watch file as one page through the
+  // stylesheet readall.xsl, with every description scrubbed like an item page
+  // and no script running. The address stays the file's path.
+  void ShowWholeFeed(const QString& feedPath);
   // Shows a page written from a feed item: no script runs in it.
   void ShowItemHtml(const QString& html, const QString& baseUrl = QString());
   // Shows the item of the notice with the view style (or opens its link).
@@ -70,6 +80,9 @@ class TExploreFrame : public QWidget {
   bool ScriptsEnabled() const;
   // The frame shows a page written from an item.
   bool ShowsItemPage() const { return itemPage_; }
+  // The page shown was reached from downloaded content (an item, the whole
+  // feed or a link of theirs): scripts stay off and only web links open.
+  bool InFeedContext() const { return feedContext_; }
 
   QWebEngineView* view() const;
   QWebEnginePage* page() const;
@@ -98,8 +111,17 @@ class TExploreFrame : public QWidget {
   // What a drop of data does: the trimmed text of a link or text, or empty when
   // nothing is to be opened (no text, or a javascript: address in any case).
   static QString DroppedText(const QMimeData* data);
-  // Handles a drop of data on the page (emits ReaderDropText when there is text).
+  // Handles a drop of data on the page: a web address is sent with
+  // ReaderDropText, a mailto: address goes to the desktop, anything else is
+  // refused with a status message.
   void DropData(const QMimeData* data);
+  // The address a link text stands for: text with a scheme as it is; a text
+  // without one read as a web address ("example.com/x" -> http://example.com/x),
+  // except a local path, which stays without scheme (and is refused).
+  static QUrl LinkUrl(const QString& text);
+  // A new window of the page asked for url: a web address becomes a new-tab
+  // request, mailto: goes to the desktop, anything else is refused.
+  void RequestNewTab(const QUrl& url);
 
   // Local path test of the reader: an absolute path or a drive path.
   static bool IsLocalPath(const QString& url);
@@ -109,8 +131,11 @@ class TExploreFrame : public QWidget {
   void ReaderStateChanged(TExploreFrame* reader, int what);
   // A link or text was dropped on the page (READER_DROP_TEXT).
   void ReaderDropText(const QString& text);
-  // The page asked for a new window (a link with a target): open url in a new tab.
-  void NewTabRequested(const QString& url);
+  // The page asked for a new window (a link with a target): open url in a new
+  // tab, as a link from downloaded content when fromFeed is set.
+  void NewTabRequested(const QString& url, bool fromFeed);
+  // A link was refused (or handed to the desktop); message is for the status bar.
+  void LinkRefused(const QString& message);
   // Back, forward or loading changed (the navigation bar follows it).
   void NavigationStateChanged(TExploreFrame* reader);
 
@@ -127,13 +152,26 @@ class TExploreFrame : public QWidget {
   void Report(int what);
   bool ScriptsAllowedFor(const QUrl& url) const;
   void SetScripts(bool on);
+  void SetRemotePictures(bool on);
+  // Whether the page may go to url (acceptNavigationRequest).
+  bool AllowNavigation(const QUrl& url, int type, bool mainFrame);
+  // Applies the link rule to url; true when it is a web address to open here.
+  bool CheckFeedLink(const QUrl& url, const QString& shown);
+  void RefuseLink(const QString& address);
+  // One of the pages this frame wrote itself (item page file, whole-feed copy).
+  bool IsOwnPageFile(const QUrl& url) const;
 
   TReaderView* view_ = nullptr;
   TReaderPage* page_ = nullptr;
   bool loading_ = false;
   bool itemPage_ = false;         // the page shown (or being written) is an item page
   bool writingItemPage_ = false;  // a WritePage load has not yet committed
+  bool feedContext_ = false;      // the page was reached from downloaded content
+  bool refusedItemLink_ = false;  // the blank page shown for a refused item link is loading
+  QString refusal_;               // the last refusal's status text
   QUrl itemPageFile_;             // a long item page written to a file instead
+  QUrl wholeFeedFile_;            // the scrubbed copy shown for the whole feed
+  QString wholeFeedPath_;         // the feed file it was made from
   QString itemLink_;
   QString itemTitle_;
   QDateTime loadedAt_;

@@ -13,6 +13,7 @@
 #include "app/reader/ExploreFram.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/base/PrivateFiles.h"
 #include "core/net/FeedDiscovery.h"
 #include "core/reader/ReaderMenuExt.h"
 #include "core/reader/RssLinkPage.h"
@@ -115,11 +116,16 @@ void FindRssLinks(TExploreFrame* frame) {
           Alert(reader, "Didn't found any RSS link in this page!");
           return;
         }
-        std::string path = GetTempFolder() + RssLinkPageFileName;
-        if (!WriteFileAtomic(path, page)) {
+        // A new file of its own each time; the previous one goes.
+        static std::string last;
+        if (!last.empty()) RemoveFile(last);
+        last.clear();
+        std::string path;
+        if (!CreateUniqueFile(GetTempFolder(), RssLinkPageFilePrefix, ".htm", page, path)) {
           Alert(reader, "Pelinor Can't create a temp file! please reset the IE Options.");
           return;
         }
+        last = path;
         if (!Installed().openTab) return;
         if (TExploreFrame* tab = Installed().openTab(QUrl::fromLocalFile(QString::fromStdString(path))))
           WatchSelectionPage(tab);

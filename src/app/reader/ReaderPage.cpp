@@ -1,5 +1,7 @@
 #include "app/reader/ReaderPage.h"
 
+#include <QPointer>
+
 #include "app/reader/ExploreFram.h"
 
 namespace {
@@ -14,14 +16,13 @@ class NewWindowCatcher : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
     if (!isMainFrame || done_) return false;
     done_ = true;
-    if (frame_ && !frame_->Destroying && !url.isEmpty() && url.scheme() != QLatin1String("javascript"))
-      emit frame_->NewTabRequested(url.toString());
+    if (frame_ && !frame_->Destroying) frame_->RequestNewTab(url);
     deleteLater();
     return false;
   }
 
  private:
-  TExploreFrame* frame_;
+  QPointer<TExploreFrame> frame_;
   bool done_ = false;
 };
 
@@ -29,7 +30,8 @@ class NewWindowCatcher : public QWebEnginePage {
 
 TReaderPage::TReaderPage(TExploreFrame* frame, QObject* parent) : QWebEnginePage(parent), frame_(frame) {}
 
-bool TReaderPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+bool TReaderPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (!frame_->AllowNavigation(url, type, isMainFrame)) return false;
   frame_->BeforeNavigate(url, isMainFrame);
   return true;
 }

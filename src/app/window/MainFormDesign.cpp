@@ -429,9 +429,20 @@ void TVuvEzedMainForm::AttachReaderParts() {
   connect(this, &TVuvEzedMainForm::ReaderCreated, this, [this](TExploreFrame* frame) {
     navBar_->WatchReader(frame);
     frame->LanguagePath = QString::fromStdString(LanguageFile);
-    connect(frame, &TExploreFrame::NewTabRequested, this, [this](const QString& url) { OpenReaderTab(url); });
+    connect(frame, &TExploreFrame::NewTabRequested, this, [this](const QString& url, bool fromFeed) {
+      if (!fromFeed) {
+        OpenReaderTab(url);
+      } else if (TExploreFrame* tab = OpenReaderTab(QStringLiteral("about:blank"))) {
+        tab->OpenFeedLink(url);
+      }
+    });
+    // A dropped link may come from any page: it opens as a link of downloaded content.
     connect(frame, &TExploreFrame::ReaderDropText, this, [this](const QString& text) {
-      if (!Closing && !text.isEmpty()) OpenReaderTab(text);
+      if (Closing || text.isEmpty()) return;
+      if (TExploreFrame* tab = OpenReaderTab(QStringLiteral("about:blank"))) tab->OpenFeedLink(text);
+    });
+    connect(frame, &TExploreFrame::LinkRefused, this, [this](const QString& message) {
+      if (!Closing) SetStatusMessage(message);
     });
   });
   connect(ExplorePageControl, &QTabWidget::currentChanged, navBar_, &TNavigationBar::ActiveReaderChanged);

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QSplashScreen>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 
 #include "app/platform/NubraLibrary.h"
@@ -58,6 +59,14 @@ void WatchTerminateSignals(TVuvEzedMainForm* form) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
 }
+// Says why the program does not start: on the error output, and in a box
+// when there is a screen to show one on.
+void StartRefused(const QString& text) {
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+  QMessageBox::critical(nullptr, QStringLiteral("Pelinor"), text);
+}
 }  // namespace
 
 int RunPelinor(int argc, char* argv[]) {
@@ -68,11 +77,29 @@ int RunPelinor(int argc, char* argv[]) {
   QApplication::setOrganizationName("Torvane");
   InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
 
+  // The runtime folder must be the user's own: in another user's folder that
+  // user could keep us from starting or receive our hand-offs.
+  std::string problem;
+  if (!InstanceFolderUsable(&problem)) {
+    StartRefused(QString::fromUtf8("Pelinor 不能启动：运行文件夹不安全（%1）。请删除该文件夹，或让它只属于当前用户"
+                                   "（权限 0700）后再启动。")
+                     .arg(QString::fromStdString(problem)));
+    return 1;
+  }
   // One program per user and install: a second start brings the first to the front.
   TSingleInstance instance;
   if (!instance.TryLock()) {
     TSingleInstance::SendToRunning(QString::fromLatin1(ActivateMessage));
     return 0;
+  }
+  // One program per data folder, whatever its runtime folder: a second one
+  // hands over to the first, or says which program holds the data.
+  QString holder;
+  if (!instance.TryLockData(&holder)) {
+    if (TSingleInstance::SendToDataHolder(QString::fromLatin1(ActivateMessage))) return 0;
+    StartRefused(QString::fromUtf8("Pelinor 不能启动：数据文件夹 %1 正由另一个程序使用：%2。")
+                     .arg(QString::fromStdString(DataFolder()), holder));
+    return 1;
   }
   InstallAppLog();
   qCInfo(lcApp) << "started, data in" << QString::fromStdString(AppFolder());

@@ -3,6 +3,7 @@
 #include <QTreeView>
 
 #include "app/dialogs/AboutFram.h"
+#include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/NewChannelFrm.h"
 #include "app/dialogs/PropertyFram.h"
 #include "app/lists/ItemNotice.h"
@@ -97,6 +98,12 @@ void WireProgramDialogs(TVuvEzedMainForm* form) {
     HandoffRecord record;
     if (!ReadHandoffFile(record)) return;
     form->ActivateFromOutside();
+    // Only web addresses become channels (a file: or javascript: address is refused).
+    if (!HandoffAddressAllowed(record.url)) {
+      ShowDialogMessage(form, MessageKind::Error, "ReadMain", "HandoffRefused",
+                        "只能订阅 http 或 https 开头的网址，已拒绝交来的地址。", "Pelinor");
+      return;
+    }
     // The channel goes below the folder selected in the channel tree.
     std::string parent = form->TreeModel()->Tree()->NodePath(TChannelTreeModel::IdOf(form->TreeView()->currentIndex()));
     if (ShowNewChannelWizard(form, QString::fromStdString(FeedLinkToHttp(record.url)), QString(), parent,

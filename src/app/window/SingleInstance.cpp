@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include "core/base/FileIo.h"
+#include "core/base/PrivateFiles.h"
 #include "core/desktop/InstanceProtocol.h"
 
 TSingleInstance::TSingleInstance(QObject* parent)
@@ -22,8 +24,27 @@ bool TSingleInstance::TryLock() {
   return false;
 }
 
-bool TSingleInstance::SendToRunning(const QString& message, int timeoutMs) {
-  QString path = QString::fromStdString(InstanceSocketPath());
+bool TSingleInstance::TryLockData(QString* holder) {
+  dataLock_ = std::make_unique<QLockFile>(QString::fromStdString(DataLockPath()));
+  dataLock_->setStaleLockTime(0);  // only a dead owner makes the lock stale
+  if (dataLock_->tryLock(0)) return true;
+  if (holder) {
+    qint64 pid = 0;
+    QString host, app;
+    if (dataLock_->getLockInfo(&pid, &host, &app))
+      *holder = QStringLiteral("%1 (pid %2, host %3)")
+                    .arg(app.isEmpty() ? QStringLiteral("pelinor") : app)
+                    .arg(pid)
+                    .arg(host);
+    else
+      *holder = QString::fromStdString(DataLockPath());
+  }
+  dataLock_.reset();
+  return false;
+}
+
+namespace {
+bool SendTo(const QString& path, const QString& message, int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
   do {
     QLocalSocket socket;
@@ -39,6 +60,23 @@ bool TSingleInstance::SendToRunning(const QString& message, int timeoutMs) {
   } while (!deadline.hasExpired());
   return false;
 }
+}  // namespace
+
+bool TSingleInstance::SendToRunning(const QString& message, int timeoutMs) {
+  if (!InstanceFolderUsable()) return false;
+  return SendTo(QString::fromStdString(InstanceSocketPath()), message, timeoutMs);
+}
+
+bool TSingleInstance::SendToDataHolder(const QString& message, int timeoutMs) {
+  std::string noted;
+  if (!ReadFileBytes(DataSocketNotePath(), noted)) return false;
+  while (!noted.empty() && (noted.back() == '\n' || noted.back() == '\r')) noted.pop_back();
+  size_t slash = noted.find_last_of('/');
+  // The noted socket must lie in a folder of the user's own.
+  if (noted.empty() || noted.size() > 4096 || slash == std::string::npos || !IsPrivateFolder(noted.substr(0, slash)))
+    return false;
+  return SendTo(QString::fromStdString(noted), message, timeoutMs);
+}
 
 bool TSingleInstance::Listen() {
   if (server_) return server_->isListening();
@@ -48,7 +86,10 @@ bool TSingleInstance::Listen() {
   // so nobody else owns it.
   QLocalServer::removeServer(socketPath_);
   connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
-  return server_->listen(socketPath_);
+  if (!server_->listen(socketPath_)) return false;
+  // A program started on the same data with another runtime folder finds us here.
+  if (dataLock_) WriteFileAtomic(DataSocketNotePath(), socketPath_.toStdString() + "\n");
+  return true;
 }
 
 bool TSingleInstance::IsListening() const { return server_ && server_->isListening(); }

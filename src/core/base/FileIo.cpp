@@ -64,10 +64,11 @@ std::string TempFileSuffix() { return ".tmp~" + std::to_string(::getpid()); }
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {
   std::string tmp = path + TempFileSuffix();
-  // Whatever lies under the temporary name (a file of an earlier program that
-  // had the same process number, a planted link) goes first.
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // A new file of our own: never an existing file or a link planted under
+  // that name (one left by a crashed run with the same process id is removed).
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(tmp.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
   if (fd < 0) {
     if (error) *error = tmp + ": " + std::strerror(errno);
     return false;

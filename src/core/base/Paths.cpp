@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/base/FileIo.h"
+#include "core/base/PrivateFiles.h"
 #include "core/base/Utils.h"
 
 namespace fs = std::filesystem;
@@ -90,19 +91,57 @@ std::string CacheFeedPath() { return AppFolder() + "data/feeds/cache.xml"; }
 
 namespace {
 std::string SystemTempFolder() { return WithSlash(EnvOr("TMPDIR", "/tmp")); }
+
+// A folder of this process alone in the system temporary folder (a new unique
+// name, mode 0700), made once when the cache folder cannot be used.
+std::string ProcessTempFolder() {
+  static std::mutex m;
+  static std::string folder;
+  std::lock_guard lock(m);
+  if (!folder.empty() && IsPrivateFolder(folder)) return folder;
+  std::string tmpl = SystemTempFolder() + "pelinor-XXXXXX";
+  if (::mkdtemp(tmpl.data())) {
+    folder = WithSlash(tmpl);
+    return folder;
+  }
+  folder.clear();
+  return {};
+}
+}  // namespace
+
+std::string CacheFolder() {
+  // Only an absolute $XDG_CACHE_HOME counts.
+  std::string base = EnvOr("XDG_CACHE_HOME", "");
+  if (base.empty() || base[0] != '/') base = HomeFolder() + ".cache";
+  return WithSlash(base) + "pelinor/";
+}
+
+namespace {
+// A folder found private once is checked again with one look (it may have
+// been removed or replaced since), not made again.
+std::string CheckedPrivate(const std::string& folder, std::string& last) {
+  static std::mutex m;
+  std::lock_guard lock(m);
+  if (!last.empty() && last == folder && IsPrivateFolder(folder)) return folder;
+  last.clear();
+  if (!EnsurePrivateFolder(folder)) return {};
+  last = folder;
+  return folder;
+}
 }  // namespace
 
 std::string GetTempFolder() {
-  std::string system = SystemTempFolder();
-  std::string folder = system + "Torvane_RSS/";
-  if (FolderExists(folder) || MakeFolders(folder)) return folder;
-  return system;
+  static std::string last;
+  std::string folder = CheckedPrivate(CacheFolder(), last);
+  return folder.empty() ? ProcessTempFolder() : folder;
 }
 
 std::string GetIconFolder() {
-  std::string folder = SystemTempFolder() + "Torvane_RSS/Icon/";
-  if (FolderExists(folder) || MakeFolders(folder)) return folder;
-  return GetTempFolder();
+  static std::string last;
+  std::string temp = GetTempFolder();
+  if (temp.empty()) return temp;
+  std::string folder = CheckedPrivate(temp + "Icon/", last);
+  return folder.empty() ? temp : folder;
 }
 
 std::string LogFilePath() {

@@ -32,10 +32,16 @@ std::string VersionTmpPath();    // data/version.tmp
 std::string HandoffFilePath();   // data/~tmp.tmp
 std::string CacheFeedPath();     // data/feeds/cache.xml
 
-// ($TMPDIR or /tmp)/Torvane_RSS/, created when missing; the system temporary
-// folder itself when it cannot be created.
+// $XDG_CACHE_HOME/pelinor/ (default ~/.cache/pelinor/): the user's own folder
+// for temporary and icon files.
+std::string CacheFolder();
+// CacheFolder(), created with mode 0700 when missing. When it cannot be used
+// (not a folder of the user's own), a new folder of this process alone in the
+// system temporary folder; "" when not even that can be made. Never a shared
+// folder: files there may have fixed names.
 std::string GetTempFolder();
-// GetTempFolder() + "Icon/", created when missing; GetTempFolder() when it cannot be.
+// GetTempFolder() + "Icon/", made private the same way; GetTempFolder() when it
+// cannot be.
 std::string GetIconFolder();
 
 // $XDG_CONFIG_HOME/Torvane/ (default ~/.config/Torvane/), created when missing.

@@ -175,8 +175,8 @@ ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outl
   } else {
     node->state = NodeState::Leaf;
   }
-  if (!node->info.lid.empty()) {
-    std::string icon = GetIconFolder() + node->info.lid + ".ico";
+  if (std::string folder = GetIconFolder(); !node->info.lid.empty() && !folder.empty()) {
+    std::string icon = folder + node->info.lid + ".ico";
     if (FileExists(icon) && IconAccepted(icon)) {
       node->state = NodeState::OwnIcon;
       node->iconFile = icon;

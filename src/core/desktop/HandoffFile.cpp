@@ -5,6 +5,7 @@
 
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/base/SafeLink.h"
 #include "core/base/Utils.h"
 
 namespace {
@@ -17,8 +18,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 }  // namespace
 
 bool WriteHandoffFile(const HandoffRecord& record, std::string* error) {
-  std::string bytes =
-      OneLine(record.title) + "\r\n" + OneLine(record.url) + "\r\n" + std::to_string(record.kind) + "\r\n";
+  std::string bytes = CutToChars(OneLine(record.title), HandoffTitleMaxChars) + "\r\n" + OneLine(record.url) + "\r\n" +
+                      std::to_string(record.kind) + "\r\n";
   return WriteFileAtomic(HandoffFilePath(), bytes, error);
 }
 
@@ -27,7 +28,7 @@ bool ReadHandoffFile(HandoffRecord& record) {
   if (!ReadFileBytes(HandoffFilePath(), bytes)) return false;
   std::vector<std::string> lines = SplitLines(bytes);
   if (lines.size() < 2) return false;
-  record.title = lines[0];
+  record.title = CutToChars(lines[0], HandoffTitleMaxChars);
   record.url = lines[1];
   const std::string kindText = lines.size() > 2 ? lines[2] : std::string();
   int kind = 0;
@@ -52,4 +53,19 @@ std::string FeedLinkToHttp(const std::string& link) {
     return std::string(scheme[4] == 's' ? "https://" : "http://") + rest;
   }
   return link;
+}
+
+bool HandoffAddressAllowed(const std::string& link) {
+  // "feed:" followed by an address of another kind ("feed:file:///...") is not
+  // read as a host name.
+  std::string scheme = SchemeOf(link);
+  if (scheme == "feed" || scheme == "feeds") {
+    std::string rest = link.substr(link.find(':') + 1);
+    std::string inner = SchemeOf(rest);
+    size_t colon = rest.find(':');
+    bool port = colon != std::string::npos && colon + 1 < rest.size() &&
+                std::isdigit(static_cast<unsigned char>(rest[colon + 1]));
+    if (!inner.empty() && inner != "http" && inner != "https" && !port) return false;
+  }
+  return IsWebAddress(FeedLinkToHttp(link));
 }

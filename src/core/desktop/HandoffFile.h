@@ -8,6 +8,9 @@
 inline constexpr int HandoffKindPage = 0;
 inline constexpr int HandoffKindLink = 1;
 
+// Titles are cut to this many characters when written and when read.
+inline constexpr size_t HandoffTitleMaxChars = 1000;
+
 struct HandoffRecord {
   std::string title;
   std::string url;
@@ -16,12 +19,13 @@ struct HandoffRecord {
 
 // Writes the three lines (title, address, kind in decimal), each ended by CR LF,
 // replacing the file atomically. Line breaks inside the title or the address
-// become spaces, so the address always stays on line 2. False with error on
+// become spaces, so the address always stays on line 2; the title is cut to
+// HandoffTitleMaxChars characters. False with error on
 // failure (the old file is then untouched).
 bool WriteHandoffFile(const HandoffRecord& record, std::string* error = nullptr);
 
 // Reads the file. False when it is missing or holds fewer than two lines. A
-// third line that is not a number reads as kind 0.
+// third line that is not a number reads as kind 0. The title is cut as above.
 bool ReadHandoffFile(HandoffRecord& record);
 
 // Turns the addresses of the desktop's feed links into web addresses:
@@ -29,3 +33,7 @@ bool ReadHandoffFile(HandoffRecord& record);
 // "feed:https://h/p" -> "https://h/p", "feed:h/p" -> "http://h/p". The scheme is
 // matched without regard to case; anything else is returned unchanged.
 std::string FeedLinkToHttp(const std::string& link);
+
+// Whether an address may be handed over: a web address (http: or https: with a
+// host) once FeedLinkToHttp has turned feed:/feeds: links into web addresses.
+bool HandoffAddressAllowed(const std::string& link);

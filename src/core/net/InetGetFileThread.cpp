@@ -346,7 +346,7 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   FetchRequest icon = request;
   FetchResult iconResult;
   std::thread iconThread;
-  if (FetchIcon && !siteRoot.empty()) {
+  if (FetchIcon && !siteRoot.empty() && !GetIconFolder().empty()) {
     icon.url = siteRoot + "favicon.ico";
     icon.targetFile = GetIconFolder() + BaseName + ".ico_";
     icon.extraHeaders.clear();

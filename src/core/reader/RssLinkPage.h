@@ -16,7 +16,9 @@ struct PageLink {
 // and hands the chosen link over.
 inline constexpr const char* HandoffFragmentPrefix = "pelinor-handoff=";
 inline constexpr const char* RssLinkPageTitle = "Get all RSS links";
-inline constexpr const char* RssLinkPageFileName = "~qvz~Rss~.htm";
+// The selection page is written to a new file named with this prefix (and the
+// extension ".htm") in the program's private temporary folder.
+inline constexpr const char* RssLinkPageFilePrefix = "~qvz~Rss~-";
 
 // True when the address contains "rss", compared without regard to case.
 bool IsRssLink(const PageLink& link);

@@ -11,8 +11,10 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "WebPageHtml.h"
+#include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/reader/Favorites.h"
@@ -56,14 +58,20 @@ class ExploreFramTest : public QObject {
     WriteAll(addressPage,
              "<html><head><title>start</title></head><body><script>document.title='address ran'"
              "</script></body></html>");
+    // Items link to a web page (on the loopback server) with a script of its own.
+    server = std::make_unique<LoopbackHttpServer>();
+    server->ServeFile("/page.html", addressPage, "text/html");
+    link = server->Url("/page.html");
     std::string feed = FeedText;
-    feed = ReplaceAll(feed, "LINK", "file://" + addressPage);
+    feed = ReplaceAll(feed, "LINK", link);
     feedPath = home->data() + "feeds/{F}.xml";
     WriteAll(feedPath, feed);
   }
   void cleanup() {
     TExploreFrame::ClearContextMenuProviders();
+    SetOpenUrlHook({});
     home.reset();
+    server.reset();
   }
 
   void scriptsInAnItemNeverRun() {
@@ -135,7 +143,12 @@ class ExploreFramTest : public QObject {
     frame.ShowItem("default", Notice(title.toStdString()));
     QVERIFY(loaded.wait(Wait));
     QVERIFY(!frame.ShowsItemPage());
-    QCOMPARE(frame.page()->url(), QUrl::fromLocalFile(QString::fromStdString(addressPage)));
+    QCOMPARE(frame.page()->url(), QUrl(QString::fromStdString(link)));
+    // The page was reached from a feed: its script stays off.
+    QVERIFY(frame.InFeedContext());
+    QVERIFY(!frame.ScriptsEnabled());
+    QTest::qWait(300);
+    QCOMPARE(frame.page()->title(), QString("start"));
   }
 
   void styleChoiceAndMissingTemplates() {
@@ -245,24 +258,37 @@ class ExploreFramTest : public QObject {
     delete frame;
   }
 
-  void dropsOpenTabsButNotScripts_data() {
+  void dropsOpenOnlyWebAddresses_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expected");  // the address sent for a new tab
+    QTest::addColumn<bool>("refused");      // a status message says it was refused
+    QTest::addColumn<QString>("desktop");   // handed to the desktop
     QTest::newRow("address") << "  http://127.0.0.1/a \r\n"
-                             << "http://127.0.0.1/a";
-    QTest::newRow("javascript") << "javascript:alert(1)" << QString();
-    QTest::newRow("javascript, any case") << " \tJaVaScRiPt:alert(1)" << QString();
-    QTest::newRow("plain text") << "words to open"
-                                << "words to open";
-    QTest::newRow("blank") << "   " << QString();
+                             << "http://127.0.0.1/a" << false << QString();
+    QTest::newRow("host without scheme") << "example.test/page"
+                                         << "http://example.test/page" << false << QString();
+    QTest::newRow("javascript") << "javascript:alert(1)" << QString() << false << QString();
+    QTest::newRow("javascript, any case") << " \tJaVaScRiPt:alert(1)" << QString() << false << QString();
+    QTest::newRow("blank") << "   " << QString() << false << QString();
+    QTest::newRow("file") << "file:///etc/passwd" << QString() << true << QString();
+    QTest::newRow("local path") << "/etc/passwd" << QString() << true << QString();
+    QTest::newRow("data") << "data:text/html,<script>alert(1)</script>" << QString() << true << QString();
+    QTest::newRow("ftp") << "ftp://127.0.0.1/x" << QString() << true << QString();
+    QTest::newRow("custom scheme") << "x-custom:payload" << QString() << true << QString();
+    QTest::newRow("mail") << "mailto:someone@example.test" << QString() << false << "mailto:someone@example.test";
   }
-  void dropsOpenTabsButNotScripts() {
+  void dropsOpenOnlyWebAddresses() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
+    QFETCH(bool, refused);
+    QFETCH(QString, desktop);
+    QStringList handed;
+    SetOpenUrlHook([&](const QString& url) { handed << url; });
     TExploreFrame frame;
     frame.resize(400, 300);
     frame.show();
     QSignalSpy dropped(&frame, &TExploreFrame::ReaderDropText);
+    QSignalSpy refusals(&frame, &TExploreFrame::LinkRefused);
     QMimeData data;
     data.setText(text);
     // A real drop event on the view, as the window system delivers it.
@@ -277,6 +303,188 @@ class ExploreFramTest : public QObject {
       QCOMPARE(dropped.count(), 1);
       QCOMPARE(dropped.at(0).at(0).toString(), expected);
     }
+    QCOMPARE(refusals.count(), refused ? 1 : 0);
+    if (refused) QVERIFY(refusals.at(0).at(0).toString().startsWith(QString::fromUtf8("已拒绝打开")));
+    QCOMPARE(handed, desktop.isEmpty() ? QStringList() : QStringList{desktop});
+  }
+
+  // An item whose own link is not a web address shows nothing of it.
+  void hostileItemLinksAreRefused_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("desktop");
+    for (const char* l :
+         {"file:///etc/passwd", "FILE:///etc/passwd", "file://localhost/etc/passwd", "/etc/passwd",
+          "javascript:document.title='ran'", "data:text/html,<title>ran</title>", "ftp://127.0.0.1:9/x",
+          "x-custom:payload", "view-source:file:///etc/passwd", "about:srcdoc", " \tfile:///etc/passwd"})
+      QTest::newRow(l) << QString::fromLatin1(l) << QString();
+    QTest::newRow("mail") << "mailto:someone@example.test"
+                          << "mailto:someone@example.test";
+  }
+  void hostileItemLinksAreRefused() {
+    QFETCH(QString, link);
+    QFETCH(QString, desktop);
+    QStringList handed;
+    SetOpenUrlHook([&](const QString& url) { handed << url; });
+    std::string escaped = link.toHtmlEscaped().toStdString();
+    WriteAll(feedPath,
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>C</title>"
+             "<item><title>Hostile</title><link>" +
+                 escaped + "</link><description></description></item></channel></rss>");
+    for (const char* mode : {"NODIRECT", "DIRECT"}) {
+      WriteSetting(MainSetting, "ShowInfoType", mode);
+      handed.clear();
+      TExploreFrame frame;
+      frame.show();
+      QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+      QVERIFY(loaded.wait(Wait));  // the first about:blank
+      QSignalSpy refusals(&frame, &TExploreFrame::LinkRefused);
+      frame.ShowItem("default", Notice("Hostile"));
+      QVERIFY(loaded.wait(Wait));
+      QCOMPARE(frame.page()->url(), QUrl("about:blank"));
+      QString html = PageHtml(frame.page());
+      QVERIFY2(!html.contains("root:"), qPrintable(html.left(200)));
+      QVERIFY(!html.contains("ran"));
+      QCOMPARE(frame.page()->title() == "ran", false);
+      QVERIFY(!frame.ScriptsEnabled());
+      if (desktop.isEmpty()) {
+        QCOMPARE(refusals.count(), 1);
+        QVERIFY(refusals.at(0).at(0).toString().contains(QString::fromUtf8("已拒绝打开")));
+        QCOMPARE(handed, QStringList());
+      } else {
+        QCOMPARE(refusals.count(), 0);
+        QCOMPARE(handed, QStringList{desktop});
+      }
+    }
+  }
+
+  // Clicks on the links of an item page, as the user makes them.
+  void linksInItemPagesFollowTheRule_data() {
+    QTest::addColumn<QString>("anchor");  // attributes of the one link of the page
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("file") << "href=\"file:///etc/passwd\""
+                          << "refused";
+    QTest::newRow("custom") << "href=\"x-custom:payload\""
+                            << "refused";
+    QTest::newRow("ftp") << "href=\"ftp://127.0.0.1:9/x\""
+                         << "refused";
+    QTest::newRow("web") << "href=\"LINK\""
+                         << "opened";
+    QTest::newRow("mail") << "href=\"mailto:someone@example.test\""
+                          << "desktop";
+    QTest::newRow("new tab, file") << "target=\"_blank\" href=\"file:///etc/passwd\""
+                                   << "refused";
+    QTest::newRow("new tab, web") << "target=\"_blank\" href=\"LINK\""
+                                  << "new tab";
+  }
+  void linksInItemPagesFollowTheRule() {
+    QFETCH(QString, anchor);
+    QFETCH(QString, outcome);
+    anchor.replace("LINK", QString::fromStdString(link));
+    QStringList handed;
+    SetOpenUrlHook([&](const QString& url) { handed << url; });
+    WriteAll(feedPath,
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>C</title>"
+             "<item><title>Links</title><link>" +
+                 link + "</link><description><![CDATA[<a id=\"l\" " + anchor.toStdString() +
+                 " style=\"position:absolute;left:0;top:0;width:100%;height:100%;display:block\">go</a>"
+                 "]]></description></item></channel></rss>");
+    TExploreFrame frame;
+    frame.resize(400, 300);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    QSignalSpy refusals(&frame, &TExploreFrame::LinkRefused);
+    QSignalSpy tabs(&frame, &TExploreFrame::NewTabRequested);
+    frame.ShowItem("default", Notice("Links"));
+    QVERIFY(loaded.wait(Wait));
+    QVERIFY(frame.ShowsItemPage());
+    QUrl itemUrl = frame.page()->url();
+    loaded.clear();
+    // A real click in the middle of the page.
+    QWidget* input = frame.view()->focusProxy();
+    QVERIFY(input);
+    QTRY_VERIFY_WITH_TIMEOUT(input->isVisible(), Wait);
+    QTest::qWait(300);  // the page is painted and takes input
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(150, 150));
+    if (outcome == "refused") {
+      QTRY_COMPARE_WITH_TIMEOUT(refusals.count(), 1, Wait);
+      QCOMPARE(tabs.count(), 0);
+      QCOMPARE(frame.page()->url(), itemUrl);
+      QVERIFY(frame.ShowsItemPage());
+    } else if (outcome == "opened") {
+      QVERIFY(loaded.wait(Wait));
+      QCOMPARE(frame.page()->url(), QUrl(QString::fromStdString(link)));
+      QVERIFY(frame.InFeedContext());
+      QVERIFY(!frame.ScriptsEnabled());
+      QCOMPARE(frame.CurrentUrl, QString::fromStdString(link));
+    } else if (outcome == "desktop") {
+      QTRY_COMPARE_WITH_TIMEOUT(handed, QStringList{"mailto:someone@example.test"}, Wait);
+      QCOMPARE(refusals.count(), 0);
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(tabs.count(), 1, Wait);
+      QCOMPARE(tabs.at(0).at(0).toString(), QString::fromStdString(link));
+      QCOMPARE(tabs.at(0).at(1).toBool(), true);  // opened as a link from a feed
+    }
+  }
+
+  // A web article reached from an item keeps its web frames (with scripts
+  // off); the item page itself gets none (its markup is scrubbed of them, and
+  // a frame the scrub would miss is not loaded either).
+  void webPagesFromFeedsKeepTheirWebFrames() {
+    server->ServeText("/framed.html", "<html><body>framed</body></html>", "text/html");
+    server->ServeText("/article.html",
+                      "<html><head><title>article</title></head><body>"
+                      "<iframe src=\"/framed.html\"></iframe></body></html>",
+                      "text/html");
+    WriteAll(feedPath,
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>C</title>"
+             "<item><title>Article</title><link>" +
+                 server->Url("/article.html") + "</link><description></description></item></channel></rss>");
+    TExploreFrame frame;
+    frame.show();
+    QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
+    frame.ShowItem("default", Notice("Article"));
+    QVERIFY(loaded.wait(Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(server->RequestCount("/framed.html"), 1, Wait);
+    QVERIFY(frame.InFeedContext());
+    QVERIFY(!frame.ScriptsEnabled());
+
+    // An item page with a frame the scrub would not see: written directly.
+    server->ClearRequests();
+    loaded.clear();
+    frame.WritePage("<html><body><iframe src=\"" + QString::fromStdString(server->Url("/framed.html")) +
+                    "\"></iframe><img src=\"" + QString::fromStdString(server->Url("/after.png")) +
+                    "\"></body></html>");
+    QVERIFY(loaded.wait(Wait));
+    QTRY_COMPARE_WITH_TIMEOUT(server->RequestCount("/after.png"), 1, Wait);
+    QCOMPARE(server->RequestCount("/framed.html"), 0);
+  }
+
+  void newTabRequestsFollowTheRule() {
+    QStringList handed;
+    SetOpenUrlHook([&](const QString& url) { handed << url; });
+    TExploreFrame frame;
+    QSignalSpy refusals(&frame, &TExploreFrame::LinkRefused);
+    QSignalSpy tabs(&frame, &TExploreFrame::NewTabRequested);
+    struct Case {
+      const char* url;
+      const char* outcome;
+    } cases[] = {{"http://127.0.0.1:9/a", "tab"},  {"https://127.0.0.1:9/b", "tab"}, {"file:///etc/passwd", "refused"},
+                 {"data:text/html,x", "refused"},  {"javascript:x()", "refused"},    {"x-custom:1", "refused"},
+                 {"mailto:a@example.test", "mail"}};
+    for (const Case& c : cases) {
+      refusals.clear();
+      tabs.clear();
+      handed.clear();
+      frame.RequestNewTab(QUrl(QString::fromLatin1(c.url)));
+      QCOMPARE(tabs.count(), QString(c.outcome) == "tab" ? 1 : 0);
+      QCOMPARE(refusals.count(), QString(c.outcome) == "refused" ? 1 : 0);
+      QCOMPARE(handed.size(), QString(c.outcome) == "mail" ? 1 : 0);
+    }
+    // A page the user opened by address opens its new tabs as ordinary pages.
+    tabs.clear();
+    frame.RequestNewTab(QUrl("http://127.0.0.1:9/c"));
+    QCOMPARE(tabs.at(0).at(1).toBool(), false);
   }
 
   void contextMenuProvidersGetTheLink() {
@@ -305,7 +513,7 @@ class ExploreFramTest : public QObject {
     QVERIFY(frame.AddToFavorites());
     auto favs = LoadFavorites();
     QCOMPARE(int(favs.size()), 1);
-    QCOMPARE(QString::fromStdString(favs[0].url), "file://" + QString::fromStdString(addressPage));
+    QCOMPARE(QString::fromStdString(favs[0].url), QString::fromStdString(link));
     QCOMPARE(QString::fromStdString(favs[0].title), QString("Plain"));
 
     loaded.clear();
@@ -339,6 +547,8 @@ class ExploreFramTest : public QObject {
     return k;
   }
   std::unique_ptr<TempHome> home;
+  std::unique_ptr<LoopbackHttpServer> server;
+  std::string link;
   std::string addressPage;
   std::string feedPath;
 };

@@ -1,6 +1,7 @@
 #include "app/reader/ReaderMenuEntries.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +19,13 @@
 
 namespace {
 constexpr int Wait = 20000;
+
+// The one selection page in the private temporary folder (a new name each time).
+std::string SelectionPageFile() {
+  QStringList found = QDir(QString::fromStdString(GetTempFolder()))
+                          .entryList({QString::fromLatin1(RssLinkPageFilePrefix) + "*.htm"}, QDir::Files);
+  return found.size() == 1 ? GetTempFolder() + found[0].toStdString() : std::string();
+}
 
 QStringList Texts(const QList<QAction*>& actions) {
   QStringList out;
@@ -102,7 +110,7 @@ class ReaderMenuEntriesTest : public QObject {
     QVERIFY(ShowPage(frame, page));
     ReaderMenuEntries::FindRssLinks(&frame);
     QTRY_COMPARE_WITH_TIMEOUT(int(opened.size()), 1, Wait);
-    std::string selection = ReadAll(GetTempFolder() + RssLinkPageFileName);
+    std::string selection = ReadAll(SelectionPageFile());
     QVERIFY(selection.find("value=\"http://a.example/RSS/news.xml\"") != std::string::npos);
     QVERIFY(selection.find("News &lt;feed&gt;") != std::string::npos);
     QVERIFY(selection.find("index.html") == std::string::npos);
@@ -133,7 +141,7 @@ class ReaderMenuEntriesTest : public QObject {
     QVERIFY(ShowPage(frame, page));
     ReaderMenuEntries::FindRssLinks(&frame);
     QTRY_COMPARE_WITH_TIMEOUT(int(opened.size()), 1, Wait);
-    std::string selection = ReadAll(GetTempFolder() + RssLinkPageFileName);
+    std::string selection = ReadAll(SelectionPageFile());
     std::string atom =
         QUrl::fromLocalFile(QString::fromStdString(home->path() + "tmp/blog/feeds/atom.xml")).toString().toStdString();
     size_t first = selection.find("value=\"" + atom + "\"");

@@ -1,9 +1,12 @@
 #include "core/base/Paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
@@ -48,29 +51,72 @@ TEST(Paths, PortableFolderThenUserFolderFilledFromInstalledData) {
   EXPECT_EQ(ReadAll(user + "data/Language/x.lng"), "<x/>");
 }
 
-TEST(Paths, TempAndIconFoldersAreCreated) {
+namespace {
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+}  // namespace
+
+TEST(Paths, TempAndIconFoldersAreTheUsersOwnCacheFolder) {
   TempHome home;
-  std::string tmp = home.path() + "tmp/";
-  EXPECT_EQ(GetTempFolder(), tmp + "Torvane_RSS/");
-  EXPECT_EQ(GetIconFolder(), tmp + "Torvane_RSS/Icon/");
-  EXPECT_TRUE(FolderExists(tmp + "Torvane_RSS/Icon/"));
+  std::string cache = home.path() + "cache/pelinor/";
+  EXPECT_EQ(GetTempFolder(), cache);
+  EXPECT_EQ(GetIconFolder(), cache + "Icon/");
+  EXPECT_EQ(ModeOf(cache), 0700u);
+  EXPECT_EQ(ModeOf(cache + "Icon"), 0700u);
+  // Nothing in the shared temporary folder.
+  EXPECT_FALSE(FolderExists(home.path() + "tmp/Torvane_RSS"));
+  // Without XDG_CACHE_HOME (or with a relative one) it is ~/.cache/pelinor/.
+  std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", (home.path() + "user").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", "relative/cache", 1);
+  EXPECT_EQ(GetTempFolder(), home.path() + "user/.cache/pelinor/");
+  EXPECT_EQ(ModeOf(home.path() + "user/.cache/pelinor"), 0700u);
+  ::setenv("HOME", savedHome.c_str(), 1);
 }
 
-TEST(Paths, TempFolderFallsBackWhenItCannotBeCreated) {
-  TempHome home;
-  // A file where the private folder should be: it cannot be created, even as root.
-  std::string tmp = home.path() + "tmp/";
-  WriteAll(tmp + "Torvane_RSS", "x");
-  EXPECT_EQ(GetTempFolder(), tmp);
-  EXPECT_EQ(GetIconFolder(), tmp);  // its parent fails too, so the icon folder is the temp folder's answer
+TEST(Paths, AnUnusableCacheFolderGivesAFolderOfThisProcessAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder, const std::string& home)> plant;
+  } cases[] = {
+      {"owned by another user",
+       [](const std::string& folder, const std::string&) {
+         MakeFolders(folder);
+         ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+       }},
+      {"a link to another folder",
+       [](const std::string& folder, const std::string& home) {
+         MakeFolders(home + "elsewhere");
+         ASSERT_EQ(::symlink((home + "elsewhere").c_str(), folder.c_str()), 0);
+       }},
+      {"a file", [](const std::string& folder, const std::string&) { WriteAll(folder, "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    std::string folder = home.path() + "cache/pelinor";
+    MakeFolders(home.path() + "cache");
+    c.plant(folder, home.path());
+    std::string temp = GetTempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_NE(temp, folder + "/");
+    // A new folder with a unique name in the system temporary folder, the user's alone.
+    EXPECT_EQ(temp.rfind(home.path() + "tmp/pelinor-", 0), 0u) << temp;
+    EXPECT_EQ(ModeOf(temp), 0700u);
+    EXPECT_EQ(GetIconFolder(), temp + "Icon/");
+    EXPECT_FALSE(FolderExists(home.path() + "elsewhere/Icon"));
+  }
 }
 
-TEST(Paths, IconFolderFallsBackToTempFolder) {
+TEST(Paths, AnOwnCacheFolderOpenToOthersIsNarrowed) {
   TempHome home;
-  std::string tmp = home.path() + "tmp/";
-  MakeFolders(tmp + "Torvane_RSS");
-  WriteAll(tmp + "Torvane_RSS/Icon", "x");
-  EXPECT_EQ(GetIconFolder(), tmp + "Torvane_RSS/");
+  std::string folder = home.path() + "cache/pelinor";
+  MakeFolders(folder);
+  ::chmod(folder.c_str(), 0777);
+  EXPECT_EQ(GetTempFolder(), folder + "/");
+  EXPECT_EQ(ModeOf(folder), 0700u);
 }
 
 TEST(Paths, RecordInstallPathWritesBothKeys) {

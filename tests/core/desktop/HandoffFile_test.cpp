@@ -60,3 +60,50 @@ TEST(HandoffFile, FeedLinksBecomeWebAddresses) {
   };
   for (const Case& c : cases) EXPECT_EQ(FeedLinkToHttp(c.in), c.out) << c.in;
 }
+
+TEST(HandoffFile, LongTitlesAreCutToAThousandCharacters) {
+  TempHome home;
+  // Ten megabytes of title, in characters of one and of three bytes.
+  for (const std::string& unit : {std::string("a"), std::string("新")}) {
+    std::string title;
+    for (size_t i = 0; i < 10 * 1000 * 1000 / unit.size(); ++i) title += unit;
+    ASSERT_TRUE(WriteHandoffFile({title, "http://example.com/rss", HandoffKindLink}));
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) expected += unit;
+    EXPECT_EQ(ReadAll(HandoffFilePath()), expected + "\r\nhttp://example.com/rss\r\n1\r\n");
+    // A file written by someone else is cut when read.
+    WriteAll(HandoffFilePath(), title + "\r\nhttp://example.com/rss\r\n1\r\n");
+    HandoffRecord r;
+    ASSERT_TRUE(ReadHandoffFile(r));
+    EXPECT_EQ(r.title, expected);
+  }
+}
+
+TEST(HandoffFile, OnlyWebAddressesMayBeHandedOver) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"http://example.com/rss.xml", true},
+      {"HTTPS://example.com/atom", true},
+      {"feed://example.com/rss.xml", true},
+      {"feeds:https://example.com/x", true},
+      {"feed:example.com/rss", true},
+      {"feed:example.com:8080/rss", true},
+      {"feed://example.com:8080/rss", true},
+      {"file:///etc/passwd", false},
+      {"feed:file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {" javascript:alert(1)", false},
+      {"data:text/html,<script>alert(1)</script>", false},
+      {"ftp://example.com/rss.xml", false},
+      {"pelinor-custom:thing", false},
+      {"/home/user/feed.rss", false},
+      {"example.com/rss", false},
+      {"http:/etc/passwd", false},
+      {"http:///etc/passwd", false},
+      {"https://", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HandoffAddressAllowed(c.url), c.allowed) << c.url;
+}
