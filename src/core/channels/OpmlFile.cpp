@@ -189,6 +189,23 @@ bool AddOutline(const std::string& file, const std::string& parentPath, const st
   return found;
 }
 
+bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
+                         const std::vector<std::pair<std::string, std::string>>& attrs) {
+  OpenFile f(file);
+  if (!f.body) return false;
+  pugi::xml_node parent = f.Find(parentPath);
+  const bool found = static_cast<bool>(parent);
+  if (!found) parent = f.body;
+  pugi::xml_node outline = parent.append_child("outline");
+  for (const auto& [name, value] : attrs) {
+    pugi::xml_attribute a = outline.attribute(name.c_str());
+    if (!a) a = outline.append_attribute(name.c_str());
+    a.set_value(value.c_str());
+  }
+  f.Save(file);
+  return found;
+}
+
 bool MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
                  bool deleteSource) {
   OpenFile f(file);

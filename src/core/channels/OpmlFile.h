@@ -75,6 +75,14 @@ bool DeleteOutline(const std::string& file, const std::string& path);
 // unchanged (false).
 bool AddOutline(const std::string& file, const std::string& parentPath, const std::string& name);
 
+// Appends one outline carrying attrs, in their order, to the outline at
+// parentPath (body when parentPath names no outline) and saves: one load and
+// one save, so the attributes land on the new outline whatever names its
+// siblings have. Returns whether parentPath was found; a file without body is
+// left unchanged (false).
+bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
+                         const std::vector<std::pair<std::string, std::string>>& attrs);
+
 // Appends a deep copy of the outline at sourcePath to the outline at
 // targetPath (body when targetPath names no outline) and, when deleteSource is
 // set, removes the source; then saves. Nothing changes, and false is returned,
