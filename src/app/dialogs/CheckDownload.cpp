@@ -7,6 +7,11 @@
 #include "core/base/Paths.h"
 #include "core/net/DownloadQueue.h"
 #include "core/net/InetGetFileThread.h"
+#include "DownloadQueue.h"
+#include "FileIo.h"
+#include "InetGetFileThread.h"
+#include "Paths.h"
+#include "Utils.h"
 
 std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner) {
   auto queue = std::make_unique<DownloadQueue>();
@@ -22,6 +27,25 @@ void StartCheckDownload(DownloadQueue& queue, const std::string& url, std::funct
   auto thread = std::make_unique<TInetGetFileThread>(CacheFeedPath(), url);
   thread->OnFinished = std::move(done);
   queue.Start(std::move(thread));
+}
+
+void StartCheckDownloadTo(DownloadQueue& queue, const std::string& url, const std::string& target,
+                          std::function<void(TInetGetFileThread&)> done) {
+  auto thread = std::make_unique<TInetGetFileThread>(target, url);
+  thread->OnFinished = std::move(done);
+  queue.Start(std::move(thread));
+}
+
+std::string NewCheckFilePath() {
+  std::string guid = NewGuidString();
+  return FeedsFolder() + "check-" + guid.substr(1, guid.size() - 2) + ".xml";
+}
+
+const std::string& CheckTargetFile(const TInetGetFileThread& thread) { return thread.TargetFile; }
+
+void RemoveOwnCheckFiles(const TInetGetFileThread& thread, bool keepFeed) {
+  if (!keepFeed) RemoveFile(thread.TargetFile);
+  if (!thread.IconFile.empty()) RemoveFile(thread.IconFile);
 }
 
 int CheckResultCode(const TInetGetFileThread& thread) { return thread.ResultCode; }

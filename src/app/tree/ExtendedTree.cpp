@@ -38,7 +38,6 @@ int ToInt(const std::string& text) {
   return ok ? n : 0;
 }
 
-QString Caption(const QString& text) { return text.left(text.indexOf('(') < 0 ? text.size() : text.indexOf('(')); }
 }  // namespace
 
 TExtendedTree::TExtendedTree(QTreeView* view, ExtendedTreeHost host, QWidget* dialogParent, QMenu* popupMenu)
@@ -202,9 +201,15 @@ QStandardItem* TExtendedTree::AddExtendedNode(QStandardItem* parent, const Exten
   return item;
 }
 
-QStandardItem* TExtendedTree::FindNodeByName(const QString& name) const {
+QStandardItem* TExtendedTree::FindNodeByName(const QString& name, const std::string& type) const {
   QStandardItem* found = nullptr;
-  ForEachItem([&](QStandardItem* item) { return Caption(item->text()) == name ? (found = item, true) : false; });
+  const std::string wanted = name.toStdString();
+  ForEachItem([&](QStandardItem* item) {
+    const EXTENDED_TREE_INFO_STRUCT* r = RecordOf(item);
+    if (!r || r->text != wanted || (!type.empty() && r->extendedtype != type)) return false;
+    found = item;
+    return true;
+  });
   return found;
 }
 
@@ -273,7 +278,7 @@ void TExtendedTree::AdjustExtendedUnread(quint64 treeItemId, const std::string& 
 }
 
 void TExtendedTree::AddItemToBin(const std::string& feedFile, const std::string& title, const std::string& binName) {
-  QStandardItem* item = FindNodeByName(QString::fromStdString(binName));
+  QStandardItem* item = FindNodeByName(QString::fromStdString(binName), StuffType);
   EXTENDED_TREE_INFO_STRUCT* r = RecordOf(item);
   if (!r || CheckExtendedName(r->text) != ExtendedNameFault::None) return;
   std::string binFile = ExtendedFolder() + r->text + NewsBinExt;
@@ -305,7 +310,7 @@ void TExtendedTree::ExtendedMenuClick(int tag) {
   LoadExtendedTree();
   if (tag != TExtendedFunForm::NewWatch) return;
   if (!Ask("Extended_SearchNowMsg", "现在就检索现有的新闻内容吗？")) return;
-  QStandardItem* node = FindNodeByName(form.ResultName);
+  QStandardItem* node = FindNodeByName(form.ResultName, WatchType);
   if (RecordOf(node)) SearchWatch(node);
 }
 
@@ -356,7 +361,7 @@ void TExtendedTree::WatchProtMenuClick() {
   if (form.Tag != 1) return;
   LoadExtendedTree();
   if (!Ask("Extended_ReSearchNowMsg", "现在就检索现有的新闻吗？\n注意，这将删除旧的检索数据。")) return;
-  QStandardItem* node = FindNodeByName(form.ResultName);
+  QStandardItem* node = FindNodeByName(form.ResultName, WatchType);
   if (!RecordOf(node)) return;
   if (!oldFile.empty()) RemoveFile(oldFile);
   SearchWatch(node);
@@ -409,7 +414,7 @@ void TExtendedTree::SearchDone(EXTENDED_TREE_INFO_STRUCT record, bool reload) {
   searching_ = false;
   reloadAfterSearch_ = false;
   if (host_.SetStatusText) host_.SetStatusText(QString());
-  QStandardItem* node = FindNodeByName(QString::fromStdString(record.text));
+  QStandardItem* node = FindNodeByName(QString::fromStdString(record.text), WatchType);
   if (EXTENDED_TREE_INFO_STRUCT* r = RecordOf(node)) {
     r->allinfo = record.allinfo;
     r->unreadinfo = record.unreadinfo;
