@@ -18,6 +18,15 @@
 #include "app/window/SingleInstance.h"
 #include "core/base/Paths.h"
 #include "core/desktop/InstanceProtocol.h"
+#include "AppImages.h"
+#include "CommandLine.h"
+#include "InstanceProtocol.h"
+#include "MainForm.h"
+#include "NubraLibrary.h"
+#include "Paths.h"
+#include "PelinorApplication.h"
+#include "ProgramWiring.h"
+#include "SingleInstance.h"
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
@@ -92,6 +101,7 @@ int RunPelinor(int argc, char* argv[]) {
     form.AttachInstance(&instance);
     form.FormCreate();
     WireProgramDialogs(&form);
+    WireScriptedRequests(&form, &instance);
     WatchTerminateSignals(&form);
     // The end of the desktop session closes the window like the close button.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.RequestClose(); });

@@ -1,3 +1,9 @@
 #include "app/window/PelinorApp.h"
+#include "CommandLine.h"
+#include "PelinorApp.h"
 
-int main(int argc, char* argv[]) { return RunPelinor(argc, argv); }
+int main(int argc, char* argv[]) {
+  int code = 0;
+  if (RunScriptedCommand(argc, argv, code)) return code;
+  return RunPelinor(argc, argv);
+}
