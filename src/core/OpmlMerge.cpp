@@ -287,31 +287,6 @@ bool OpmlMerger::ImportInto(pugi::xml_node source, pugi::xml_node dest, std::vec
   return landed;
 }
 
-std::vector<int> OutlinePlace(pugi::xml_node body, pugi::xml_node outline) {
-  std::vector<int> place;
-  for (pugi::xml_node n = outline; n && n != body; n = n.parent()) {
-    int index = 0;
-    for (pugi::xml_node s = n.previous_sibling(); s; s = s.previous_sibling())
-      if (s.type() == pugi::node_element) ++index;
-    place.push_back(index);
-  }
-  std::reverse(place.begin(), place.end());
-  return place;
-}
-
-pugi::xml_node OutlineAtPlace(pugi::xml_node body, const std::vector<int>& place) {
-  pugi::xml_node n = body;
-  for (int index : place) {
-    pugi::xml_node c = n.first_child();
-    for (int seen = -1; c; c = c.next_sibling()) {
-      if (c.type() == pugi::node_element && ++seen == index) break;
-    }
-    if (!c) return {};
-    n = c;
-  }
-  return n;
-}
-
 bool ImportOpmlIntoFile(const std::string& listFile, const std::string& opmlFile, const std::vector<std::string>& into,
                         ImportSummary& summary, std::string& error) {
   pugi::xml_document source;

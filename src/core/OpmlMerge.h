@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "OpmlFile.h"
+
 // Longest name (text and title) an imported outline keeps, in characters.
 inline constexpr size_t MaxImportedNameChars = 1000;
 
@@ -87,12 +89,6 @@ class OpmlMerger {
   std::unordered_set<std::string> subscribed_;
   ImportSummary summary_;
 };
-
-// The element-index path of an outline below body (each step the index among
-// the parent's element children); empty for body itself.
-std::vector<int> OutlinePlace(pugi::xml_node body, pugi::xml_node outline);
-// The outline at place below body; none when the place does not exist.
-pugi::xml_node OutlineAtPlace(pugi::xml_node body, const std::vector<int>& place);
 
 // Imports an OPML file into the channel list file in one load and one save.
 // into: folder names from the top level down ("" elements are ignored); the

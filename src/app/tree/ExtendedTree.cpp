@@ -271,7 +271,7 @@ void TExtendedTree::AdjustExtendedUnread(quint64 treeItemId, const std::string& 
   if (r->allinfo.empty()) r->allinfo = "0";
   SetCaption(item);
   try {
-    SetOutlineAttr(ExtendedFile, path, "unreadinfo", r->unreadinfo);
+    SetOutlineAttrsAt(ExtendedFile, r->place, r->text, path, {{"unreadinfo", r->unreadinfo}});
   } catch (const XmlFileError&) {
     // The count lives on in the tree; the file is reported when it is loaded.
   }
@@ -322,13 +322,24 @@ void TExtendedTree::DeleteNewsBinMenuClick() {
   std::string file = ItemFileOf(*r);
   if (!file.empty()) RemoveFile(file);
   try {
-    DeleteOutline(ExtendedFile, BinOutlinePath(r->text));
+    DeleteOutlineAt(ExtendedFile, r->place, r->text, BinOutlinePath(r->text));
   } catch (const XmlFileError&) {
     FileError();
     return;
   }
   if (host_.CloseListTabOfNode) host_.CloseListTabOfNode(IdOf(item));
-  Model->removeRow(item->row(), item->parent() ? item->parent()->index() : QModelIndex());
+  RemoveNode(item);
+}
+
+void TExtendedTree::RemoveNode(QStandardItem* item) {
+  QStandardItem* parent = item->parent() ? item->parent() : Model->invisibleRootItem();
+  const int row = item->row();
+  // The outlines after the removed one moved up by one in the file.
+  for (int i = row + 1; i < parent->rowCount(); ++i) {
+    EXTENDED_TREE_INFO_STRUCT* r = RecordOf(parent->child(i));
+    if (r && !r->place.empty()) --r->place.back();
+  }
+  parent->removeRow(row);
 }
 
 void TExtendedTree::DelWatchMenuClick() {
@@ -339,13 +350,13 @@ void TExtendedTree::DelWatchMenuClick() {
   std::string file = ItemFileOf(*r);
   if (!file.empty()) RemoveFile(file);
   try {
-    DeleteOutline(ExtendedFile, WatchOutlinePath(r->text));
+    DeleteOutlineAt(ExtendedFile, r->place, r->text, WatchOutlinePath(r->text));
   } catch (const XmlFileError&) {
     FileError();
     return;
   }
   if (host_.CloseListTabOfNode) host_.CloseListTabOfNode(IdOf(item));
-  Model->removeRow(item->row(), item->parent() ? item->parent()->index() : QModelIndex());
+  RemoveNode(item);
 }
 
 void TExtendedTree::WatchProtMenuClick() {

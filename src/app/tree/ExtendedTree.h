@@ -72,6 +72,8 @@ class TExtendedTree : public QObject {
   // of that extendedtype ("Stuff" bins, "Watch" watches).
   QStandardItem* FindNodeByName(const QString& name, const std::string& type = std::string()) const;
   QStandardItem* FindNodeById(quint64 id) const;
+  // Removes a bin's or watch's node (its outline is already gone from the file).
+  void RemoveNode(QStandardItem* item);
 
   void ExtendedTreeViewClick();
   // Sets the popup entries for the node the menu is about to be shown for.

@@ -430,21 +430,21 @@ bool ChannelTree::RemoveNode(NodeId id) {
     undo.append_copy(n->outline);
     pugi::xml_node parent = n->outline.parent(), before = n->outline.previous_sibling();
     RemoveTree(n->outline);
-    n->outline = pugi::xml_node();
+    // The elements are freed: no node below may reach them any more (an
+    // observer told of the removal may still write the others' records).
+    std::vector<ChannelNode*> stack{n};
+    while (!stack.empty()) {
+      ChannelNode* d = stack.back();
+      stack.pop_back();
+      d->outline = pugi::xml_node();
+      for (auto& c : d->children) stack.push_back(c.get());
+    }
     try {
       SaveFile();
     } catch (...) {
-      pugi::xml_node back =
-          before ? parent.insert_copy_after(undo.first_child(), before) : parent.prepend_copy(undo.first_child());
       // The copy's elements are new: nodes below find nothing until a reload.
-      std::vector<ChannelNode*> stack{n};
-      while (!stack.empty()) {
-        ChannelNode* d = stack.back();
-        stack.pop_back();
-        d->outline = pugi::xml_node();
-        for (auto& c : d->children) stack.push_back(c.get());
-      }
-      n->outline = back;
+      n->outline =
+          before ? parent.insert_copy_after(undo.first_child(), before) : parent.prepend_copy(undo.first_child());
       throw;
     }
   }

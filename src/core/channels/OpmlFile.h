@@ -90,3 +90,19 @@ bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
 // inside it (the copy would go down with the source).
 bool MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
                  bool deleteSource);
+
+// The element-index path of an outline below body (each step the index among
+// the parent's element children); empty for body itself.
+std::vector<int> OutlinePlace(pugi::xml_node body, pugi::xml_node outline);
+// The outline at place below body; none when the place does not exist.
+pugi::xml_node OutlineAtPlace(pugi::xml_node body, const std::vector<int>& place);
+
+// SetOutlineAttrs on the outline at place (below body) when its text is
+// expectedText; otherwise on the outline at the name path fallbackPath (a
+// place can be stale after siblings were removed). Returns whether an outline
+// was found and changed.
+bool SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                       const std::string& fallbackPath, const std::vector<std::pair<std::string, std::string>>& attrs);
+// DeleteOutline likewise.
+bool DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                     const std::string& fallbackPath);
