@@ -27,11 +27,6 @@ QStringList ToList(const ImportRecord& r) {
   return {Q(r.text), Q(r.title), Q(r.type), Q(r.xmlUrl), Q(r.htmlUrl), Q(r.description)};
 }
 
-ImportRecord FromList(const QStringList& l) {
-  return {l.value(Text).toStdString(),   l.value(Title).toStdString(),   l.value(Type).toStdString(),
-          l.value(XmlUrl).toStdString(), l.value(HtmlUrl).toStdString(), l.value(Description).toStdString()};
-}
-
 bool HasRecord(const QTreeWidgetItem* item) { return item && item->data(0, RecordRole).isValid(); }
 QStringList RecordOf(const QTreeWidgetItem* item) { return item->data(0, RecordRole).toStringList(); }
 
