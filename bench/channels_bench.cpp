@@ -5,13 +5,13 @@
 
 #include <filesystem>
 
-#include "ChannelTree.h"
-#include "OpmlFile.h"
-#include "OpmlImport.h"
-#include "OpmlMerge.h"
-#include "Paths.h"
 #include "TestSupport.h"
-#include "XmlFile.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelTree.h"
+#include "core/channels/OpmlFile.h"
+#include "core/channels/OpmlImport.h"
+#include "core/channels/OpmlMerge.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 

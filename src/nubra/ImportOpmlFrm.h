@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "core/channels/OpmlImport.h"
-#include "OpmlImport.h"
-#include "OpmlMerge.h"
+#include "core/channels/OpmlMerge.h"
 
 class QLabel;
 class QPushButton;

@@ -11,15 +11,15 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
-#include "ChannelTreeModel.h"
-#include "ChannelTreeView.h"
 #include "LoopbackHttpServer.h"
-#include "MainForm.h"
-#include "NewChannelFrm.h"
-#include "NubraLibrary.h"
-#include "ProgramWiring.h"
-#include "PropertyFram.h"
-#include "XmlFile.h"
+#include "app/dialogs/NewChannelFrm.h"
+#include "app/dialogs/PropertyFram.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/ProgramWiring.h"
+#include "core/xml/XmlFile.h"
 
 using namespace apptest;
 

@@ -1,21 +1,21 @@
 // The built program's scriptable import and export: no display, no window,
 // a summary on standard output and an exit code; an import handed to the
 // program that is running.
-#include "CommandLine.h"
+#include "app/window/CommandLine.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <memory>
 
 #include "../app/AppTestSupport.h"
-#include "ChannelTreeModel.h"
-#include "ChannelTreeView.h"
-#include "MainForm.h"
-#include "NubraLibrary.h"
-#include "OpmlMerge.h"
-#include "ProgramWiring.h"
-#include "SingleInstance.h"
-#include "XmlFile.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/ProgramWiring.h"
+#include "app/window/SingleInstance.h"
+#include "core/channels/OpmlMerge.h"
+#include "core/xml/XmlFile.h"
 
 using namespace apptest;
 

@@ -15,12 +15,11 @@
 #include "ImportOpmlFrm.h"
 #include "ModalDriver.h"
 #include "NubraText.h"
-#include "OpmlMerge.h"
-#include "Paths.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/ChannelTree.h"
+#include "core/channels/OpmlMerge.h"
 
 namespace {
 // xmllint from libxml2-utils: "" when the file is well-formed, else its complaint.

@@ -10,12 +10,11 @@
 #include <pugixml.hpp>
 
 #include "ModalDriver.h"
-#include "OpmlFile.h"
-#include "OpmlMerge.h"
-#include "Paths.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+#include "core/channels/OpmlMerge.h"
 
 namespace {
 const QString PresentHeading = QString::fromUtf8("已经订阅：");

@@ -5,13 +5,9 @@
 
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/base/Utils.h"
 #include "core/net/DownloadQueue.h"
 #include "core/net/InetGetFileThread.h"
-#include "DownloadQueue.h"
-#include "FileIo.h"
-#include "InetGetFileThread.h"
-#include "Paths.h"
-#include "Utils.h"
 
 std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner) {
   auto queue = std::make_unique<DownloadQueue>();

@@ -10,23 +10,16 @@
 #include <csignal>
 #include <exception>
 
+#include "PelinorApplication.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/window/AppImages.h"
 #include "app/window/AppLog.h"
+#include "app/window/CommandLine.h"
 #include "app/window/MainForm.h"
 #include "app/window/ProgramWiring.h"
 #include "app/window/SingleInstance.h"
 #include "core/base/Paths.h"
 #include "core/desktop/InstanceProtocol.h"
-#include "AppImages.h"
-#include "CommandLine.h"
-#include "InstanceProtocol.h"
-#include "MainForm.h"
-#include "NubraLibrary.h"
-#include "Paths.h"
-#include "PelinorApplication.h"
-#include "ProgramWiring.h"
-#include "SingleInstance.h"
 
 namespace {
 int g_signalPipe[2] = {-1, -1};

@@ -1,6 +1,5 @@
+#include "app/window/CommandLine.h"
 #include "app/window/PelinorApp.h"
-#include "CommandLine.h"
-#include "PelinorApp.h"
 
 int main(int argc, char* argv[]) {
   int code = 0;

@@ -1,10 +1,9 @@
 #include "core/channels/OpmlExport.h"
 
-#include "core/formats/HtmlText.h"
 #include <algorithm>
 #include <cstdio>
 
-#include "HtmlText.h"
+#include "core/formats/HtmlText.h"
 
 namespace {
 const char* const Eol = "\r\n";

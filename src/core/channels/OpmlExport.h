@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ChannelTree.h"
+#include "core/channels/ChannelTree.h"
 
 struct OpmlExportHead {
   std::string title;

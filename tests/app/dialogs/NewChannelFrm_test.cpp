@@ -11,9 +11,6 @@
 #include <QTest>
 #include <filesystem>
 
-#include "DialogTexts.h"
-#include "FileIo.h"
-#include "LocalFeedFile.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
 #include "TestSupport.h"
@@ -22,6 +19,7 @@
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
 #include "core/settings/Settings.h"
+#include "core/store/LocalFeedFile.h"
 
 namespace {
 const char* kChannels =

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "FileIo.h"
-#include "OpmlFile.h"
-#include "Paths.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
 
 TEST(ExtendedFile, MissingFileIsCreatedWithTwoPlainRoots) {
   TempHome home;

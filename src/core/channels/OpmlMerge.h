@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "OpmlFile.h"
+#include "core/channels/OpmlFile.h"
 
 // Longest name (text and title) an imported outline keeps, in characters.
 inline constexpr size_t MaxImportedNameChars = 1000;

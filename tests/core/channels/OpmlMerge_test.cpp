@@ -1,4 +1,4 @@
-#include "OpmlMerge.h"
+#include "core/channels/OpmlMerge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <map>
 #include <set>
 
-#include "OpmlFile.h"
-#include "OpmlImport.h"
 #include "TestSupport.h"
-#include "XmlFile.h"
+#include "core/channels/OpmlFile.h"
+#include "core/channels/OpmlImport.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 

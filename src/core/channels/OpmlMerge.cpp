@@ -1,13 +1,12 @@
-#include "OpmlMerge.h"
+#include "core/channels/OpmlMerge.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "FileIo.h"
-#include "HandoffFile.h"
-#include "OpmlFile.h"
-#include "OpmlImport.h"
-#include "XmlFile.h"
+#include "core/base/FileIo.h"
+#include "core/channels/OpmlFile.h"
+#include "core/channels/OpmlImport.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 
@@ -23,6 +22,30 @@ std::string Lower(std::string s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return s;
+}
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+  size_t n = std::char_traits<char>::length(prefix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// "feed://x" and "feed:http://x" as http, "feeds:" as https.
+std::string FeedToWeb(const std::string& link) {
+  if (StartsWithNoCase(link, "feeds://")) return "https://" + link.substr(8);
+  if (StartsWithNoCase(link, "feed://")) return "http://" + link.substr(7);
+  for (const char* scheme : {"feeds:", "feed:"}) {
+    if (!StartsWithNoCase(link, scheme)) continue;
+    std::string rest = link.substr(std::char_traits<char>::length(scheme));
+    if (StartsWithNoCase(rest, "http://") || StartsWithNoCase(rest, "https://")) return rest;
+    return std::string(scheme[4] == 's' ? "https://" : "http://") + rest;
+  }
+  return link;
 }
 
 struct UrlParts {
@@ -74,7 +97,7 @@ std::string Replace(std::string text, const std::string& what, const std::string
 }  // namespace
 
 std::string FeedAddressKey(const std::string& url) {
-  std::string u = FeedLinkToHttp(Trim(url));
+  std::string u = FeedToWeb(Trim(url));
   UrlParts p;
   if (!SplitUrl(u, p)) return u;
   std::string scheme = Lower(p.scheme);
@@ -98,7 +121,7 @@ std::string FeedAddressKey(const std::string& url) {
 }
 
 std::string ImportableFeedAddress(const std::string& url) {
-  std::string u = FeedLinkToHttp(Trim(url));
+  std::string u = FeedToWeb(Trim(url));
   UrlParts p;
   if (!SplitUrl(u, p)) return {};
   std::string scheme = Lower(p.scheme);

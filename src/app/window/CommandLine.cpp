@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "app/window/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -7,15 +7,15 @@
 #include <QTextStream>
 #include <ctime>
 
-#include "ChannelTree.h"
-#include "FileIo.h"
-#include "MainForm.h"
-#include "OpmlExport.h"
-#include "OpmlMerge.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "SingleInstance.h"
-#include "UpdateGlue.h"
+#include "app/update/UpdateGlue.h"
+#include "app/window/MainForm.h"
+#include "app/window/SingleInstance.h"
+#include "core/base/FileIo.h"
+#include "core/base/Paths.h"
+#include "core/channels/ChannelTree.h"
+#include "core/channels/OpmlExport.h"
+#include "core/channels/OpmlMerge.h"
+#include "core/settings/Settings.h"
 
 namespace {
 
