@@ -10,7 +10,6 @@
 #include <csignal>
 #include <exception>
 
-#include "PelinorApplication.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/window/AppImages.h"
 #include "app/window/AppLog.h"
