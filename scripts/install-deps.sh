@@ -10,7 +10,7 @@ PACKAGES=(
   libpugixml-dev libpcre2-dev libxml2-dev libcurl4-openssl-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool dbus-x11 dbus-daemon fonts-noto-cjk fonts-dejavu-core
-  tinyproxy openssl libxml2-utils python3 desktop-file-utils appstream man-db
+  tinyproxy openssl libxml2-utils python3 desktop-file-utils appstream man-db newsboat
 )
 
 missing=()

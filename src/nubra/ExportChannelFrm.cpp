@@ -1,18 +1,17 @@
 #include "ExportChannelFrm.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <ctime>
 
 #include "NubraText.h"
 #include "core/base/FileIo.h"
@@ -27,17 +26,6 @@ void LoadFolders(ChannelTree* tree, NodeId id) {
   for (int i = 0; i < tree->ChildCount(id); ++i) LoadFolders(tree, tree->ChildAt(id, i));
 }
 
-// Channels below id in tree order, each node before its descendants.
-void Collect(const ChannelTree* tree, NodeId id, std::vector<OpmlExportChannel>& out) {
-  for (int i = 0; i < tree->ChildCount(id); ++i) {
-    NodeId child = tree->ChildAt(id, i);
-    const ChannelNode* n = tree->Node(child);
-    if (!n || !n->hasRecord) continue;
-    const TREE_INFO_OPMLSTRUCT& r = n->info;
-    if (!r.xmlUrl.empty()) out.push_back({r.text, r.title, r.xmlUrl, r.htmlUrl, r.description});
-    Collect(tree, child, out);
-  }
-}
 }  // namespace
 
 TExportChannelForm::TExportChannelForm(QWidget* parent) : QDialog(parent) {
@@ -156,30 +144,22 @@ void TExportChannelForm::ExportBtnClick() {
     OPMLFileEdit->setFocus();
     return;
   }
-  if (AuthorEdit->text().isEmpty()) AuthorEdit->setText("Torvane studio");
-  if (EmailEdit->text().isEmpty())
-    EmailEdit->setText(QString::fromStdString(NubraSettingOr(MakerMailAddressKey, DefaultMakerMailAddress)));
+  // The owner is whoever the user typed, or nobody: no name or address is
+  // made up for them.
   if (DescMemo->toPlainText().isEmpty()) DescMemo->setPlainText("Create by Torvane studio software.");
 
-  QLocale locale;
-  QDateTime now = QDateTime::currentDateTime();
   OpmlExportHead head{
-      TitleEdit->text().toStdString(),
-      (locale.toString(now.date(), QLocale::ShortFormat) + " " + locale.toString(now.time(), QLocale::LongFormat))
-          .toStdString(),
-      AuthorEdit->text().toStdString(),
-      EmailEdit->text().toStdString(),
-      DescMemo->toPlainText().toStdString(),
-      NubraSettingOr(MakerSiteAddressKey, DefaultMakerSiteAddress)};
+      TitleEdit->text().toStdString(),       Rfc822Date(std::time(nullptr)),
+      AuthorEdit->text().toStdString(),      EmailEdit->text().toStdString(),
+      DescMemo->toPlainText().toStdString(), NubraSettingOr(MakerSiteAddressKey, DefaultMakerSiteAddress)};
 
   NodeId start = StartNode();
   if (start == NoNode || (scope_ == 1 && !tree_->Node(start))) return;
   SetBusy(true);
   LoadFolders(tree_, start);
-  std::vector<OpmlExportChannel> channels;
-  Collect(tree_, start, channels);
   std::string error;
-  bool ok = WriteFileAtomic(OPMLFileEdit->text().toStdString(), OpmlExportText(head, channels), &error);
+  bool ok = WriteFileAtomic(OPMLFileEdit->text().toStdString(), OpmlExportTreeText(head, ExportNodesOf(*tree_, start)),
+                            &error);
   SetBusy(false);
   if (!ok) {
     ShowFixedMessage(this, QString::fromStdString(error), QString::fromUtf8("错误"), QMessageBox::Critical);

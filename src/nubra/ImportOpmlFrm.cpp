@@ -27,11 +27,6 @@ QStringList ToList(const ImportRecord& r) {
   return {Q(r.text), Q(r.title), Q(r.type), Q(r.xmlUrl), Q(r.htmlUrl), Q(r.description)};
 }
 
-ImportRecord FromList(const QStringList& l) {
-  return {l.value(Text).toStdString(),   l.value(Title).toStdString(),   l.value(Type).toStdString(),
-          l.value(XmlUrl).toStdString(), l.value(HtmlUrl).toStdString(), l.value(Description).toStdString()};
-}
-
 bool HasRecord(const QTreeWidgetItem* item) { return item && item->data(0, RecordRole).isValid(); }
 QStringList RecordOf(const QTreeWidgetItem* item) { return item->data(0, RecordRole).toStringList(); }
 
@@ -44,11 +39,8 @@ bool IsPlaceholderParent(const QTreeWidgetItem* item) {
          item->child(0)->text(0) == TImportOpmlForm::PlaceholderCaption;
 }
 
-QString Folded(const QString& name) { return name.toCaseFolded(); }
-
 const QString NoSelectionMsg = QString::fromUtf8("请先选择源频道和目标频道！");
 const QString NoAddressMsg = QString::fromUtf8("所选择的频道没有相应的RSS频道地址，无法添加。");
-const QString PresentMsg = QString::fromUtf8("所选择的频道已经存在了，无法添加。");
 const QString ErrorTitle = QString::fromUtf8("错误");
 }  // namespace
 
@@ -142,7 +134,6 @@ TImportOpmlForm::TImportOpmlForm(QWidget* parent) : QDialog(parent) {
   copy_ = std::make_unique<OpmlWorkingCopy>(ChannelsFilePath(), ChannelsFilePath() + "_");
   std::string error;
   if (copy_->Open(error)) {
-    for (const std::string& n : copy_->Names()) names_.insert(Folded(Q(n)));
     QTreeWidgetItem* root = AddRoot(DestTreeView, copy_->Body());
     root->setExpanded(true);
     DestTreeView->setCurrentItem(root);
@@ -217,15 +208,54 @@ void TImportOpmlForm::OpenOpmlBtnClick() {
   LoadSourceFile(dialog.selectedFiles().first());
 }
 
-bool TImportOpmlForm::IsPresent(const QString& name) const { return names_.contains(Folded(name)); }
+bool TImportOpmlForm::IsSubscribed(const QString& address) const {
+  return copy_ && copy_->IsOpen() && OpmlMerger(copy_->Body()).IsSubscribed(address.toStdString());
+}
 
-void TImportOpmlForm::AddChannel(QTreeWidgetItem* dest, QTreeWidgetItem* source) {
-  ImportRecord r = FromList(RecordOf(source));
-  pugi::xml_node outline = copy_->Add(NodeOf(dest), r);
-  names_.insert(Folded(Q(r.text)));
-  // A folder not opened yet shows the new channel when it is opened.
-  if (IsPlaceholderParent(dest)) return;
-  AddItem(DestTreeView, dest, outline);
+namespace {
+ImportSummary::Labels SummaryLabels() {
+  ImportSummary::Labels l;
+  auto text = [](const char* key, const char* def) {
+    return NubraCaption(Section, key, QString::fromUtf8(def)).toStdString();
+  };
+  l.counts = text("SummaryCounts", "已添加 %1 个频道，%2 个已经订阅，跳过 %3 个，新建 %4 个目录。");
+  l.added = text("SummaryAdded", "已添加：");
+  l.present = text("SummaryPresent", "已经订阅：");
+  l.skipped = text("SummarySkipped", "已跳过：");
+  l.noAddress = text("SummaryNoAddress", "没有频道地址");
+  l.notHttp = text("SummaryNotHttp", "不是 http 或 https 地址");
+  return l;
+}
+}  // namespace
+
+void TImportOpmlForm::ShowSummary(const ImportSummary& summary) {
+  ShowFixedMessage(this, Q(summary.Text(SummaryLabels(), 40)), windowTitle(), QMessageBox::Information);
+}
+
+void TImportOpmlForm::Import(QTreeWidgetItem* dest, QTreeWidgetItem* source, bool whole, bool alwaysReport) {
+  pugi::xml_node destNode = NodeOf(dest);
+  pugi::xml_node sourceNode = NodeOf(source);
+  OpmlMerger merger(copy_->Body());
+  if (whole) {
+    merger.ImportChildren(sourceNode, destNode);
+  } else {
+    merger.Import(sourceNode, destNode);
+  }
+  LastSummary = merger.Summary();
+  if (!LastSummary.added.empty()) {
+    imports_.push_back(MakePendingImport(sourceNode, whole, copy_->Body(), destNode));
+    if (SaveWorkingCopy()) OKBtn->setEnabled(true);
+    // A folder not opened yet shows the new outlines when it is opened; an
+    // open one is read again (its sub-folders closed, to be read on opening).
+    if (!IsPlaceholderParent(dest)) {
+      qDeleteAll(dest->takeChildren());
+      for (pugi::xml_node c = destNode.first_child(); c; c = c.next_sibling()) AddItem(DestTreeView, dest, c);
+      dest->setExpanded(true);
+    }
+  }
+  const std::string report = LastSummary.Text(SummaryLabels());
+  Label3->setText(Q(report.substr(0, report.find('\n'))));
+  if (alwaysReport || !LastSummary.present.empty() || !LastSummary.skipped.empty()) ShowSummary(LastSummary);
 }
 
 bool TImportOpmlForm::SaveWorkingCopy() {
@@ -243,24 +273,17 @@ void TImportOpmlForm::SingleBtnClick() {
     return;
   }
   if (!HasRecord(source)) return;
-  QStringList record = RecordOf(source);
-  if (record.value(XmlUrl).isEmpty()) {
+  const bool root = source->parent() == nullptr;
+  pugi::xml_node node = NodeOf(source);
+  // A folder comes with everything inside it; an outline with neither an
+  // address nor outlines inside cannot become a channel.
+  if (!root && RecordOf(source).value(XmlUrl).isEmpty() && !HasChildOutlines(node)) {
     ShowFixedMessage(this, NoAddressMsg, ErrorTitle, QMessageBox::Critical);
     return;
   }
   if (!HasRecord(dest) || !copy_->IsOpen()) return;
-  if (IsPresent(record.value(Text))) {
-    ShowFixedMessage(this, PresentMsg, ErrorTitle, QMessageBox::Critical);
-    return;
-  }
-  AddChannel(dest, source);
-  if (SaveWorkingCopy()) OKBtn->setEnabled(true);
+  Import(dest, source, root, false);
   DestTreeView->setFocus();
-}
-
-void TImportOpmlForm::ExpandAll(QTreeWidgetItem* item) {
-  item->setExpanded(true);  // loads the folder
-  for (int i = 0; i < item->childCount(); ++i) ExpandAll(item->child(i));
 }
 
 void TImportOpmlForm::AllBtnClick() {
@@ -268,35 +291,15 @@ void TImportOpmlForm::AllBtnClick() {
   QTreeWidgetItem* dest = DestTreeView->currentItem();
   if (!dest && DestTreeView->topLevelItemCount()) dest = DestTreeView->topLevelItem(0);
   if (!root || !dest || !HasRecord(dest) || !copy_->IsOpen()) return;
-  ExpandAll(root);
-  int added = 0;
-  // Every node after the root, each before its children.
-  QList<QTreeWidgetItem*> order;
-  std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-    for (int i = 0; i < item->childCount(); ++i) {
-      order << item->child(i);
-      walk(item->child(i));
-    }
-  };
-  walk(root);
-  for (QTreeWidgetItem* item : order) {
-    if (!HasRecord(item)) continue;
-    QStringList record = RecordOf(item);
-    if (record.value(XmlUrl).isEmpty()) continue;
-    if (IsPresent(record.value(Text))) {
-      ShowFixedMessage(this, PresentMsg, ErrorTitle, QMessageBox::Critical);
-      continue;
-    }
-    AddChannel(dest, item);
-    ++added;
-  }
-  if (added > 0 && SaveWorkingCopy()) OKBtn->setEnabled(true);
+  Import(dest, root, true, true);
   DestTreeView->setFocus();
 }
 
 void TImportOpmlForm::OKBtnClick() {
   std::string error;
-  if (!copy_->Commit(error)) {
+  // The additions are made again on the channel list as it is now: what a
+  // download stored in it while the dialog was open is kept.
+  if (!ApplyPendingImports(ChannelsFilePath(), imports_, error)) {
     ShowFixedMessage(this, Q(error), ErrorTitle, QMessageBox::Critical);
     return;
   }

@@ -1,6 +1,6 @@
 // The OPML import dialog: the chosen OPML file on the left, the channel list on
-// the right; channels are added to a working copy of the channel list, and only
-// OK puts the working copy in place.
+// the right; channels and folders are added to a working copy of the channel
+// list, and OK makes the same additions on the channel list as it is then.
 #pragma once
 
 #include <QDialog>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/channels/OpmlImport.h"
+#include "core/channels/OpmlMerge.h"
 
 class QLabel;
 class QPushButton;
@@ -37,8 +38,11 @@ class TImportOpmlForm : public QDialog {
   // Loads an OPML file into the source tree; false (tree unchanged, message
   // shown) when it cannot be loaded.
   bool LoadSourceFile(const QString& path);
-  // True when a channel of that name is in the working copy (letter case ignored).
-  bool IsPresent(const QString& name) const;
+  // True when a feed of that address is in the working copy (addresses
+  // compared as FeedAddressKey does).
+  bool IsSubscribed(const QString& address) const;
+  // The outcome of the last add (single or all), as shown to the user.
+  ImportSummary LastSummary;
 
   // Placeholder caption of a folder not loaded yet.
   static constexpr const char* PlaceholderCaption = "tempchild";
@@ -57,11 +61,13 @@ class TImportOpmlForm : public QDialog {
  private:
   QTreeWidgetItem* AddItem(QTreeWidget* tree, QTreeWidgetItem* parent, pugi::xml_node outline);
   QTreeWidgetItem* AddRoot(QTreeWidget* tree, pugi::xml_node body);
-  void AddChannel(QTreeWidgetItem* dest, QTreeWidgetItem* source);
-  void ExpandAll(QTreeWidgetItem* item);
+  // Imports source (or, whole, every outline inside it) below dest; shows the
+  // summary when asked or when something was not added.
+  void Import(QTreeWidgetItem* dest, QTreeWidgetItem* source, bool whole, bool alwaysReport);
+  void ShowSummary(const ImportSummary& summary);
   bool SaveWorkingCopy();
 
   pugi::xml_document source_;
   std::unique_ptr<OpmlWorkingCopy> copy_;
-  QSet<QString> names_;  // case-folded names of the working copy
+  std::vector<PendingImport> imports_;
 };

@@ -170,12 +170,12 @@ class HandoffTest : public QObject {
       QCOMPARE(seenName, QString());  // the handed-over title is not taken as the name
       QVERIFY2(seenParent == "\"News\"", seenParent.c_str());
     }
-    // The channel was added below the selected folder and the tree reloaded.
+    // The channel was added below the selected folder and shows there at once.
     QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Handed over\"", "xmlUrl"),
              std::string("http://127.0.0.1:9/same.xml"));
-    QVERIFY(model->rowCount(findNews()) <= 1);  // folders are filled when opened
     form.TreeView()->expand(findNews());
     QTRY_COMPARE(model->rowCount(findNews()), 2);
+    QVERIFY(!model->match(model->index(0, 0), Qt::DisplayRole, "Handed over", 1, Qt::MatchRecursive).isEmpty());
     // The hand-off file stays as it was.
     QCOMPARE(ReadAll(HandoffFilePath()), std::string("A link\r\nfeed://127.0.0.1:9/same.xml\r\n1\r\n"));
 

@@ -13,9 +13,11 @@
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
+#include "core/channels/OpmlMerge.h"
 
 namespace {
-const QString Present = QString::fromUtf8("所选择的频道已经存在了，无法添加。");
+const QString PresentHeading = QString::fromUtf8("已经订阅：");
 
 QTreeWidgetItem* Find(QTreeWidget* tree, const QString& caption) {
   QList<QTreeWidgetItem*> found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
@@ -88,10 +90,13 @@ class ImportOpmlFrmTest : public QObject {
     QVERIFY(Channels(ChannelsFilePath() + "_").contains("New \"Three\"|text,title,xmlUrl,htmlUrl,description,type"));
     tech->setExpanded(true);
     QCOMPARE(Children(tech), QStringList({"A & B", "B", "Deeper", "New \"Three\""}));
-    // A second try is a duplicate.
+    // A second try is a duplicate, said in one summary.
     form.SingleBtn->click();
     QCOMPARE(driver.messages.size(), 1);
-    QCOMPARE(driver.messages[0].text, Present);
+    QVERIFY(driver.messages[0].text.contains(PresentHeading + "\n  New \"Three\" <http://new3.example/rss>"));
+    // A download finishing meanwhile writes the real channel list: OK keeps it.
+    QVERIFY(
+        SetOutlineAttrs(ChannelsFilePath(), "\"Top level\"", {{"lid", "{L}"}, {"unreadinfo", "7"}, {"ETag", "\"e\""}}));
     form.OKBtnClick();
     QCOMPARE(form.Tag, 1);
     QVERIFY(!FileExists(ChannelsFilePath() + "_"));
@@ -100,28 +105,33 @@ class ImportOpmlFrmTest : public QObject {
     pugi::xml_node added = doc.select_node("//outline[@text='Tech']/outline[@xmlUrl='http://new3.example/rss']").node();
     QVERIFY(added);
     QCOMPARE(QString(added.attribute("description").value()), QString("third <one>"));
+    pugi::xml_node kept = doc.select_node("//outline[@text='Top level']").node();
+    QCOMPARE(QString(kept.attribute("lid").value()), QString("{L}"));
+    QCOMPARE(QString(kept.attribute("unreadinfo").value()), QString("7"));
+    QCOMPARE(QString(kept.attribute("ETag").value()), QString("\"e\""));
   }
 
-  void duplicateTestReadsNamesAsParsedIgnoringCase() {
+  void duplicatesAreJudgedByAddress() {
     TempHome home;
     WriteAll(ChannelsFilePath(), ReadAll(FixturePath("nubra/foreign-channels.opml")));
     TImportOpmlForm form;
-    QVERIFY(form.IsPresent("a & b"));
-    QVERIFY(form.IsPresent("C \"QUOTED\""));
-    QVERIFY(form.IsPresent("deeper"));  // a folder name counts too
-    QVERIFY(!form.IsPresent("A &amp; B"));
-    QVERIFY(!form.IsPresent("A"));
+    for (const char* present : {"HTTP://A.example:80/rss#top", "http://c.example/", "feed://b.example/atom"})
+      QVERIFY2(form.IsSubscribed(present), present);
+    for (const char* absent : {"http://a.example/RSS", "https://a.example/rss", "http://Tech/", "A & B"})
+      QVERIFY2(!form.IsSubscribed(absent), absent);
   }
 
   void selectionMessages() {
     TempHome home;
     WriteAll(ChannelsFilePath(), ReadAll(FixturePath("nubra/foreign-channels.opml")));
+    WriteAll(home.path() + "bare.opml", "<opml><body><outline text=\"bare\"/></body></opml>");
     ModalDriver driver;
     TImportOpmlForm form;
     form.SingleBtn->click();  // no source at all
+    QVERIFY(form.LoadSourceFile(QString::fromStdString(home.path() + "bare.opml")));
+    form.SourceTreeView->setCurrentItem(Find(form.SourceTreeView, "bare"));
+    form.SingleBtn->click();  // neither an address nor anything inside
     QVERIFY(form.LoadSourceFile(QString::fromStdString(FixturePath("nubra/import-source.opml"))));
-    form.SourceTreeView->setCurrentItem(Find(form.SourceTreeView, "Mixed, folder"));
-    form.SingleBtn->click();  // a folder has no address
     QTreeWidgetItem* folder = Find(form.SourceTreeView, "Mixed, folder");
     form.SourceTreeView->setCurrentItem(folder->child(0));  // the placeholder: nothing happens
     form.SingleBtn->click();
@@ -130,6 +140,17 @@ class ImportOpmlFrmTest : public QObject {
     QCOMPARE(driver.messages[1].text, QString::fromUtf8("所选择的频道没有相应的RSS频道地址，无法添加。"));
     QCOMPARE(driver.messages[1].title, QString::fromUtf8("错误"));
     QVERIFY(!form.OKBtn->isEnabled());
+    // A folder comes with its nesting, under the chosen destination.
+    form.SourceTreeView->setCurrentItem(folder);
+    form.SingleBtn->click();
+    QCOMPARE(driver.messages.size(), 2);  // everything was new: no box
+    QVERIFY(form.OKBtn->isEnabled());
+    QTreeWidgetItem* added = Find(form.DestTreeView, "Mixed, folder");
+    QVERIFY(added);
+    added->setExpanded(true);
+    QCOMPARE(Children(added), QStringList({"New One", "a & b", "Sub"}));
+    added->child(2)->setExpanded(true);
+    QCOMPARE(Children(added->child(2)), QStringList({"New Two", "TOP LEVEL"}));
   }
 
   void allChannelsCancelAndNesting() {
@@ -143,12 +164,19 @@ class ImportOpmlFrmTest : public QObject {
       QTreeWidgetItem* top = Find(form.DestTreeView, "Top level");  // a channel as destination
       form.DestTreeView->setCurrentItem(top);
       form.AllBtn->click();
-      QCOMPARE(driver.messages.size(), 2);  // "a & b" and "TOP LEVEL" are present
-      QCOMPARE(Children(top), QStringList({"New One", "New Two", "New \"Three\""}));
+      QCOMPARE(driver.messages.size(), 1);  // one summary
+      QVERIFY(driver.messages[0].text.startsWith(
+          QString::fromUtf8("已添加 5 个频道，0 个已经订阅，跳过 0 个，新建 2 个目录。")));
+      QCOMPARE(Children(top), QStringList({"Mixed, folder", "New \"Three\""}));
       QVERIFY(form.OKBtn->isEnabled());
       pugi::xml_document doc;
       doc.load_file((ChannelsFilePath() + "_").c_str());
-      QCOMPARE(int(doc.select_nodes("//outline[@text='Top level']/outline").size()), 3);
+      QCOMPARE(int(doc.select_nodes("//outline[@text='Top level']/outline").size()), 2);
+      QCOMPARE(int(doc.select_nodes("//outline[@text='Top level']/outline/outline[@text='Sub']/outline").size()), 2);
+      // The same again: all present, still one box.
+      form.AllBtn->click();
+      QCOMPARE(driver.messages.size(), 2);
+      QVERIFY(driver.messages[1].text.startsWith(QString::fromUtf8("已添加 0 个频道，5 个已经订阅")));
       form.reject();
       QCOMPARE(form.Tag, 2);
     }
@@ -163,7 +191,7 @@ class ImportOpmlFrmTest : public QObject {
     TImportOpmlForm form;
     QVERIFY(form.LoadSourceFile(QString::fromStdString(FixturePath("nubra/gb2312.opml"))));
     form.AllBtn->click();
-    QVERIFY(driver.messages.isEmpty());
+    QCOMPARE(driver.messages.size(), 1);
     form.OKBtnClick();
     QCOMPARE(form.Tag, 1);
     QStringList channels = Channels(ChannelsFilePath());
@@ -184,7 +212,7 @@ class ImportOpmlFrmTest : public QObject {
     std::filesystem::create_directory(ChannelsFilePath() + "/keep");
     form.OKBtnClick();
     QCOMPARE(form.Tag, 2);
-    QCOMPARE(driver.messages.size(), 1);
+    QCOMPARE(driver.messages.size(), 2);  // the summary, then the failure
     QVERIFY(std::filesystem::is_directory(ChannelsFilePath() + "/keep"));
   }
 
@@ -222,7 +250,8 @@ class ImportOpmlFrmTest : public QObject {
   }
 
   // Every OPML file of other readers in the corpus: well-formed ones import
-  // every channel once (by name), malformed ones are refused.
+  // every feed address once, with one summary each; files the reader cannot
+  // make sense of are refused.
   void corpusFiles() {
     std::string corpus = CorpusFolder();
     if (corpus.empty()) QSKIP("corpus not present");
@@ -234,24 +263,22 @@ class ImportOpmlFrmTest : public QObject {
       ModalDriver driver;
       TImportOpmlForm form;
       pugi::xml_document raw;
-      bool wellFormed = raw.load_file(entry.path().c_str());
-      QCOMPARE(form.LoadSourceFile(QString::fromStdString(entry.path().string())), wellFormed);
-      if (!wellFormed) continue;
+      bool readable = raw.load_file(entry.path().c_str());
+      QCOMPARE(form.LoadSourceFile(QString::fromStdString(entry.path().string())), readable);
+      if (!readable) continue;
       ++files;
-      QSet<QString> names;
-      int withUrl = 0;
+      QSet<QString> addresses;
       for (pugi::xpath_node n : raw.select_nodes("//body//outline[@xmlUrl!='']")) {
-        QString text = QString::fromUtf8(n.node().attribute("text").value());
-        if (text.isEmpty()) text = QString::fromUtf8(n.node().attribute("title").value());
-        names.insert(text.toCaseFolded());
-        ++withUrl;
+        std::string address = ImportableFeedAddress(n.node().attribute("xmlUrl").value());
+        if (!address.empty()) addresses.insert(QString::fromStdString(FeedAddressKey(address)));
       }
       form.AllBtn->click();
-      QCOMPARE(driver.messages.size(), withUrl - names.size());
-      if (withUrl > 0) {
+      QCOMPARE(driver.messages.size(), 1);
+      QCOMPARE(int(form.LastSummary.added.size()), int(addresses.size()));
+      if (!addresses.isEmpty()) {
         form.OKBtnClick();
         QCOMPARE(form.Tag, 1);
-        QCOMPARE(Channels(ChannelsFilePath()).size(), names.size());
+        QCOMPARE(Channels(ChannelsFilePath()).size(), addresses.size());
       }
     }
     QVERIFY(files > 10);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh temporary PELINOR_HOME (with data/ and its sub-folders and the shipped
 // language files) that is removed when the object goes. Also points TMPDIR and
@@ -34,3 +35,13 @@ void WriteAll(const std::string& path, const std::string& bytes);
 bool StrictlyWellFormed(const std::string& bytes, std::string* error = nullptr);
 // Number of elements of a document by the strict parser, -1 when it does not parse.
 int StrictElementCount(const std::string& bytes);
+
+// The outlines of an OPML document by the strict parser, in document order:
+// for every outline element carrying an xmlUrl, that attribute and the names
+// (text, else title) of the outlines around it that carry none, outermost
+// first. False when the bytes do not parse.
+struct StrictOutline {
+  std::string xmlUrl;
+  std::vector<std::string> folders;
+};
+bool StrictOpmlOutlines(const std::string& bytes, std::vector<StrictOutline>& out);

@@ -5,6 +5,7 @@
 
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/base/Utils.h"
 #include "core/net/DownloadQueue.h"
 #include "core/net/InetGetFileThread.h"
 
@@ -22,6 +23,25 @@ void StartCheckDownload(DownloadQueue& queue, const std::string& url, std::funct
   auto thread = std::make_unique<TInetGetFileThread>(CacheFeedPath(), url);
   thread->OnFinished = std::move(done);
   queue.Start(std::move(thread));
+}
+
+void StartCheckDownloadTo(DownloadQueue& queue, const std::string& url, const std::string& target,
+                          std::function<void(TInetGetFileThread&)> done) {
+  auto thread = std::make_unique<TInetGetFileThread>(target, url);
+  thread->OnFinished = std::move(done);
+  queue.Start(std::move(thread));
+}
+
+std::string NewCheckFilePath() {
+  std::string guid = NewGuidString();
+  return FeedsFolder() + "check-" + guid.substr(1, guid.size() - 2) + ".xml";
+}
+
+const std::string& CheckTargetFile(const TInetGetFileThread& thread) { return thread.TargetFile; }
+
+void RemoveOwnCheckFiles(const TInetGetFileThread& thread, bool keepFeed) {
+  if (!keepFeed) RemoveFile(thread.TargetFile);
+  if (!thread.IconFile.empty()) RemoveFile(thread.IconFile);
 }
 
 int CheckResultCode(const TInetGetFileThread& thread) { return thread.ResultCode; }

@@ -16,6 +16,14 @@ std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner);
 // Starts the download of url into cache.xml (and the site's icon); done runs on
 // the owner's thread when it has ended.
 void StartCheckDownload(DownloadQueue& queue, const std::string& url, std::function<void(TInetGetFileThread&)> done);
+// The same into a file of the check's own (target), so that checks running at
+// once cannot write or remove each other's download.
+void StartCheckDownloadTo(DownloadQueue& queue, const std::string& url, const std::string& target,
+                          std::function<void(TInetGetFileThread&)> done);
+// A fresh file name in the feeds folder for one check.
+std::string NewCheckFilePath();
+// The file a check downloaded into.
+const std::string& CheckTargetFile(const TInetGetFileThread& thread);
 
 int CheckResultCode(const TInetGetFileThread& thread);
 // The address the download finally came from (after redirects).
@@ -23,3 +31,5 @@ std::string CheckFinalUrl(const TInetGetFileThread& thread);
 
 // Removes cache.xml and cache.ico of the feeds folder and the icon the check fetched.
 void RemoveCheckFiles(const TInetGetFileThread& thread);
+// Removes the check's own download (unless keepFeed) and the icon it fetched.
+void RemoveOwnCheckFiles(const TInetGetFileThread& thread, bool keepFeed);

@@ -326,6 +326,11 @@ bool TExtendedFunForm::OkWatch() {
     ResultName = QString::fromStdString(name);
     AddOutline(ExtendedFile, WatchRootText, name);
   } else {
+    // Another watch of the new name would end up sharing this watch's file.
+    if (name != ResultName.toStdString() && !GetOutlineAttr(ExtendedFile, path, "text").empty()) {
+      Error("WatchExistNameMsg", "同样的监视室的名已经存在，请使用别的名称。");
+      return false;
+    }
     std::string oldPath = WatchOutlinePath(ResultName.toStdString());
     ResultName = QString::fromStdString(name);
     DeleteOutline(ExtendedFile, oldPath);

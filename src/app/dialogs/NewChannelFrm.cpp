@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <ctime>
 
 #include "app/dialogs/CheckBoxLabel.h"
 #include "app/dialogs/CheckDownload.h"
@@ -18,10 +19,13 @@
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/base/Utils.h"
 #include "core/channels/OpmlFile.h"
 #include "core/formats/Rss20parser.h"
 #include "core/net/DownloadQueue.h"
 #include "core/net/FeedDiscovery.h"
+#include "core/net/InetGetFileThread.h"
+#include "core/update/UpdateScheduler.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -83,6 +87,7 @@ TNewChannelForm::TNewChannelForm(QWidget* parent)
 
 TNewChannelForm::~TNewChannelForm() {
   if (runningChecks_ > 0) QApplication::restoreOverrideCursor();
+  if (!checkedFile_.empty()) RemoveFile(checkedFile_);
 }
 
 QWidget* TNewChannelForm::MakeUrlPage() {
@@ -211,25 +216,33 @@ void TNewChannelForm::NextBtnClick() {
 void TNewChannelForm::StartCheck(const QString& address, bool discover) {
   InfoLabel->setText(Message("CheckUrlMsg", "正在验证频道地址......"));
   if (runningChecks_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
-  StartCheckDownload(*downloads_, address.toStdString(),
-                     [this, discover](TInetGetFileThread& t) { UrlCheckDone(t, discover); });
+  // Each check downloads into a file of its own: a second Next while one
+  // runs cannot overwrite or remove the first one's download.
+  StartCheckDownloadTo(*downloads_, address.toStdString(), NewCheckFilePath(),
+                       [this, discover](TInetGetFileThread& t) { UrlCheckDone(t, discover); });
 }
 
 void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread, bool discover) {
   const QString cantDown = Message("CantDownMsg", "无法下载频道文件，请确认网络是否可用；或者稍候再试。");
-  bool checkAgain = false;
+  bool checkAgain = false, keep = false;
+  const std::string& downloaded = CheckTargetFile(thread);
   if (CheckResultCode(thread) != 0) {
     InfoLabel->setText(cantDown);
   } else {
-    RSS20_ChannelStruct channel = TRSS20Parser(CacheFeedPath()).ReadChannel();
+    RSS20_ChannelStruct channel = TRSS20Parser(downloaded).ReadChannel();
     if (!channel.title.empty()) {
+      // The checked feed becomes the channel's first stored feed on Finish.
+      if (!checkedFile_.empty() && checkedFile_ != downloaded) RemoveFile(checkedFile_);
+      checkedFile_ = downloaded;
+      checkedUrl_ = thread.Url;
+      keep = true;
       CheckSucceeded(channel.title);
     } else {
       // A web page instead of a feed: the feeds it announces. Only the address
       // the user gave is searched, so pages announcing pages cannot loop.
       std::string bytes;
       std::vector<DiscoveredFeed> feeds;
-      if (discover && ReadFileBytes(CacheFeedPath(), bytes) && LooksLikeHtml(bytes))
+      if (discover && ReadFileBytes(downloaded, bytes) && LooksLikeHtml(bytes))
         feeds = FindFeedLinks(bytes, CheckFinalUrl(thread));
       if (feeds.size() == 1) {
         UrlEdit->setText(QString::fromStdString(feeds[0].url));
@@ -243,7 +256,7 @@ void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread, bool discover) {
       }
     }
   }
-  RemoveCheckFiles(thread);
+  RemoveOwnCheckFiles(thread, keep);
   if (checkAgain) StartCheck(UrlEdit->text(), false);
   if (runningChecks_ > 0 && --runningChecks_ == 0) QApplication::restoreOverrideCursor();
   if (!checkAgain) emit CheckDone();
@@ -306,16 +319,50 @@ void TNewChannelForm::FinishBtnClick() {
   }
   std::string name = ChannelNameEdit->text().toStdString();
   std::string url = UrlEdit->text().toStdString();
+  // One outline with every attribute at once: a sibling of the same name
+  // must not receive them.
+  std::vector<std::pair<std::string, std::string>> attrs = {
+      {"text", name},
+      {"title", name},
+      {"xmlUrl", url},
+      {"htmlUrl", url},
+      {"autoupdate", AutoUpdateCheckBox->isChecked() ? "Y" : "N"},
+      {"updateinterval", UpdateTimeComboBox->currentText().toStdString()}};
+  // The feed the check downloaded from this very address is stored as the
+  // channel's first feed, so its items show at once.
+  std::string storedFeed;
+  if (!checkedFile_.empty() && url == checkedUrl_ && FileExists(checkedFile_)) {
+    std::string lid = NewGuidString();
+    storedFeed = FeedsFolder() + lid + ".xml";
+    try {
+      FeedStages stages = DefaultFeedStages();
+      stages.normalize(checkedFile_);
+      StoredFeedOutcome stored = stages.store(storedFeed, checkedFile_);
+      if (stored.outcome == StoredFeedOutcome::Replaced) {
+        attrs.insert(attrs.end(), {{"lid", lid},
+                                   {"allinfo", std::to_string(stored.allinfo)},
+                                   {"unreadinfo", std::to_string(stored.unreadinfo)},
+                                   {"LastFreshTime", FormatLocalTime(std::time(nullptr))}});
+      } else {
+        storedFeed.clear();
+      }
+    } catch (const std::exception&) {
+      storedFeed.clear();
+    }
+  }
+  bool added = false;
   try {
-    bool parentFound = AddOutline(ChannelFile, ParentPath, name);
-    std::string path = parentFound ? ParentPath + "," + QuoteOutlineName(name) : QuoteOutlineName(name);
-    SetOutlineAttrs(ChannelFile, path,
-                    {{"text", name},
-                     {"xmlUrl", url},
-                     {"htmlUrl", url},
-                     {"autoupdate", AutoUpdateCheckBox->isChecked() ? "Y" : "N"},
-                     {"updateinterval", UpdateTimeComboBox->currentText().toStdString()}});
+    if (AddChannel) {
+      added = AddChannel(attrs);
+    } else {
+      AddOutlineWithAttrs(ChannelFile, ParentPath, attrs);
+      added = true;
+    }
   } catch (const XmlFileError&) {
+    added = false;
+  }
+  if (!added) {
+    if (!storedFeed.empty()) RemoveFile(storedFeed);
     Error("ChannelFileMsg", "无法写入频道列表文件，请检查该文件。");
     return;
   }
@@ -328,6 +375,15 @@ bool ShowNewChannelWizard(QWidget* parent, const QString& url, const QString& ti
   TNewChannelForm form(parent);
   form.SetUp(channelFile.empty() ? ChannelsFilePath() : channelFile, parentPath, url);
   if (!title.isEmpty()) form.ChannelNameEdit->setText(title);
+  form.exec();
+  return form.Tag == 1;
+}
+
+bool ShowNewChannelWizard(QWidget* parent, const QString& url, const std::string& parentPath,
+                          std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel) {
+  TNewChannelForm form(parent);
+  form.SetUp(ChannelsFilePath(), parentPath, url);
+  form.AddChannel = std::move(addChannel);
   form.exec();
   return form.Tag == 1;
 }

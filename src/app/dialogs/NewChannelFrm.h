@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,10 @@ class TNewChannelForm : public QDialog {
   std::string ChannelFile;
   std::string ParentPath;
   int Tag = 0;
+  // When set, Finish hands the new channel's attributes (text, title, xmlUrl,
+  // htmlUrl, autoupdate, updateinterval) to this instead of writing the file
+  // itself; it returns false when the channel could not be added.
+  std::function<bool(const std::vector<std::pair<std::string, std::string>>& attrs)> AddChannel;
 
   QLabel* PicBand = nullptr;
   QStackedWidget* Notebook = nullptr;
@@ -83,6 +88,9 @@ class TNewChannelForm : public QDialog {
   QString Message(const char* key, const char* text);
 
   int runningChecks_ = 0;
+  // The download of the last check that found a feed, and its address.
+  std::string checkedFile_;
+  std::string checkedUrl_;
   std::unique_ptr<DownloadQueue> downloads_;
 };
 
@@ -92,3 +100,7 @@ class TNewChannelForm : public QDialog {
 bool ShowNewChannelWizard(QWidget* parent, const QString& url, const QString& title = QString(),
                           const std::string& parentPath = std::string(),
                           const std::string& channelFile = std::string());
+// The same with the channel handed to addChannel (see TNewChannelForm::AddChannel);
+// parentPath only names the folder (ParentPath).
+bool ShowNewChannelWizard(QWidget* parent, const QString& url, const std::string& parentPath,
+                          std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel);

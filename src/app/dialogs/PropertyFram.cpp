@@ -182,8 +182,13 @@ void TPropertyForm::ApplyLanguage() {
 }
 
 void TPropertyForm::ShowChannel(TREE_INFO_OPMLSTRUCT* record) {
+  ShowChannel(*record);
   record_ = record;
-  const TREE_INFO_OPMLSTRUCT& r = *record;
+}
+
+void TPropertyForm::ShowChannel(const TREE_INFO_OPMLSTRUCT& r) {
+  record_ = nullptr;
+  shownUrl_ = r.xmlUrl;
   NameEdit->setText(QString::fromStdString(r.text));
   DescEdit2->setText(QString::fromStdString(r.title));
   UrlEdit->setText(QString::fromStdString(r.xmlUrl));
@@ -253,6 +258,27 @@ void TPropertyForm::OKBtnClick() {
   std::string url = UrlEdit->text().toStdString();
   std::string autoUpdate = AutoUpdateCheckBox->isChecked() ? "Y" : "N";
   std::string interval = UpdateTimeComboBox->currentText().toStdString();
+  if (WriteChannel) {
+    OutlineAttrList attrs = {{"title", desc}};
+    if (url != shownUrl_) {
+      // The validators of the old address would make the new one answer "unchanged".
+      attrs.insert(attrs.end(), {{"xmlUrl", url}, {"ETag", ""}, {"Last-Modified", ""}});
+    }
+    attrs.insert(attrs.end(), {{"autoupdate", autoUpdate}, {"updateinterval", interval}, {"text", name}});
+    bool written = false;
+    try {
+      written = WriteChannel(attrs);
+    } catch (const XmlFileError&) {
+    }
+    if (!written) {
+      ShowDialogMessage(this, MessageKind::Error, Section, "ChannelFileMsg", "无法写入频道列表文件，请检查该文件。",
+                        "错误");
+      return;
+    }
+    Tag = 1;
+    accept();
+    return;
+  }
   try {
     // The name goes last: the path finds the outline by its old name.
     SetOutlineAttr(ChannelFile, NodePath, "title", desc);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "core/channels/ChannelTree.h"
@@ -25,6 +26,13 @@ class TPropertyForm : public QDialog {
 
   // Fills the dialog from the node's record; OK writes back into it.
   void ShowChannel(TREE_INFO_OPMLSTRUCT* record);
+  // Fills the dialog from a record without keeping it: OK hands the changes
+  // to WriteChannel, which applies them to the channel as it is then.
+  void ShowChannel(const TREE_INFO_OPMLSTRUCT& record);
+  // When set, OK gives it the attributes to change (the address and its
+  // validators only when the address was edited) instead of writing the file
+  // through NodePath; false means they could not be written.
+  std::function<bool(const OutlineAttrList& attrs)> WriteChannel;
   // The channel list file and the node's outline path.
   std::string ChannelFile;
   std::string NodePath;
@@ -72,6 +80,7 @@ class TPropertyForm : public QDialog {
   void done(int result) override;
 
   TREE_INFO_OPMLSTRUCT* record_ = nullptr;
+  std::string shownUrl_;
   bool okWasEnabled_ = false;
   bool checking_ = false;
   std::unique_ptr<DownloadQueue> downloads_;

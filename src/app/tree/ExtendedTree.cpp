@@ -38,7 +38,6 @@ int ToInt(const std::string& text) {
   return ok ? n : 0;
 }
 
-QString Caption(const QString& text) { return text.left(text.indexOf('(') < 0 ? text.size() : text.indexOf('(')); }
 }  // namespace
 
 TExtendedTree::TExtendedTree(QTreeView* view, ExtendedTreeHost host, QWidget* dialogParent, QMenu* popupMenu)
@@ -202,9 +201,15 @@ QStandardItem* TExtendedTree::AddExtendedNode(QStandardItem* parent, const Exten
   return item;
 }
 
-QStandardItem* TExtendedTree::FindNodeByName(const QString& name) const {
+QStandardItem* TExtendedTree::FindNodeByName(const QString& name, const std::string& type) const {
   QStandardItem* found = nullptr;
-  ForEachItem([&](QStandardItem* item) { return Caption(item->text()) == name ? (found = item, true) : false; });
+  const std::string wanted = name.toStdString();
+  ForEachItem([&](QStandardItem* item) {
+    const EXTENDED_TREE_INFO_STRUCT* r = RecordOf(item);
+    if (!r || r->text != wanted || (!type.empty() && r->extendedtype != type)) return false;
+    found = item;
+    return true;
+  });
   return found;
 }
 
@@ -266,14 +271,14 @@ void TExtendedTree::AdjustExtendedUnread(quint64 treeItemId, const std::string& 
   if (r->allinfo.empty()) r->allinfo = "0";
   SetCaption(item);
   try {
-    SetOutlineAttr(ExtendedFile, path, "unreadinfo", r->unreadinfo);
+    SetOutlineAttrsAt(ExtendedFile, r->place, r->text, path, {{"unreadinfo", r->unreadinfo}});
   } catch (const XmlFileError&) {
     // The count lives on in the tree; the file is reported when it is loaded.
   }
 }
 
 void TExtendedTree::AddItemToBin(const std::string& feedFile, const std::string& title, const std::string& binName) {
-  QStandardItem* item = FindNodeByName(QString::fromStdString(binName));
+  QStandardItem* item = FindNodeByName(QString::fromStdString(binName), StuffType);
   EXTENDED_TREE_INFO_STRUCT* r = RecordOf(item);
   if (!r || CheckExtendedName(r->text) != ExtendedNameFault::None) return;
   std::string binFile = ExtendedFolder() + r->text + NewsBinExt;
@@ -305,7 +310,7 @@ void TExtendedTree::ExtendedMenuClick(int tag) {
   LoadExtendedTree();
   if (tag != TExtendedFunForm::NewWatch) return;
   if (!Ask("Extended_SearchNowMsg", "现在就检索现有的新闻内容吗？")) return;
-  QStandardItem* node = FindNodeByName(form.ResultName);
+  QStandardItem* node = FindNodeByName(form.ResultName, WatchType);
   if (RecordOf(node)) SearchWatch(node);
 }
 
@@ -317,13 +322,24 @@ void TExtendedTree::DeleteNewsBinMenuClick() {
   std::string file = ItemFileOf(*r);
   if (!file.empty()) RemoveFile(file);
   try {
-    DeleteOutline(ExtendedFile, BinOutlinePath(r->text));
+    DeleteOutlineAt(ExtendedFile, r->place, r->text, BinOutlinePath(r->text));
   } catch (const XmlFileError&) {
     FileError();
     return;
   }
   if (host_.CloseListTabOfNode) host_.CloseListTabOfNode(IdOf(item));
-  Model->removeRow(item->row(), item->parent() ? item->parent()->index() : QModelIndex());
+  RemoveNode(item);
+}
+
+void TExtendedTree::RemoveNode(QStandardItem* item) {
+  QStandardItem* parent = item->parent() ? item->parent() : Model->invisibleRootItem();
+  const int row = item->row();
+  // The outlines after the removed one moved up by one in the file.
+  for (int i = row + 1; i < parent->rowCount(); ++i) {
+    EXTENDED_TREE_INFO_STRUCT* r = RecordOf(parent->child(i));
+    if (r && !r->place.empty()) --r->place.back();
+  }
+  parent->removeRow(row);
 }
 
 void TExtendedTree::DelWatchMenuClick() {
@@ -334,13 +350,13 @@ void TExtendedTree::DelWatchMenuClick() {
   std::string file = ItemFileOf(*r);
   if (!file.empty()) RemoveFile(file);
   try {
-    DeleteOutline(ExtendedFile, WatchOutlinePath(r->text));
+    DeleteOutlineAt(ExtendedFile, r->place, r->text, WatchOutlinePath(r->text));
   } catch (const XmlFileError&) {
     FileError();
     return;
   }
   if (host_.CloseListTabOfNode) host_.CloseListTabOfNode(IdOf(item));
-  Model->removeRow(item->row(), item->parent() ? item->parent()->index() : QModelIndex());
+  RemoveNode(item);
 }
 
 void TExtendedTree::WatchProtMenuClick() {
@@ -356,7 +372,7 @@ void TExtendedTree::WatchProtMenuClick() {
   if (form.Tag != 1) return;
   LoadExtendedTree();
   if (!Ask("Extended_ReSearchNowMsg", "现在就检索现有的新闻吗？\n注意，这将删除旧的检索数据。")) return;
-  QStandardItem* node = FindNodeByName(form.ResultName);
+  QStandardItem* node = FindNodeByName(form.ResultName, WatchType);
   if (!RecordOf(node)) return;
   if (!oldFile.empty()) RemoveFile(oldFile);
   SearchWatch(node);
@@ -409,7 +425,7 @@ void TExtendedTree::SearchDone(EXTENDED_TREE_INFO_STRUCT record, bool reload) {
   searching_ = false;
   reloadAfterSearch_ = false;
   if (host_.SetStatusText) host_.SetStatusText(QString());
-  QStandardItem* node = FindNodeByName(QString::fromStdString(record.text));
+  QStandardItem* node = FindNodeByName(QString::fromStdString(record.text), WatchType);
   if (EXTENDED_TREE_INFO_STRUCT* r = RecordOf(node)) {
     r->allinfo = record.allinfo;
     r->unreadinfo = record.unreadinfo;

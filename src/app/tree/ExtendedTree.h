@@ -67,8 +67,13 @@ class TExtendedTree : public QObject {
 
   static EXTENDED_TREE_INFO_STRUCT* RecordOf(QStandardItem* item);
   static quint64 IdOf(QStandardItem* item);
-  QStandardItem* FindNodeByName(const QString& name) const;
+  // The first node, in tree order, whose stored name equals name exactly (a
+  // name may hold "(" and counts are not part of it); with type, only nodes
+  // of that extendedtype ("Stuff" bins, "Watch" watches).
+  QStandardItem* FindNodeByName(const QString& name, const std::string& type = std::string()) const;
   QStandardItem* FindNodeById(quint64 id) const;
+  // Removes a bin's or watch's node (its outline is already gone from the file).
+  void RemoveNode(QStandardItem* item);
 
   void ExtendedTreeViewClick();
   // Sets the popup entries for the node the menu is about to be shown for.

@@ -108,8 +108,8 @@ class TVuvEzedMainForm : public QMainWindow {
   bool AskYesNo(const QString& title, const QString& text);
   std::function<bool(const QString& title, const QString& text)> AskYesNoHook;
   // Hooks for the channel dialogs (set by their owners; empty: "not available").
-  std::function<bool(const std::string& channelFile, const std::string& nodePath, const std::string& link)>
-      NewChannelDialog;
+  // The new-channel wizard adding below parentNode.
+  std::function<bool(quint64 parentNode, const std::string& link)> NewChannelDialog;
   std::function<bool(quint64 nodeId)> PropertyDialog;
   std::function<void()> AboutDialog;
 

@@ -122,15 +122,20 @@ void TVuvEzedMainForm::TreeView1Change(const QModelIndex& index) {
   std::string feed = FeedsFolder() + node->info.lid + ".xml";
   if (node->info.lid.empty() || !QFileInfo::exists(Q(feed))) {
     // A channel without a stored feed gets a fresh file name.
-    TREE_INFO_OPMLSTRUCT record = node->info;
-    record.lid = NewGuidString();
+    std::string lid = NewGuidString();
     try {
-      SetOutlineAttr(ChannelFile, tree->NodePath(id), "lid", record.lid);
+      if (!tree->SetAttrs(id, {{"lid", lid}})) {
+        TREE_INFO_OPMLSTRUCT record = node->info;
+        record.lid = lid;
+        tree->SetRecord(id, record);
+      }
     } catch (const XmlFileError& e) {
       TErrorReporter::Instance().Report(e.what());
+      TREE_INFO_OPMLSTRUCT record = node->info;
+      record.lid = lid;
+      tree->SetRecord(id, record);
     }
-    tree->SetRecord(id, record);
-    feed = FeedsFolder() + record.lid + ".xml";
+    feed = FeedsFolder() + lid + ".xml";
   }
   OpenListTab(TREE_KIND_CHANNEL, Q(feed));
 }
@@ -153,18 +158,12 @@ void TVuvEzedMainForm::RenameNode(const QModelIndex& index, const QString& newTe
   NodeId id = TChannelTreeModel::IdOf(index);
   const ChannelNode* node = tree->Node(id);
   if (!node || !node->hasRecord) return;
-  TREE_INFO_OPMLSTRUCT record = node->info;
-  std::string name = newText.isEmpty() ? record.text : newText.toStdString();
-  std::string path = tree->NodePath(id);
+  std::string name = newText.isEmpty() ? node->info.text : newText.toStdString();
   try {
-    SetOutlineAttrs(ChannelFile, path, {{"title", name}, {"text", name}});
+    tree->SetAttrs(id, {{"title", name}, {"text", name}});
   } catch (const XmlFileError& e) {
     TErrorReporter::Instance().Report(e.what());
-    return;
   }
-  record.text = name;
-  record.title = name;
-  tree->SetRecord(id, record);
 }
 
 void TVuvEzedMainForm::ReNameChannelMenuClick() {
@@ -182,8 +181,9 @@ void TVuvEzedMainForm::NewChannelMenuClick() {
     NotAvailable("NewChannelMenu");
     return;
   }
-  ChannelTree* tree = treeModel_->Tree();
-  if (NewChannelDialog(ChannelFile, tree->NodePath(SelectedNodeId()), std::string())) LoadChannelTree();
+  NodeId parent = SelectedNodeId();
+  if (parent == NoNode) parent = treeModel_->Tree()->Root();
+  NewChannelDialog(parent, std::string());
 }
 
 void TVuvEzedMainForm::NewChannelDirMenuClick() {
@@ -192,19 +192,17 @@ void TVuvEzedMainForm::NewChannelDirMenuClick() {
   NodeId parent = SelectedNodeId();
   if (parent == NoNode) parent = tree->Root();
   if (parent == NoNode) return;
-  // The folder's own outlines first, so the new one is not read twice.
-  if (tree->HasPlaceholder(parent)) tree->LoadSubtree(parent);
-  const char* name = "New Channels";
+  TREE_INFO_OPMLSTRUCT record;
+  record.text = "New Channels";
+  record.title = record.text;
+  NodeId child = NoNode;
   try {
-    AddOutline(ChannelFile, tree->NodePath(parent), name);
+    child = tree->AddOutlineChild(parent, record);
   } catch (const XmlFileError& e) {
     TErrorReporter::Instance().Report(e.what());
     return;
   }
-  TREE_INFO_OPMLSTRUCT record;
-  record.text = name;
-  record.title = name;
-  NodeId child = tree->AddRecordNode(parent, record);
+  if (child == NoNode) return;
   QModelIndex index = treeModel_->IndexOf(child);
   TreeView1->expand(treeModel_->IndexOf(parent));
   TreeView1->setCurrentIndex(index);
@@ -227,12 +225,10 @@ void TVuvEzedMainForm::DelChannelMenuClick() {
     QFile::remove(Q(IconFolderPath + node->info.lid + ".ico"));
   }
   try {
-    DeleteOutline(ChannelFile, tree->NodePath(id));
+    tree->RemoveNode(id);
   } catch (const XmlFileError& e) {
     TErrorReporter::Instance().Report(e.what());
-    return;
   }
-  tree->DeleteNode(id);
 }
 
 void TVuvEzedMainForm::FullExpandChannelMenuClick() {
@@ -316,10 +312,9 @@ void TVuvEzedMainForm::AdjustUnreadCount(const ITEM_NOTICE_STRUCT& record) {
   if (unread < 0) unread = 0;
   info.unreadinfo = std::to_string(unread);
   if (info.allinfo.empty()) info.allinfo = "0";
-  std::string path = tree->NodePath(record.treeItemId);
   tree->SetRecord(record.treeItemId, info);
   try {
-    SetOutlineAttr(ChannelFile, path, "unreadinfo", info.unreadinfo);
+    tree->SetAttrs(record.treeItemId, {{"unreadinfo", info.unreadinfo}});
   } catch (const XmlFileError& e) {
     TErrorReporter::Instance().Report(e.what());
   }

@@ -14,6 +14,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/window/AppImages.h"
 #include "app/window/AppLog.h"
+#include "app/window/CommandLine.h"
 #include "app/window/MainForm.h"
 #include "app/window/ProgramWiring.h"
 #include "app/window/SingleInstance.h"
@@ -123,6 +124,7 @@ int RunPelinor(int argc, char* argv[]) {
     form.AttachInstance(&instance);
     form.FormCreate();
     WireProgramDialogs(&form);
+    WireScriptedRequests(&form, &instance);
     WatchTerminateSignals(&form);
     // The end of the desktop session closes the window like the close button.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.RequestClose(); });

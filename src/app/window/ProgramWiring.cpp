@@ -24,16 +24,32 @@ bool ShowChannelProperties(TVuvEzedMainForm* form, quint64 nodeId) {
   ChannelTree* tree = form->TreeModel()->Tree();
   const ChannelNode* node = tree->Node(nodeId);
   if (!node || !node->hasRecord) return false;
-  TREE_INFO_OPMLSTRUCT record = node->info;
   TPropertyForm dialog(form);
-  dialog.ShowChannel(&record);
-  dialog.ChannelFile = tree->File();
-  dialog.NodePath = tree->NodePath(nodeId);
+  dialog.ShowChannel(node->info);
+  // OK changes the node as it is then, through its own outline: whatever a
+  // download stored meanwhile (counts, validators, times, lid) is kept.
+  dialog.WriteChannel = [tree, nodeId](const OutlineAttrList& attrs) {
+    return tree->Exists(nodeId) && tree->SetAttrs(nodeId, attrs);
+  };
   dialog.exec();
-  // The tree may have been reloaded while the dialog was open.
-  if (dialog.Tag != 1 || !tree->Exists(nodeId)) return false;
-  tree->SetRecord(nodeId, record);
-  return true;
+  return dialog.Tag == 1;
+}
+
+// The new-channel wizard adding below parent (the root when it is gone).
+bool ShowChannelWizard(TVuvEzedMainForm* form, quint64 parent, const std::string& link) {
+  ChannelTree* tree = form->TreeModel()->Tree();
+  return ShowNewChannelWizard(form, QString::fromStdString(link), tree->NodePath(parent),
+                              [form, tree, parent](const std::vector<std::pair<std::string, std::string>>& attrs) {
+                                TREE_INFO_OPMLSTRUCT record;
+                                for (const auto& [name, value] : attrs) SetRecordAttr(record, name, value);
+                                NodeId at = tree->Exists(parent) ? parent : tree->Root();
+                                NodeId added = tree->AddOutlineChild(at, record);
+                                if (added == NoNode) return false;
+                                QModelIndex index = form->TreeModel()->IndexOf(added);
+                                form->TreeView()->expand(form->TreeModel()->IndexOf(at));
+                                form->TreeView()->setCurrentIndex(index);
+                                return true;
+                              });
 }
 
 // Picture of the extended tree by its image index (8 news bin, 9 watch, else the program's).
@@ -84,9 +100,8 @@ void WireExtendedTree(TVuvEzedMainForm* form) {
 }  // namespace
 
 void WireProgramDialogs(TVuvEzedMainForm* form) {
-  form->NewChannelDialog = [form](const std::string& channelFile, const std::string& nodePath,
-                                  const std::string& link) {
-    return ShowNewChannelWizard(form, QString::fromStdString(link), QString(), nodePath, channelFile);
+  form->NewChannelDialog = [form](quint64 parent, const std::string& link) {
+    return ShowChannelWizard(form, parent, link);
   };
   form->AboutDialog = [form] { ShowAboutBox(form); };
   form->PropertyDialog = [form](quint64 nodeId) { return ShowChannelProperties(form, nodeId); };
@@ -105,9 +120,7 @@ void WireProgramDialogs(TVuvEzedMainForm* form) {
       return;
     }
     // The channel goes below the folder selected in the channel tree.
-    std::string parent = form->TreeModel()->Tree()->NodePath(TChannelTreeModel::IdOf(form->TreeView()->currentIndex()));
-    if (ShowNewChannelWizard(form, QString::fromStdString(FeedLinkToHttp(record.url)), QString(), parent,
-                             ChannelsFilePath()))
-      form->LoadChannelTree();
+    NodeId parent = TChannelTreeModel::IdOf(form->TreeView()->currentIndex());
+    ShowChannelWizard(form, parent, FeedLinkToHttp(record.url));
   });
 }

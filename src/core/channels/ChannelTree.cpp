@@ -1,5 +1,7 @@
 #include "core/channels/ChannelTree.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -36,16 +38,17 @@ const AttrField kFields[] = {
     {"Last-Modified", &TREE_INFO_OPMLSTRUCT::LastModified},
 };
 
-// Loads the channel list for reading. A file in valid UTF-8 (the usual case)
-// is parsed in place inside buffer, which must outlive doc: a list of ten
-// thousand channels is then not copied twice more before the tree sees it.
-bool LoadForReading(const std::string& file, pugi::xml_document& doc, std::string& buffer, std::string* error) {
+// Loads the channel list. A file in valid UTF-8 (the usual case) is parsed in
+// place inside buffer, which must outlive doc: a list of ten thousand channels
+// is then not copied twice more before the tree sees it.
+bool LoadForReading(const std::string& file, pugi::xml_document& doc, std::string& buffer, std::string& encoding,
+                    std::string* error) {
   std::string err;
   if (!ReadFileBytes(file, buffer)) {
     if (error) *error = file + ": cannot be read";
     return false;
   }
-  std::string encoding = DeclaredEncoding(buffer);
+  encoding = DeclaredEncoding(buffer);
   if (IsUtf8Name(encoding) && buffer.compare(0, 3, "\xEF\xBB\xBF") != 0 && IsValidUtf8(buffer)) {
     pugi::xml_parse_result r =
         doc.load_buffer_inplace(buffer.data(), buffer.size(), XmlParseFlags, pugi::encoding_utf8);
@@ -58,6 +61,67 @@ bool LoadForReading(const std::string& file, pugi::xml_document& doc, std::strin
   if (error) *error = file + ": " + err;
   return false;
 }
+
+pugi::xml_node NextElement(pugi::xml_node n) {
+  while (n && n.type() != pugi::node_element) n = n.next_sibling();
+  return n;
+}
+
+bool SameOutline(pugi::xml_node a, pugi::xml_node b) {
+  return std::strcmp(a.name(), b.name()) == 0 &&
+         std::strcmp(a.attribute("text").value(), b.attribute("text").value()) == 0 &&
+         std::strcmp(a.attribute("xmlUrl").value(), b.attribute("xmlUrl").value()) == 0;
+}
+
+// Pairs the elements of two versions of the file that stand at the same place
+// with the same name, text and address, walking both without recursion.
+void MatchOutlines(pugi::xml_node oldBody, pugi::xml_node newBody,
+                   std::unordered_map<pugi::xml_node_struct*, pugi::xml_node>& map) {
+  std::vector<std::pair<pugi::xml_node, pugi::xml_node>> stack{{oldBody, newBody}};
+  while (!stack.empty()) {
+    auto [a, b] = stack.back();
+    stack.pop_back();
+    map[a.internal_object()] = b;
+    pugi::xml_node ca = NextElement(a.first_child()), cb = NextElement(b.first_child());
+    for (; ca && cb; ca = NextElement(ca.next_sibling()), cb = NextElement(cb.next_sibling())) {
+      if (SameOutline(ca, cb)) stack.emplace_back(ca, cb);
+    }
+  }
+}
+
+// Removes node with everything inside it, innermost nodes first: pugixml frees
+// a removed subtree recursively, which a file nested deep enough would take
+// past the end of the stack.
+void RemoveTree(pugi::xml_node node) {
+  pugi::xml_node n = node;
+  for (;;) {
+    while (n.last_child()) n = n.last_child();
+    if (n == node) break;
+    pugi::xml_node parent = n.parent();
+    parent.remove_child(n);
+    n = parent;
+  }
+  node.parent().remove_child(node);
+}
+
+bool IsInside(pugi::xml_node node, pugi::xml_node ancestor) {
+  for (pugi::xml_node n = node; n; n = n.parent()) {
+    if (n == ancestor) return true;
+  }
+  return false;
+}
+
+// Where an element stood, so that a move can be undone.
+struct Place {
+  pugi::xml_node node, parent, before;
+  void Restore() {
+    if (before) {
+      parent.insert_move_after(node, before);
+    } else {
+      parent.prepend_move(node);
+    }
+  }
+};
 
 bool HasOutlineChild(pugi::xml_node outline) {
   for (pugi::xml_node c = outline.first_child(); c; c = c.next_sibling()) {
@@ -82,6 +146,16 @@ void WriteOutlineRecord(pugi::xml_node outline, const TREE_INFO_OPMLSTRUCT& reco
     if (!a) a = outline.append_attribute(f.name);
     a.set_value(v.c_str());
   }
+}
+
+bool SetRecordAttr(TREE_INFO_OPMLSTRUCT& record, const std::string& name, const std::string& value) {
+  for (const AttrField& f : kFields) {
+    if (name == f.name) {
+      record.*f.field = value;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string RecordAttr(const TREE_INFO_OPMLSTRUCT& record, const std::string& name) {
@@ -160,6 +234,7 @@ ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outl
   if (std::strcmp(outline.name(), "outline") != 0) return nullptr;
   auto node = MakeNode(parent);
   node->hasRecord = true;
+  node->outline = outline;
   node->info = ReadOutlineRecord(outline);
   int depth = 1;
   for (const ChannelNode* p = parent; p->parent; p = p->parent) ++depth;
@@ -193,19 +268,26 @@ ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outl
 }
 
 bool ChannelTree::LoadChannelTree(std::string* error) {
-  std::string buffer;  // holds the parsed text: declared before doc, gone after it
-  pugi::xml_document doc;
+  auto buffer = std::make_unique<std::string>();
+  auto doc = std::make_unique<pugi::xml_document>();
+  std::string encoding;
   Notify([](ChannelTreeObserver& o) { o.AboutToLoad(); });
-  if (!LoadForReading(file_, doc, buffer, error)) return false;
+  if (!LoadForReading(file_, *doc, *buffer, encoding, error)) return false;
   Notify([](ChannelTreeObserver& o) { o.BeginReset(); });
   if (root_) Unregister(root_.get());
   root_.reset();
+  // The nodes that pointed into the old document are gone before it goes.
+  doc_ = std::move(doc);
+  buffer_ = std::move(buffer);
+  encoding_ = encoding;
+  RememberStamp();
   fullyLoaded_ = false;
   root_ = MakeNode(nullptr);
   root_->info.text = RootName;
   root_->state = NodeState::Root;
   Register(root_.get());
-  if (pugi::xml_node body = FindOutlineBody(doc)) {
+  if (pugi::xml_node body = FindOutlineBody(*doc_)) {
+    root_->outline = body;
     for (pugi::xml_node c = body.first_child(); c; c = c.next_sibling()) {
       if (c.type() == pugi::node_element) AppendOutline(root_.get(), c, false);
     }
@@ -214,6 +296,180 @@ bool ChannelTree::LoadChannelTree(std::string* error) {
   selected_ = {root_->id};
   Notify([](ChannelTreeObserver& o) { o.EndReset(); });
   return true;
+}
+
+void ChannelTree::RememberStamp() {
+  struct stat st {};
+  stamp_ = Stamp{};
+  if (::stat(file_.c_str(), &st) != 0) return;
+  stamp_.dev = st.st_dev;
+  stamp_.ino = st.st_ino;
+  stamp_.size = static_cast<unsigned long long>(st.st_size);
+  stamp_.mtimeSec = st.st_mtim.tv_sec;
+  stamp_.mtimeNsec = st.st_mtim.tv_nsec;
+}
+
+void ChannelTree::Refresh() {
+  if (!doc_) throw XmlFileError(file_, "the channel list has not been read");
+  Stamp before = stamp_;
+  RememberStamp();
+  if (stamp_ == before) return;
+  auto buffer = std::make_unique<std::string>();
+  auto doc = std::make_unique<pugi::xml_document>();
+  std::string encoding, error;
+  if (!LoadForReading(file_, *doc, *buffer, encoding, &error)) {
+    stamp_ = before;
+    std::string reason = error.compare(0, file_.size() + 2, file_ + ": ") == 0 ? error.substr(file_.size() + 2) : error;
+    throw XmlFileError(file_, reason);
+  }
+  std::unordered_map<pugi::xml_node_struct*, pugi::xml_node> map;
+  pugi::xml_node oldBody = FindOutlineBody(*doc_), newBody = FindOutlineBody(*doc);
+  if (oldBody && newBody) MatchOutlines(oldBody, newBody, map);
+  for (auto& [id, node] : index_) {
+    if (!node->parent) {
+      node->outline = newBody;
+      continue;
+    }
+    if (!node->outline) continue;
+    auto it = map.find(node->outline.internal_object());
+    node->outline = it == map.end() ? pugi::xml_node() : it->second;
+  }
+  doc_ = std::move(doc);
+  buffer_ = std::move(buffer);
+  encoding_ = encoding;
+}
+
+void ChannelTree::SaveFile() {
+  SaveXmlFileOrThrow(*doc_, file_, encoding_, true);
+  RememberStamp();
+}
+
+bool ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
+  ChannelNode* n = Mutable(id);
+  if (!n || !n->hasRecord) return false;
+  Refresh();
+  if (!n->outline) return false;
+  struct Old {
+    std::string name, value;
+    bool had;
+  };
+  std::vector<Old> old;
+  for (const auto& [name, value] : attrs) {
+    pugi::xml_attribute a = n->outline.attribute(name.c_str());
+    old.push_back({name, a.value(), static_cast<bool>(a)});
+    if (!a) a = n->outline.append_attribute(name.c_str());
+    a.set_value(value.c_str());
+  }
+  try {
+    SaveFile();
+  } catch (...) {
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+      if (it->had) {
+        n->outline.attribute(it->name.c_str()).set_value(it->value.c_str());
+      } else {
+        n->outline.remove_attribute(it->name.c_str());
+      }
+    }
+    throw;
+  }
+  bool changed = false;
+  for (const auto& [name, value] : attrs) changed = SetRecordAttr(n->info, name, value) || changed;
+  if (changed) Changed(n);
+  return true;
+}
+
+size_t ChannelTree::SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vector<std::string>>>& edits) {
+  if (!doc_) return 0;
+  Refresh();
+  size_t written = 0;
+  for (const auto& [id, names] : edits) {
+    ChannelNode* n = Mutable(id);
+    if (!n || !n->hasRecord || !n->outline) continue;
+    ++written;
+    for (const std::string& name : names) {
+      pugi::xml_attribute a = n->outline.attribute(name.c_str());
+      if (!a) a = n->outline.append_attribute(name.c_str());
+      a.set_value(RecordAttr(n->info, name).c_str());
+    }
+  }
+  if (written > 0) SaveFile();
+  return written;
+}
+
+NodeId ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT& record) {
+  ChannelNode* p = Mutable(parentId);
+  if (!p || p->placeholder) return NoNode;
+  Refresh();
+  if (HasPlaceholder(parentId)) FillFromOutline(p, p->outline, true);
+  if (!p->outline) return NoNode;
+  pugi::xml_node outline = p->outline.append_child("outline");
+  outline.append_attribute("text").set_value(record.text.c_str());
+  outline.append_attribute("title").set_value(record.title.c_str());
+  WriteOutlineRecord(outline, record);
+  try {
+    SaveFile();
+  } catch (...) {
+    p->outline.remove_child(outline);
+    throw;
+  }
+  ChannelNode* node = AppendOutline(p, outline, true);
+  if (p->parent && p->state == NodeState::Leaf) {
+    p->state = NodeState::Folder;
+    Changed(p);
+  }
+  return node ? node->id : NoNode;
+}
+
+bool ChannelTree::RemoveNode(NodeId id) {
+  ChannelNode* n = Mutable(id);
+  if (!n || !n->parent) return false;
+  Refresh();
+  if (n->outline) {
+    // Keep a copy so that a failed save can put the outline back.
+    pugi::xml_document undo;
+    undo.append_copy(n->outline);
+    pugi::xml_node parent = n->outline.parent(), before = n->outline.previous_sibling();
+    RemoveTree(n->outline);
+    // The elements are freed: no node below may reach them any more (an
+    // observer told of the removal may still write the others' records).
+    std::vector<ChannelNode*> stack{n};
+    while (!stack.empty()) {
+      ChannelNode* d = stack.back();
+      stack.pop_back();
+      d->outline = pugi::xml_node();
+      for (auto& c : d->children) stack.push_back(c.get());
+    }
+    try {
+      SaveFile();
+    } catch (...) {
+      // The copy's elements are new: nodes below find nothing until a reload.
+      n->outline =
+          before ? parent.insert_copy_after(undo.first_child(), before) : parent.prepend_copy(undo.first_child());
+      throw;
+    }
+  }
+  DeleteNode(id);
+  return true;
+}
+
+NodeId ChannelTree::FindNodeByPath(const std::string& path) {
+  std::vector<std::string> parts = SplitCommaText(path);
+  if (!root_) return NoNode;
+  if (parts.empty()) return root_->id;
+  // As FindOutline: the first match of the last name; below that, the last
+  // same-named folder that holds the rest of the path.
+  std::function<NodeId(ChannelNode*, size_t)> find = [&](ChannelNode* at, size_t i) -> NodeId {
+    if (HasPlaceholder(at->id)) LoadSubtree(at->id);
+    NodeId result = NoNode;
+    for (size_t k = 0; k < at->children.size(); ++k) {
+      ChannelNode* c = at->children[k].get();
+      if (!c->hasRecord || c->info.text != parts[i]) continue;
+      if (i + 1 == parts.size()) return c->id;
+      result = find(c, i + 1);
+    }
+    return result;
+  };
+  return find(root_.get(), 0);
 }
 
 NodeId ChannelTree::AddOutlineNode(NodeId parent, pugi::xml_node outline) {
@@ -269,28 +525,31 @@ void ChannelTree::FillFromOutline(ChannelNode* folder, pugi::xml_node outline, b
 bool ChannelTree::LoadSubtree(NodeId id, std::string* error) {
   ChannelNode* node = Mutable(id);
   if (!node || !node->hasRecord || !HasPlaceholder(id)) return true;
-  std::string buffer;  // holds the parsed text: declared before doc, gone after it
-  pugi::xml_document doc;
-  if (!LoadForReading(file_, doc, buffer, error)) return false;
-  pugi::xml_node body = FindOutlineBody(doc);
-  pugi::xml_node outline = body ? FindOutline(body, NodePath(id)) : pugi::xml_node();
-  FillFromOutline(node, outline, true);
+  try {
+    Refresh();
+  } catch (const XmlFileError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  FillFromOutline(node, node->outline, true);
   return true;
 }
 
-void ChannelTree::LoadFoldersIn(ChannelNode* node, const pugi::xml_node& body) {
-  if (node->hasRecord && HasPlaceholder(node->id)) FillFromOutline(node, FindOutline(body, NodePath(node->id)), true);
+void ChannelTree::LoadFoldersIn(ChannelNode* node) {
+  if (node->hasRecord && HasPlaceholder(node->id)) FillFromOutline(node, node->outline, true);
   // Children may be added while walking; index-based on purpose.
-  for (size_t i = 0; i < node->children.size(); ++i) LoadFoldersIn(node->children[i].get(), body);
+  for (size_t i = 0; i < node->children.size(); ++i) LoadFoldersIn(node->children[i].get());
 }
 
 bool ChannelTree::LoadAllFolders(std::string* error) {
   if (!root_) return true;
-  std::string buffer;  // holds the parsed text: declared before doc, gone after it
-  pugi::xml_document doc;
-  if (!LoadForReading(file_, doc, buffer, error)) return false;
-  pugi::xml_node body = FindOutlineBody(doc);
-  if (body) LoadFoldersIn(root_.get(), body);
+  try {
+    Refresh();
+  } catch (const XmlFileError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  LoadFoldersIn(root_.get());
   fullyLoaded_ = true;
   return true;
 }
@@ -476,45 +735,58 @@ bool ChannelTree::MoveSelectedInto(NodeId folderId) {
   ChannelNode* folder = Mutable(folderId);
   std::vector<NodeId> sel = SelectedNodes();
   if (!folder || folder->placeholder || sel.empty()) return false;
+  auto clearMarks = [&] {
+    for (NodeId s : sel) {
+      if (ChannelNode* m = Mutable(s)) m->moveMark = false;
+    }
+  };
   for (NodeId id : sel) {
     const ChannelNode* n = Node(id);
     if (!n->parent || n->placeholder || IsInSubtree(folderId, id)) {
-      for (NodeId s : sel) Mutable(s)->moveMark = false;
+      clearMarks();
       return false;
     }
     Mutable(id)->moveMark = true;
   }
   ChannelNode* oldParent = Mutable(sel.front())->parent;
   if (oldParent == folder) {
-    for (NodeId s : sel) Mutable(s)->moveMark = false;
+    clearMarks();
     return false;
   }
+  try {
+    Refresh();
+  } catch (...) {
+    clearMarks();
+    throw;
+  }
   LoadSubtree(folderId);
-  // Walk the old parent's children in order; each move removes the child.
-  for (size_t i = 0; i < oldParent->children.size();) {
-    ChannelNode* child = oldParent->children[i].get();
-    if (!child->moveMark) {
-      ++i;
-      continue;
-    }
-    bool moved = false;
+  if (!folder->outline) {
+    clearMarks();
+    return false;
+  }
+  // The old parent's children in order; a node whose outline is not in the
+  // file stays where it is, so the tree keeps showing what the file holds.
+  std::vector<ChannelNode*> moving;
+  std::vector<Place> places;
+  for (auto& c : oldParent->children) {
+    ChannelNode* child = c.get();
+    if (!child->moveMark) continue;
+    child->moveMark = false;
+    if (!child->outline || IsInside(folder->outline, child->outline)) continue;
+    places.push_back({child->outline, child->outline.parent(), child->outline.previous_sibling()});
+    folder->outline.append_move(child->outline);
+    moving.push_back(child);
+  }
+  clearMarks();
+  if (!moving.empty()) {
     try {
-      moved = MoveOutline(file_, NodePath(child->id), NodePath(folderId), true);
+      SaveFile();
     } catch (...) {
-      for (NodeId s : sel) {
-        if (ChannelNode* m = Mutable(s)) m->moveMark = false;
-      }
+      for (auto it = places.rbegin(); it != places.rend(); ++it) it->Restore();
       throw;
     }
-    child->moveMark = false;
-    // A node whose outline is not in the file stays where it is, so the tree
-    // keeps showing what the file holds.
-    if (moved) {
-      MoveInTree(child, folder);
-    } else {
-      ++i;
-    }
   }
+  for (ChannelNode* child : moving) MoveInTree(child, folder);
   FixStatesAfterMove(oldParent, folder);
   Select(folderId);
   return true;
@@ -525,9 +797,18 @@ bool ChannelTree::MoveNodeInto(NodeId nodeId, NodeId targetId) {
   ChannelNode* target = Mutable(targetId);
   if (!node || !target || !node->parent || !node->hasRecord || target->placeholder) return false;
   if (IsInSubtree(targetId, nodeId)) return false;
+  Refresh();
   LoadSubtree(targetId);
   ChannelNode* oldParent = node->parent;
-  if (!MoveOutline(file_, NodePath(nodeId), NodePath(targetId), true)) return false;
+  if (!node->outline || !target->outline || IsInside(target->outline, node->outline)) return false;
+  Place place{node->outline, node->outline.parent(), node->outline.previous_sibling()};
+  target->outline.append_move(node->outline);
+  try {
+    SaveFile();
+  } catch (...) {
+    place.Restore();
+    throw;
+  }
   MoveInTree(node, target);
   FixStatesAfterMove(oldParent, target);
   return true;

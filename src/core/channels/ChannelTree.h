@@ -1,9 +1,18 @@
 // The channel tree: the in-memory model of data/channels.opml that the main
 // window shows. One root ("RSS Channels") holds one node per outline; folders
-// are read lazily, one level at a time, and carry the placeholder child
+// are shown lazily, one level at a time, and carry the placeholder child
 // "TempListChild" until then. Every node has an identity (NodeId) that stays
 // valid while the node lives and is never given to another node, not even
 // after a reload, so a holder of a stale id simply finds nothing.
+//
+// The tree keeps the file's document and every node keeps hold of its own
+// outline element in it, so a write reaches exactly that node's outline
+// whatever names its siblings carry: two channels, or a folder and a channel,
+// may share a name. Each write edits the document and saves the whole file
+// atomically. When the file was replaced from outside since the tree last read
+// or wrote it, the tree reads it again first and finds each node's outline at
+// the same place in the new document (same position, same name), so writes
+// from elsewhere are kept rather than overwritten.
 //
 // Main thread only. Observers hear about every structural change in the order
 // a Qt item model needs (begin/end pairs around inserts, removes, moves and
@@ -16,6 +25,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The record of a channel-tree node: one string per outline attribute.
@@ -85,7 +95,17 @@ struct ChannelNode {
   ChannelNode* parent = nullptr;
   std::vector<std::unique_ptr<ChannelNode>> children;
   bool moveMark = false;
+  // The node's outline in the tree's document (body for the root; none for
+  // placeholders and for a node whose outline is no longer in the file).
+  pugi::xml_node outline;
 };
+
+// Attribute name and value pairs for one outline.
+using OutlineAttrList = std::vector<std::pair<std::string, std::string>>;
+
+// Sets one attribute of the record by its outline attribute name; false for a
+// name the record does not keep.
+bool SetRecordAttr(TREE_INFO_OPMLSTRUCT& record, const std::string& name, const std::string& value);
 
 // Structural and content notifications. Rows are indexes among the parent's
 // children; the parent of top-level nodes (the root) is NoNode.
@@ -158,6 +178,32 @@ class ChannelTree {
   // state: a parent left without children that showed Folder becomes Leaf.
   // Does not touch the file. False when the node is unknown or the root.
   bool DeleteNode(NodeId node);
+
+  // ---- writing the file through nodes ---------------------------------------
+  // Each of these edits the node's own outline and saves the file; they throw
+  // XmlFileError when the file cannot be read again or saved (the tree then
+  // keeps its records as they were before the call).
+
+  // Sets attributes of the node's outline and the matching fields of its
+  // record. False (nothing changed) for an unknown node, the root, or a node
+  // whose outline is gone from the file.
+  bool SetAttrs(NodeId id, const OutlineAttrList& attrs);
+  // Writes the current record values of the named attributes of several nodes
+  // with one save. Nodes without an outline are passed over; returns how many
+  // outlines were written.
+  size_t SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vector<std::string>>>& edits);
+  // Appends a new outline carrying record (text and title first, then every
+  // non-empty field) as the last child of parent's outline (body for the
+  // root) and a node for it; the parent's folder is read first. Returns the
+  // new node, NoNode when parent is unknown or has no outline.
+  NodeId AddOutlineChild(NodeId parent, const TREE_INFO_OPMLSTRUCT& record);
+  // Removes the node's outline with everything inside it and the node with its
+  // subtree. False for the root or an unknown node; a node whose outline is
+  // already gone is still removed from the tree.
+  bool RemoveNode(NodeId id);
+  // The node found by an outline path as FindOutline reads it (the root for
+  // ""), reading folders on the way; NoNode when the path names no outline.
+  NodeId FindNodeByPath(const std::string& path);
 
   // ---- reading ------------------------------------------------------------
 
@@ -240,11 +286,25 @@ class ChannelTree {
   void FixStatesAfterMove(ChannelNode* oldParent, ChannelNode* target);
   void Changed(ChannelNode* node);
   bool IconAccepted(const std::string& path) const;
-  void LoadFoldersIn(ChannelNode* node, const pugi::xml_node& body);
+  void LoadFoldersIn(ChannelNode* node);
+  // Reads the file again when it was replaced since the tree last read or
+  // wrote it, and gives every node its outline in the new document.
+  void Refresh();
+  void SaveFile();
+  void RememberStamp();
   template <typename F>
   void Notify(F&& f);
 
   std::string file_;
+  // The parsed file: doc_ may point into buffer_ (parsed in place).
+  std::unique_ptr<std::string> buffer_;
+  std::unique_ptr<pugi::xml_document> doc_;
+  std::string encoding_;
+  struct Stamp {
+    unsigned long long dev = 0, ino = 0, size = 0;
+    long long mtimeSec = 0, mtimeNsec = 0;
+    bool operator==(const Stamp&) const = default;
+  } stamp_;
   std::unique_ptr<ChannelNode> root_;
   std::unordered_map<NodeId, ChannelNode*> index_;
   NodeId nextId_ = 1;

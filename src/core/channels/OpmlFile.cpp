@@ -1,5 +1,6 @@
 #include "core/channels/OpmlFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/xml/XmlFile.h"
@@ -189,6 +190,23 @@ bool AddOutline(const std::string& file, const std::string& parentPath, const st
   return found;
 }
 
+bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
+                         const std::vector<std::pair<std::string, std::string>>& attrs) {
+  OpenFile f(file);
+  if (!f.body) return false;
+  pugi::xml_node parent = f.Find(parentPath);
+  const bool found = static_cast<bool>(parent);
+  if (!found) parent = f.body;
+  pugi::xml_node outline = parent.append_child("outline");
+  for (const auto& [name, value] : attrs) {
+    pugi::xml_attribute a = outline.attribute(name.c_str());
+    if (!a) a = outline.append_attribute(name.c_str());
+    a.set_value(value.c_str());
+  }
+  f.Save(file);
+  return found;
+}
+
 bool MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
                  bool deleteSource) {
   OpenFile f(file);
@@ -199,6 +217,67 @@ bool MoveOutline(const std::string& file, const std::string& sourcePath, const s
   if (IsInside(target, source)) return false;
   target.append_copy(source);
   if (deleteSource) RemoveTree(source);
+  f.Save(file);
+  return true;
+}
+
+std::vector<int> OutlinePlace(pugi::xml_node body, pugi::xml_node outline) {
+  std::vector<int> place;
+  for (pugi::xml_node n = outline; n && n != body; n = n.parent()) {
+    int index = 0;
+    for (pugi::xml_node s = n.previous_sibling(); s; s = s.previous_sibling())
+      if (s.type() == pugi::node_element) ++index;
+    place.push_back(index);
+  }
+  std::reverse(place.begin(), place.end());
+  return place;
+}
+
+pugi::xml_node OutlineAtPlace(pugi::xml_node body, const std::vector<int>& place) {
+  pugi::xml_node n = body;
+  for (int index : place) {
+    pugi::xml_node c = n.first_child();
+    for (int seen = -1; c; c = c.next_sibling()) {
+      if (c.type() == pugi::node_element && ++seen == index) break;
+    }
+    if (!c) return {};
+    n = c;
+  }
+  return n;
+}
+
+namespace {
+pugi::xml_node Resolve(const OpenFile& f, const std::vector<int>& place, const std::string& expectedText,
+                       const std::string& fallbackPath) {
+  if (!f.body) return {};
+  if (!place.empty()) {
+    pugi::xml_node at = OutlineAtPlace(f.body, place);
+    if (at && expectedText == at.attribute("text").value()) return at;
+  }
+  return f.Find(fallbackPath);
+}
+}  // namespace
+
+bool SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                       const std::string& fallbackPath, const std::vector<std::pair<std::string, std::string>>& attrs) {
+  OpenFile f(file);
+  pugi::xml_node outline = Resolve(f, place, expectedText, fallbackPath);
+  if (!outline) return false;
+  for (const auto& [attr, value] : attrs) {
+    pugi::xml_attribute a = outline.attribute(attr.c_str());
+    if (!a) a = outline.append_attribute(attr.c_str());
+    a.set_value(value.c_str());
+  }
+  f.Save(file);
+  return true;
+}
+
+bool DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                     const std::string& fallbackPath) {
+  OpenFile f(file);
+  pugi::xml_node outline = Resolve(f, place, expectedText, fallbackPath);
+  if (!outline) return false;
+  RemoveTree(outline);
   f.Save(file);
   return true;
 }

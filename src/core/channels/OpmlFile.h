@@ -75,6 +75,14 @@ bool DeleteOutline(const std::string& file, const std::string& path);
 // unchanged (false).
 bool AddOutline(const std::string& file, const std::string& parentPath, const std::string& name);
 
+// Appends one outline carrying attrs, in their order, to the outline at
+// parentPath (body when parentPath names no outline) and saves: one load and
+// one save, so the attributes land on the new outline whatever names its
+// siblings have. Returns whether parentPath was found; a file without body is
+// left unchanged (false).
+bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
+                         const std::vector<std::pair<std::string, std::string>>& attrs);
+
 // Appends a deep copy of the outline at sourcePath to the outline at
 // targetPath (body when targetPath names no outline) and, when deleteSource is
 // set, removes the source; then saves. Nothing changes, and false is returned,
@@ -82,3 +90,19 @@ bool AddOutline(const std::string& file, const std::string& parentPath, const st
 // inside it (the copy would go down with the source).
 bool MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
                  bool deleteSource);
+
+// The element-index path of an outline below body (each step the index among
+// the parent's element children); empty for body itself.
+std::vector<int> OutlinePlace(pugi::xml_node body, pugi::xml_node outline);
+// The outline at place below body; none when the place does not exist.
+pugi::xml_node OutlineAtPlace(pugi::xml_node body, const std::vector<int>& place);
+
+// SetOutlineAttrs on the outline at place (below body) when its text is
+// expectedText; otherwise on the outline at the name path fallbackPath (a
+// place can be stale after siblings were removed). Returns whether an outline
+// was found and changed.
+bool SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                       const std::string& fallbackPath, const std::vector<std::pair<std::string, std::string>>& attrs);
+// DeleteOutline likewise.
+bool DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                     const std::string& fallbackPath);

@@ -10,7 +10,8 @@ bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& e
   std::string path = OutlinePathOf(record);
   if (path.empty()) return true;
   try {
-    SetOutlineAttrs(extendedFile, path, {{"unreadinfo", record.unreadinfo}, {"allinfo", record.allinfo}});
+    SetOutlineAttrsAt(extendedFile, record.place, record.text, path,
+                      {{"unreadinfo", record.unreadinfo}, {"allinfo", record.allinfo}});
   } catch (const XmlFileError&) {
     return false;
   }

@@ -86,11 +86,19 @@ bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes
   if (!LoadXmlFile(path, doc, encoding, error)) return false;
   std::vector<ExtendedNode> result;
   pugi::xml_node body = doc.document_element().child("body");
+  int topIndex = -1;
   for (pugi::xml_node top = body.first_child(); top; top = top.next_sibling()) {
+    if (top.type() == pugi::node_element) ++topIndex;
     if (!IsOutline(top)) continue;
     ExtendedNode node = MakeExtendedNode(top);
-    for (pugi::xml_node c = top.first_child(); c; c = c.next_sibling())
-      if (IsOutline(c)) node.children.push_back(MakeExtendedNode(c));
+    node.record.place = {topIndex};
+    int childIndex = -1;
+    for (pugi::xml_node c = top.first_child(); c; c = c.next_sibling()) {
+      if (c.type() == pugi::node_element) ++childIndex;
+      if (!IsOutline(c)) continue;
+      node.children.push_back(MakeExtendedNode(c));
+      node.children.back().record.place = {topIndex, childIndex};
+    }
     result.push_back(std::move(node));
   }
   nodes = std::move(result);
@@ -121,7 +129,7 @@ std::string ItemFileOf(const EXTENDED_TREE_INFO_STRUCT& record) {
 namespace {
 const ExtendedNode* FindIn(const std::vector<ExtendedNode>& nodes, const std::string& name) {
   for (const ExtendedNode& n : nodes) {
-    if (n.caption.substr(0, n.caption.find('(')) == name) return &n;
+    if (n.record.text == name) return &n;
     if (const ExtendedNode* c = FindIn(n.children, name)) return c;
   }
   return nullptr;

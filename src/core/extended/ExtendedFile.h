@@ -18,6 +18,10 @@ struct EXTENDED_TREE_INFO_STRUCT {
   std::string description;
   std::string location;
   std::string options;
+  // Where the outline stood in the file when it was read (element indexes
+  // below body), so that writes reach this outline even when another one
+  // carries the same name; empty for a record not read from the file.
+  std::vector<int> place;
 };
 
 inline constexpr const char* StuffType = "Stuff";
@@ -72,7 +76,8 @@ std::string OutlinePathOf(const EXTENDED_TREE_INFO_STRUCT& record);
 // path is empty or not a safe file name (CheckExtendedName), or the type is neither.
 std::string ItemFileOf(const EXTENDED_TREE_INFO_STRUCT& record);
 
-// The first node in tree order whose caption, cut at its first "(", equals name.
+// The first node in tree order whose stored name (text) equals name: a name
+// may hold "(", and the counts of the caption are not part of it.
 const ExtendedNode* FindExtendedNode(const std::vector<ExtendedNode>& nodes, const std::string& name);
 
 // What is wrong with a bin or watch name that becomes a file name.

@@ -271,16 +271,13 @@ void UpdateScheduler::EnsureTreeLoaded() {
 // ---- one channel -----------------------------------------------------------------
 
 bool UpdateScheduler::AssignLid(NodeId id) {
-  TREE_INFO_OPMLSTRUCT r = tree_.Node(id)->info;
-  if (!r.lid.empty()) return true;
-  r.lid = NewGuidString();
+  if (!tree_.Node(id)->info.lid.empty()) return true;
   try {
-    SetOutlineAttr(tree_.File(), tree_.NodePath(id), "lid", r.lid);
+    if (!tree_.SetAttrs(id, {{"lid", NewGuidString()}})) return false;
   } catch (const std::exception& e) {
     ReportError(e.what());
     return false;
   }
-  tree_.SetRecord(id, r);
   return true;
 }
 
@@ -471,17 +468,10 @@ void UpdateScheduler::SaveChannelList() {
   if (unsaved_.empty()) return;
   // The values are the tree's at this moment: whatever changed the record since
   // (the window's read marks, the properties dialog) is not undone.
-  std::vector<OutlineAttrs> edits;
-  for (const auto& [id, names] : unsaved_) {
-    const ChannelNode* n = tree_.Node(id);
-    if (!n || !n->hasRecord) continue;
-    OutlineAttrs edit{tree_.NodePath(id), {}};
-    for (const std::string& name : names) edit.attrs.emplace_back(name, RecordAttr(n->info, name));
-    edits.push_back(std::move(edit));
-  }
+  std::vector<std::pair<NodeId, std::vector<std::string>>> edits(unsaved_.begin(), unsaved_.end());
   unsaved_.clear();
   try {
-    SetOutlinesAttrs(tree_.File(), edits);
+    tree_.SaveRecordAttrs(edits);
   } catch (const std::exception& e) {
     ReportError(e.what());
   }

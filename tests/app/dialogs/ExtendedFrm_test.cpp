@@ -172,6 +172,33 @@ class ExtendedFrmTest : public QObject {
     std::string newPath = WatchOutlinePath("Science");
     QCOMPARE(Attr(newPath, "keywords"), std::string("Linux,\"open source\",\"say \"\"hi\"\"\""));
     QVERIFY(Attr(newPath, "allinfo").empty());  // the counts go with the old outline
+
+    // Renaming a watch to another watch's name is refused: two outlines would
+    // share one file.
+    {
+      TExtendedFunForm other;
+      other.mode = TExtendedFunForm::NewWatch;
+      other.show();
+      other.WatchNameEdit->setText("Other");
+      other.KeyWordsListBox->addItem("y");
+      other.OKBtn->click();
+      QCOMPARE(other.Tag, 1);
+    }
+    QVERIFY(LoadExtendedNodes(ExtendedFilePath(), nodes, error));
+    TExtendedFunForm clash;
+    clash.mode = TExtendedFunForm::ChangeWatch;
+    clash.LoadWatch(FindExtendedNode(nodes, "Other")->record);
+    clash.show();
+    clash.WatchNameEdit->setText("Science");
+    clash.OKBtn->click();
+    QCOMPARE(m.keys.last(), QString("WatchExistNameMsg"));
+    QCOMPARE(clash.Tag, 0);
+    QCOMPARE(Attr(WatchOutlinePath("Other"), "keywords"), std::string("y"));
+    QCOMPARE(Attr(newPath, "keywords"), std::string("Linux,\"open source\",\"say \"\"hi\"\"\""));
+    // Keeping its own name is not a clash.
+    clash.WatchNameEdit->setText("Other");
+    clash.OKBtn->click();
+    QCOMPARE(clash.Tag, 1);
   }
 
   void MalformedExtendedFileIsReportedAndKept() {

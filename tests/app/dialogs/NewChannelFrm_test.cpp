@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <filesystem>
 
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
@@ -18,6 +19,7 @@
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
 #include "core/settings/Settings.h"
+#include "core/store/LocalFeedFile.h"
 
 namespace {
 const char* kChannels =
@@ -131,6 +133,53 @@ class NewChannelFrmTest : public QObject {
       if (c.page == 1) QCOMPARE(form.ChannelNameEdit->text(), QString("Good Feed"));
       QVERIFY(!FileExists(CacheFeedPath()));
       QVERIFY(!FileExists(GetIconFolder() + "cache.ico"));
+    }
+  }
+
+  // Two checks at once (Next pressed twice) each download into a file of
+  // their own; the feed checked becomes the new channel's stored feed, unless
+  // the address was changed after the check. No download is left behind.
+  void CheckedFeedIsTheChannelsFirstFeed() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), kChannels);
+    LoopbackHttpServer server;
+    server.ServeText("/good.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Good</title>"
+                     "<link>http://x/</link><description>d</description>"
+                     "<item><title>One</title><link>http://x/1</link><description>a</description></item>"
+                     "<item><title>Two</title><link>http://x/2</link><description>b</description></item>"
+                     "</channel></rss>\n");
+    struct Case {
+      const char* name;
+      bool editAfterCheck;
+    };
+    for (const Case& c : {Case{"Kept", false}, Case{"Edited", true}}) {
+      {
+        TNewChannelForm form;
+        form.SetUp(ChannelsFilePath(), "", QString::fromStdString(server.Url("/good.xml")));
+        form.show();
+        QSignalSpy done(&form, &TNewChannelForm::CheckDone);
+        form.NextBtn->click();
+        form.NextBtn->click();
+        QVERIFY(QTest::qWaitFor([&] { return done.count() == 2; }, 10000));
+        QCOMPARE(form.Notebook->currentIndex(), 1);
+        if (c.editAfterCheck) form.UrlEdit->setText(QString::fromStdString(server.Url("/good.xml?other")));
+        form.ChannelNameEdit->setText(c.name);
+        form.FinishBtn->click();
+        QCOMPARE(form.Tag, 1);
+      }
+      std::string path = QuoteOutlineName(c.name);
+      std::string lid = GetOutlineAttr(ChannelsFilePath(), path, "lid");
+      if (c.editAfterCheck) {
+        QVERIFY(lid.empty());
+      } else {
+        QVERIFY(!lid.empty());
+        QCOMPARE(CountItems(FeedsFolder() + lid + ".xml", false), 2);
+        QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "allinfo"), std::string("2"));
+        QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "unreadinfo"), std::string("2"));
+      }
+      for (const auto& entry : std::filesystem::directory_iterator(FeedsFolder()))
+        QVERIFY2(entry.path().filename().string().rfind("check-", 0) != 0, entry.path().c_str());
     }
   }
 

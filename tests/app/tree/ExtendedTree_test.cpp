@@ -144,6 +144,43 @@ class ExtendedTreeTest : public QObject {
     QVERIFY(!tree.FindNodeByName("Keep"));
   }
 
+  // Bins are found by the name as stored: a "(" inside it, a watch of the same
+  // name, or counts in the caption change nothing.
+  void BinsAreFoundByTheirStoredName() {
+    TempHome home;
+    Host host;
+    WriteAll(ExtendedFilePath(),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Extended version=\"1.0\"><body>"
+             "<outline text=\"监视室\" extendedtype=\"Watch\" nodetype=\"ROOT\">"
+             "<outline text=\"Same\" path=\"Same\" extendedtype=\"Watch\" keywords=\"x\" location=\"11\" "
+             "options=\"100\"/></outline>"
+             "<outline text=\"剪报室\" extendedtype=\"Stuff\" nodetype=\"ROOT\">"
+             "<outline text=\"Top (US)\" path=\"Top (US)\" extendedtype=\"Stuff\"/>"
+             "<outline text=\"Top\" path=\"Top\" extendedtype=\"Stuff\"/>"
+             "<outline text=\"Same\" path=\"Same\" extendedtype=\"Stuff\"/></outline></body></Extended>\r\n");
+    std::string feed = FeedsFolder() + "f.xml";
+    WriteAll(feed, Feed("<item><title>Hello</title><link>l</link><description>d</description></item>\n"));
+    QTreeView view;
+    TExtendedTree tree(&view, host.Make(), nullptr);
+    QVERIFY(tree.LoadExtendedTree());
+    struct Case {
+      const char* bin;
+      const char* file;
+    };
+    for (const Case& c : {Case{"Top (US)", "Top (US).bin"}, Case{"Top", "Top.bin"}, Case{"Same", "Same.bin"}}) {
+      tree.AddItemToBin(feed, "Hello", c.bin);
+      QStandardItem* item = tree.FindNodeByName(QString::fromUtf8(c.bin), "Stuff");
+      QVERIFY2(item, c.bin);
+      QCOMPARE(item->text(), QString::fromUtf8(c.bin) + "(1/1)");
+      QVERIFY2(FileExists(ExtendedFolder() + c.file), c.file);
+    }
+    // The copy found the bin even after its caption took counts.
+    tree.AddItemToBin(feed, "Hello", "Top");
+    QCOMPARE(tree.FindNodeByName("Top", "Stuff")->text(), QString("Top(2/2)"));
+    QCOMPARE(tree.FindNodeByName("Top (US)", "Stuff")->text(), QString("Top (US)(1/1)"));
+    QCOMPARE(TExtendedTree::RecordOf(tree.FindNodeByName("Same"))->extendedtype, std::string("Watch"));
+  }
+
   void WatchSearchesAndDeletion() {
     TempHome home;
     Host host;

@@ -1,7 +1,10 @@
 #include "core/channels/ChannelTree.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 
 #include "TestSupport.h"
@@ -9,6 +12,7 @@
 #include "core/base/Paths.h"
 #include "core/channels/ChannelUpdateAll.h"
 #include "core/channels/OpmlFile.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 
@@ -136,8 +140,8 @@ TEST_F(ChannelTreeTest, LoadsOneLevelAndFoldersOnDemand) {
 TEST_F(ChannelTreeTest, LoadAllFoldersReadsEveryLevelAndReloadForgetsIt) {
   ASSERT_TRUE(tree.LoadAllFolders());
   EXPECT_TRUE(tree.FullyLoaded());
-  // Both folders named "A" are read through the path "A", which names the first of them.
-  EXPECT_EQ(Walk(), (Captions{"RSS Channels", "News", "Sport(3/20)", "Top (US)", "Local", "Town", "A", "x", "A", "x",
+  // Each of the two folders named "A" shows its own content.
+  EXPECT_EQ(Walk(), (Captions{"RSS Channels", "News", "Sport(3/20)", "Top (US)", "Local", "Town", "A", "x", "A", "y",
                               "Solo", "Say \"hi\", all", "新闻(1/2)"}));
   NodeId town = Named("Town");
   ASSERT_TRUE(tree.LoadChannelTree());
@@ -158,7 +162,7 @@ TEST_F(ChannelTreeTest, EveryNodePathFindsItsOwnOutline) {
     EXPECT_EQ(GetOutlineAttr(file, tree.NodePath(id), "title"), n->info.title) << tree.NodePath(id);
     ++checked;
   }
-  EXPECT_EQ(checked, 10);
+  EXPECT_EQ(checked, 11);
 }
 
 TEST_F(ChannelTreeTest, FindNodeByNameCutsTheCaptionAtTheFirstParenthesis) {
@@ -343,3 +347,216 @@ TEST_F(ChannelTreeTest, RecordsAndStatesNotifyTheView) {
 }
 
 }  // namespace
+
+// ---- nodes write their own outlines, whatever names their siblings carry ------
+
+namespace {
+
+// One line per outline of the file in document order: depth, text, address
+// and the attributes a write may have left (lid, ETag, unreadinfo).
+std::vector<std::string> FileOutlines(const std::string& file) {
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_file(file.c_str()));
+  std::vector<std::string> out;
+  std::function<void(pugi::xml_node, int)> walk = [&](pugi::xml_node n, int depth) {
+    for (pugi::xml_node c = n.child("outline"); c; c = c.next_sibling("outline")) {
+      std::string line = std::string(depth, '>') + c.attribute("text").value() + "|" + c.attribute("xmlUrl").value();
+      for (const char* a : {"lid", "ETag", "unreadinfo"}) {
+        if (c.attribute(a)) line += std::string("|") + a + "=" + c.attribute(a).value();
+      }
+      out.push_back(line);
+      walk(c, depth + 1);
+    }
+  };
+  walk(doc.document_element().child("body"), 0);
+  return out;
+}
+
+// The same lines from a tree in memory (every folder read).
+std::vector<std::string> TreeOutlines(ChannelTree& tree) {
+  EXPECT_TRUE(tree.LoadAllFolders());
+  std::vector<std::string> out;
+  std::function<void(NodeId, int)> walk = [&](NodeId id, int depth) {
+    for (int i = 0; i < tree.ChildCount(id); ++i) {
+      NodeId c = tree.ChildAt(id, i);
+      const TREE_INFO_OPMLSTRUCT& r = tree.Node(c)->info;
+      std::string line = std::string(depth, '>') + r.text + "|" + r.xmlUrl;
+      if (!r.lid.empty()) line += "|lid=" + r.lid;
+      if (!r.ETag.empty()) line += "|ETag=" + r.ETag;
+      if (!r.unreadinfo.empty()) line += "|unreadinfo=" + r.unreadinfo;
+      out.push_back(line);
+      walk(c, depth + 1);
+    }
+  };
+  walk(tree.Root(), 0);
+  return out;
+}
+
+NodeId ByUrl(ChannelTree& tree, const std::string& url) {
+  tree.LoadAllFolders();
+  for (NodeId id = tree.Root(); id != NoNode; id = tree.NextInTreeOrder(id)) {
+    const ChannelNode* n = tree.Node(id);
+    if (n->hasRecord && n->info.xmlUrl == url) return id;
+  }
+  ADD_FAILURE() << "no channel " << url;
+  return NoNode;
+}
+
+const std::string U = "http://127.0.0.1/";
+
+struct SameNameCase {
+  const char* name;
+  std::function<void(ChannelTree&)> change;
+  std::vector<std::string> expected;  // the file afterwards (FileOutlines)
+};
+
+}  // namespace
+
+TEST(ChannelTreeIdentity, EveryWriteLandsOnItsOwnOutline) {
+  const std::vector<std::string> start = {"GitHub|",
+                                          ">Inner|" + U + "inner.xml",
+                                          "GitHub|" + U + "gh.xml",
+                                          "Twin|" + U + "a.xml",
+                                          "Twin|" + U + "b.xml",
+                                          "Box|",
+                                          ">Twin|" + U + "c.xml",
+                                          "Box|",
+                                          ">Other|" + U + "d.xml"};
+  auto with = [&](std::vector<std::pair<size_t, std::string>> edits) {
+    std::vector<std::string> out = start;
+    for (auto& [i, line] : edits) out[i] = line;
+    return out;
+  };
+  const std::vector<SameNameCase> cases = {
+      {"update results on the second of two twins",
+       [](ChannelTree& t) {
+         ASSERT_TRUE(t.SetAttrs(ByUrl(t, U + "b.xml"), {{"lid", "{B}"}, {"ETag", "\"b1\""}, {"unreadinfo", "4"}}));
+       },
+       with({{4, "Twin|" + U + "b.xml|lid={B}|ETag=\"b1\"|unreadinfo=4"}})},
+      {"a feed named like the folder before it",
+       [](ChannelTree& t) {
+         ASSERT_TRUE(t.SetAttrs(ByUrl(t, U + "gh.xml"), {{"lid", "{GH}"}}));
+       },
+       with({{2, "GitHub|" + U + "gh.xml|lid={GH}"}})},
+      {"counts saved later for several twins at once",
+       [](ChannelTree& t) {
+         NodeId a = ByUrl(t, U + "a.xml"), c = ByUrl(t, U + "c.xml");
+         TREE_INFO_OPMLSTRUCT ra = t.Node(a)->info, rc = t.Node(c)->info;
+         ra.unreadinfo = "1";
+         rc.unreadinfo = "3";
+         t.SetRecord(a, ra);
+         t.SetRecord(c, rc);
+         ASSERT_EQ(t.SaveRecordAttrs({{a, {"unreadinfo"}}, {c, {"unreadinfo"}}}), 2u);
+       },
+       with({{3, "Twin|" + U + "a.xml|unreadinfo=1"}, {6, ">Twin|" + U + "c.xml|unreadinfo=3"}})},
+      {"rename the second twin",
+       [](ChannelTree& t) {
+         ASSERT_TRUE(t.SetAttrs(ByUrl(t, U + "b.xml"), {{"title", "B"}, {"text", "B"}}));
+       },
+       with({{4, "B|" + U + "b.xml"}})},
+      {"delete the first twin",
+       [](ChannelTree& t) { ASSERT_TRUE(t.RemoveNode(ByUrl(t, U + "a.xml"))); },
+       {"GitHub|", ">Inner|" + U + "inner.xml", "GitHub|" + U + "gh.xml", "Twin|" + U + "b.xml", "Box|",
+        ">Twin|" + U + "c.xml", "Box|", ">Other|" + U + "d.xml"}},
+      {"move the second twin into the second box",
+       [](ChannelTree& t) {
+         NodeId box2 = t.Parent(ByUrl(t, U + "d.xml"));
+         ASSERT_TRUE(t.MoveNodeInto(ByUrl(t, U + "b.xml"), box2));
+       },
+       {"GitHub|", ">Inner|" + U + "inner.xml", "GitHub|" + U + "gh.xml", "Twin|" + U + "a.xml", "Box|",
+        ">Twin|" + U + "c.xml", "Box|", ">Other|" + U + "d.xml", ">Twin|" + U + "b.xml"}},
+      {"move both twins into the first box",
+       [](ChannelTree& t) {
+         NodeId a = ByUrl(t, U + "a.xml"), b = ByUrl(t, U + "b.xml");
+         t.SetSelection(b, {a, b});
+         ASSERT_TRUE(t.MoveSelectedInto(t.Parent(ByUrl(t, U + "c.xml"))));
+       },
+       {"GitHub|", ">Inner|" + U + "inner.xml", "GitHub|" + U + "gh.xml", "Box|", ">Twin|" + U + "c.xml",
+        ">Twin|" + U + "a.xml", ">Twin|" + U + "b.xml", "Box|", ">Other|" + U + "d.xml"}},
+      {"new channel in the second box",
+       [](ChannelTree& t) {
+         TREE_INFO_OPMLSTRUCT r;
+         r.text = r.title = "Twin";
+         r.xmlUrl = U + "e.xml";
+         ASSERT_NE(t.AddOutlineChild(t.Parent(ByUrl(t, U + "d.xml")), r), NoNode);
+       },
+       {"GitHub|", ">Inner|" + U + "inner.xml", "GitHub|" + U + "gh.xml", "Twin|" + U + "a.xml", "Twin|" + U + "b.xml",
+        "Box|", ">Twin|" + U + "c.xml", "Box|", ">Other|" + U + "d.xml", ">Twin|" + U + "e.xml"}},
+  };
+  for (const SameNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    std::string file = home.data() + "channels.opml";
+    WriteAll(file, ReadAll(FixturePath("opml/samenames.opml")));
+    ChannelTree tree(file);
+    ASSERT_TRUE(tree.LoadChannelTree());
+    c.change(tree);
+    EXPECT_EQ(FileOutlines(file), c.expected);
+    // The tree shows what the file holds, and so does a fresh read of it.
+    EXPECT_EQ(TreeOutlines(tree), c.expected);
+    ChannelTree again(file);
+    ASSERT_TRUE(again.LoadChannelTree());
+    EXPECT_EQ(TreeOutlines(again), c.expected);
+  }
+}
+
+TEST(ChannelTreeIdentity, FoldersOfOneNameShowTheirOwnContent) {
+  TempHome home;
+  std::string file = home.data() + "channels.opml";
+  WriteAll(file, ReadAll(FixturePath("opml/samenames.opml")));
+  ChannelTree tree(file);
+  ASSERT_TRUE(tree.LoadChannelTree());
+  NodeId root = tree.Root();
+  ASSERT_EQ(tree.ChildCount(root), 6);
+  std::vector<std::pair<int, std::string>> folders = {{0, "Inner"}, {4, "Twin"}, {5, "Other"}};
+  for (const auto& [row, inside] : folders) {
+    NodeId folder = tree.ChildAt(root, row);
+    ASSERT_TRUE(tree.LoadSubtree(folder));
+    ASSERT_EQ(tree.ChildCount(folder), 1) << row;
+    EXPECT_EQ(tree.Node(tree.FirstChild(folder))->info.text, inside) << row;
+  }
+  // A name path is still accepted; same-named folders resolve as the file
+  // operations resolve them.
+  EXPECT_EQ(tree.FindNodeByPath(R"("Box","Other")"), tree.FirstChild(tree.ChildAt(root, 5)));
+  EXPECT_EQ(tree.FindNodeByPath(""), root);
+  EXPECT_EQ(tree.FindNodeByPath(R"("Nowhere")"), NoNode);
+}
+
+TEST(ChannelTreeIdentity, WritesFromElsewhereAreKept) {
+  TempHome home;
+  std::string file = home.data() + "channels.opml";
+  WriteAll(file, ReadAll(FixturePath("opml/samenames.opml")));
+  ChannelTree tree(file);
+  ASSERT_TRUE(tree.LoadChannelTree());
+  NodeId b = ByUrl(tree, U + "b.xml");
+  // Another writer (the options dialog, a second program) replaces the file.
+  ASSERT_TRUE(SetOutlineAttr(file, R"("Box","Other")", "lid", "{D}"));
+  ASSERT_TRUE(tree.SetAttrs(b, {{"lid", "{B}"}}));
+  std::vector<std::string> lines = FileOutlines(file);
+  EXPECT_EQ(lines[4], "Twin|" + U + "b.xml|lid={B}");
+  EXPECT_EQ(lines[8], ">Other|" + U + "d.xml|lid={D}");
+  // A file replaced by one without the node's outline: the write finds nothing
+  // rather than landing on another outline.
+  NodeId a = ByUrl(tree, U + "a.xml");
+  ASSERT_TRUE(DeleteOutline(file, R"("Twin")"));
+  EXPECT_FALSE(tree.SetAttrs(a, {{"lid", "{A}"}}));
+  EXPECT_EQ(FileOutlines(file)[3], "Twin|" + U + "b.xml|lid={B}");
+}
+
+TEST(ChannelTreeIdentity, AFailedSaveChangesNeitherFileNorRecord) {
+  TempHome home;
+  std::string file = home.data() + "channels.opml";
+  WriteAll(file, ReadAll(FixturePath("opml/samenames.opml")));
+  ChannelTree tree(file);
+  ASSERT_TRUE(tree.LoadChannelTree());
+  NodeId b = ByUrl(tree, U + "b.xml");
+  std::string before = ReadAll(file);
+  // A folder in the file's place makes the save fail.
+  ASSERT_EQ(::rename(file.c_str(), (file + ".keep").c_str()), 0);
+  ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+  EXPECT_THROW(tree.SetAttrs(b, {{"lid", "{B}"}}), XmlFileError);
+  EXPECT_EQ(tree.Node(b)->info.lid, "");
+  ASSERT_EQ(::rmdir(file.c_str()), 0);
+  ASSERT_EQ(::rename((file + ".keep").c_str(), file.c_str()), 0);
+  EXPECT_EQ(ReadAll(file), before);
+}

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/channels/OpmlFile.h"
 
 TEST(ExtendedFile, MissingFileIsCreatedWithTwoPlainRoots) {
   TempHome home;
@@ -77,8 +78,8 @@ TEST(ExtendedFile, CaptionsIconsAndLevels) {
   EXPECT_EQ(OutlinePathOf(w), "监视室,\"Top (US)\"");
 
   EXPECT_EQ(FindExtendedNode(nodes, "Keep"), &nodes[0].children[0]);
-  EXPECT_EQ(FindExtendedNode(nodes, "Top (US)"), nullptr);
-  EXPECT_EQ(FindExtendedNode(nodes, "Top "), &nodes[1].children[0]);
+  EXPECT_EQ(FindExtendedNode(nodes, "Top (US)"), &nodes[1].children[0]);
+  EXPECT_EQ(FindExtendedNode(nodes, "Top "), nullptr);
 }
 
 TEST(ExtendedFile, UnsafeNames) {
@@ -99,4 +100,40 @@ TEST(ExtendedFile, UnsafeNames) {
       {"名" + std::string(98, 'a'), ExtendedNameFault::Unsafe},  // 101 bytes
   };
   for (const Case& c : cases) EXPECT_EQ(CheckExtendedName(c.name), c.fault) << c.name;
+}
+
+// A file edited by hand may hold two bins of one name: each node still writes
+// its own outline, also after an earlier sibling was removed.
+TEST(ExtendedFile, SameNamedBinsWriteTheirOwnOutlines) {
+  TempHome home;
+  std::string path = ExtendedFilePath();
+  WriteAll(path,
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Extended version=\"1.0\"><body>"
+           "<outline text=\"剪报室\" extendedtype=\"Stuff\" nodetype=\"ROOT\">"
+           "<outline text=\"Dup\" path=\"Dup\" extendedtype=\"Stuff\" description=\"first\"/>"
+           "<outline text=\"Dup\" path=\"Dup\" extendedtype=\"Stuff\" description=\"second\"/>"
+           "<outline text=\"Dup\" path=\"Dup\" extendedtype=\"Stuff\" description=\"third\"/>"
+           "</outline></body></Extended>\n");
+  std::vector<ExtendedNode> nodes;
+  std::string error;
+  ASSERT_TRUE(LoadExtendedNodes(path, nodes, error)) << error;
+  auto descriptions = [&] {
+    std::vector<ExtendedNode> now;
+    std::string e;
+    EXPECT_TRUE(LoadExtendedNodes(path, now, e));
+    std::vector<std::string> out;
+    for (const ExtendedNode& n : now[0].children) out.push_back(n.record.description + "=" + n.record.unreadinfo);
+    return out;
+  };
+  EXTENDED_TREE_INFO_STRUCT second = nodes[0].children[1].record;
+  ASSERT_TRUE(SetOutlineAttrsAt(path, second.place, second.text, OutlinePathOf(second), {{"unreadinfo", "2"}}));
+  EXPECT_EQ(descriptions(), (std::vector<std::string>{"first=", "second=2", "third="}));
+  EXTENDED_TREE_INFO_STRUCT first = nodes[0].children[0].record;
+  ASSERT_TRUE(DeleteOutlineAt(path, first.place, first.text, OutlinePathOf(first)));
+  EXPECT_EQ(descriptions(), (std::vector<std::string>{"second=2", "third="}));
+  // The tree moves the later siblings' places up after a removal.
+  EXTENDED_TREE_INFO_STRUCT third = nodes[0].children[2].record;
+  --third.place.back();
+  ASSERT_TRUE(SetOutlineAttrsAt(path, third.place, third.text, OutlinePathOf(third), {{"unreadinfo", "5"}}));
+  EXPECT_EQ(descriptions(), (std::vector<std::string>{"second=2", "third=5"}));
 }

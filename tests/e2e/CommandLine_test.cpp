@@ -1,0 +1,185 @@
+// The built program's scriptable import and export: no display, no window,
+// a summary on standard output and an exit code; an import handed to the
+// program that is running.
+#include "app/window/CommandLine.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <memory>
+
+#include "../app/AppTestSupport.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/window/MainForm.h"
+#include "app/window/ProgramWiring.h"
+#include "app/window/SingleInstance.h"
+#include "core/channels/OpmlMerge.h"
+#include "core/xml/XmlFile.h"
+
+using namespace apptest;
+
+namespace {
+
+struct Run {
+  int code = -1;
+  QString out, err;
+};
+
+// Runs the built program with no display at all; the event loop keeps running
+// meanwhile (a running window of this test may have to answer it).
+Run RunProgram(const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  p.setProcessEnvironment(env);
+  p.start(QString(PELINOR_BIN_DIR) + "/pelinor", args);
+  Run r;
+  if (!p.waitForStarted(10000)) return r;
+  if (!WaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000)) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+// "Folder/Sub/|text|xmlUrl" for every channel of a list file.
+QStringList ListChannels(const std::string& file) {
+  pugi::xml_document doc;
+  std::string enc, err;
+  LoadXmlFile(file, doc, enc, err);
+  QStringList out;
+  std::function<void(pugi::xml_node, QString)> walk = [&](pugi::xml_node n, QString folder) {
+    for (pugi::xml_node c = n.child("outline"); c; c = c.next_sibling("outline")) {
+      QString text = QString::fromUtf8(c.attribute("text").value());
+      if (std::string(c.attribute("xmlUrl").value()).empty())
+        walk(c, folder + text + "/");
+      else
+        out << folder + "|" + text + "|" + QString::fromUtf8(c.attribute("xmlUrl").value());
+    }
+  };
+  walk(doc.child("opml").child("body"), "");
+  return out;
+}
+
+const char* const Source =
+    "<?xml version=\"1.0\"?><opml version=\"2.0\"><body>"
+    "<outline text=\"Blogs\"><outline text=\"One\" xmlUrl=\"http://one.example/rss\"/></outline>"
+    "<outline xmlUrl=\"http://two.example/atom\"/><outline text=\"Old again\" xmlUrl=\"HTTP://old.example/rss\"/>"
+    "<outline text=\"Mail\" xmlUrl=\"mailto:x@y\"/></body></opml>";
+
+}  // namespace
+
+class CommandLineTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TempHome> home_;
+
+ private slots:
+  void init() {
+    home_ = std::make_unique<TempHome>();
+    WriteChannels(Channel("Old", "http://old.example/rss"));
+  }
+  void cleanup() { home_.reset(); }
+
+  void parsing() {
+    struct Case {
+      QStringList args;
+      CommandLineRequest::Kind kind;
+      QStringList into;
+    };
+    const QList<Case> cases = {
+        {{"pelinor"}, CommandLineRequest::None, {}},
+        {{"pelinor", "-platform", "offscreen"}, CommandLineRequest::None, {}},
+        {{"pelinor", "--import", "a.opml"}, CommandLineRequest::Import, {}},
+        {{"pelinor", "--import=a.opml", "--into", "Tech/ Blogs /"}, CommandLineRequest::Import, {"Tech", "Blogs"}},
+        {{"pelinor", "--export", "out.opml"}, CommandLineRequest::Export, {}},
+        {{"pelinor", "--import"}, CommandLineRequest::Error, {}},
+        {{"pelinor", "--export", "x", "--into", "A"}, CommandLineRequest::Error, {}},
+        {{"pelinor", "--import", "x", "--export", "y"}, CommandLineRequest::Error, {}},
+        {{"pelinor", "--into", "A"}, CommandLineRequest::Error, {}},
+    };
+    for (const Case& c : cases) {
+      CommandLineRequest r = ParseCommandLine(c.args);
+      QVERIFY2(r.kind == c.kind, qPrintable(c.args.join(' ')));
+      QCOMPARE(r.into, c.into);
+      if (r.kind == CommandLineRequest::Import) QVERIFY(QFileInfo(r.file).isAbsolute());
+    }
+  }
+
+  void importAndExportWithoutADisplay() {
+    std::string source = home_->path() + "in.opml";
+    WriteAll(source, Source);
+    Run r = RunProgram({"--import", QString::fromStdString(source), "--into", "Imported/Sub"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.startsWith("2 added, 1 already subscribed, 1 skipped, 3 new folders"), qPrintable(r.out + r.err));
+    QCOMPARE(ListChannels(ChannelsFilePath()),
+             QStringList({"|Old|http://old.example/rss", "Imported/Sub/Blogs/|One|http://one.example/rss",
+                          "Imported/Sub/|two.example|http://two.example/atom"}));
+    // Again: nothing new, still a success.
+    r = RunProgram({"--import", QString::fromStdString(source), "--into", "Imported/Sub"});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.startsWith("0 added, 3 already subscribed"), qPrintable(r.out));
+
+    std::string out = home_->path() + "out.opml";
+    r = RunProgram({"--export", QString::fromStdString(out)});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains("Exported 3 channels in 3 folders"), qPrintable(r.out + r.err));
+    std::string empty = home_->path() + "empty.opml";
+    WriteAll(empty, Opml(""));
+    ImportSummary summary;
+    std::string error;
+    QVERIFY(ImportOpmlIntoFile(empty, out, {}, summary, error));
+    QCOMPARE(ListChannels(empty), ListChannels(ChannelsFilePath()));
+  }
+
+  void failuresSayWhyAndChangeNothing() {
+    std::string before = ReadAll(ChannelsFilePath());
+    std::string broken = home_->path() + "broken.opml";
+    WriteAll(broken, "<opml><body><outline text='x'></body></opml>");
+    Run r = RunProgram({"--import", QString::fromStdString(broken)});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QString::fromStdString(broken)), qPrintable(r.err));
+    r = RunProgram({"--import", QString::fromStdString(home_->path() + "missing.opml")});
+    QCOMPARE(r.code, 1);
+    r = RunProgram({"--export", QString::fromStdString(home_->path() + "no/such/folder/x.opml")});
+    QCOMPARE(r.code, 1);
+    QVERIFY(!r.err.isEmpty());
+    r = RunProgram({"--into", "A"});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(ReadAll(ChannelsFilePath()), before);
+  }
+
+  // With the program running, the import goes to it: its tree shows the new
+  // channels and its list file holds them.
+  void importHandedToTheRunningProgram() {
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    TSingleInstance instance;
+    QVERIFY(instance.TryLock());
+    TVuvEzedMainForm form;
+    form.AttachInstance(&instance);
+    form.FormCreate();
+    WireProgramDialogs(&form);
+    WireScriptedRequests(&form, &instance);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(instance.IsListening());
+    std::string source = home_->path() + "in.opml";
+    WriteAll(source, Source);
+    Run r = RunProgram({"--import", QString::fromStdString(source)});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.contains("handed"), qPrintable(r.out + r.err));
+    QVERIFY(WaitFor([&] { return ListChannels(ChannelsFilePath()).size() == 3; }, 20000));
+    QAbstractItemModel* model = form.TreeView()->model();
+    QVERIFY(WaitFor([&] {
+      return !model->match(model->index(0, 0), Qt::DisplayRole, "two.example", 1, Qt::MatchRecursive).isEmpty();
+    }));
+    QVERIFY(!QFile::exists(ImportRequestPath()));
+  }
+};
+
+PELINOR_APP_TEST_MAIN(CommandLineTest)
+#include "CommandLine_test.moc"
