@@ -33,4 +33,5 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 # tinyproxy is started by the tests themselves; the packaged service is not needed.
 if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now tinyproxy >/dev/null 2>&1 || true; fi
-pkill -x tinyproxy >/dev/null 2>&1 || true
+# Only the packaged daemon (it runs as user tinyproxy): proxies of running tests stay.
+pkill -u tinyproxy -x tinyproxy >/dev/null 2>&1 || true
