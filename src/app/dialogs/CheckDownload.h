@@ -18,6 +18,8 @@ std::unique_ptr<DownloadQueue> MakeCheckQueue(QObject* owner);
 void StartCheckDownload(DownloadQueue& queue, const std::string& url, std::function<void(TInetGetFileThread&)> done);
 
 int CheckResultCode(const TInetGetFileThread& thread);
+// Why the check's download failed, in the user's words ("" when it did not).
+std::string CheckFailureText(const TInetGetFileThread& thread);
 // The address the download finally came from (after redirects).
 std::string CheckFinalUrl(const TInetGetFileThread& thread);
 

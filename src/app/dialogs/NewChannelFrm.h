@@ -33,6 +33,13 @@ class TNewChannelForm : public QDialog {
   std::string ParentPath;
   int Tag = 0;
 
+  // The wizard that is open now (the last one opened while several are), or null.
+  static TNewChannelForm* OpenWizard();
+  // An address handed over while the wizard is open: it replaces the address
+  // on page one, which is shown again with no check result, and the wizard
+  // comes to the front. A check still running for the old address is ignored.
+  void TakeAddress(const QString& url);
+
   QLabel* PicBand = nullptr;
   QStackedWidget* Notebook = nullptr;
   QPushButton* PrevBtn = nullptr;
@@ -83,6 +90,7 @@ class TNewChannelForm : public QDialog {
   QString Message(const char* key, const char* text);
 
   int runningChecks_ = 0;
+  int addressGeneration_ = 0;  // raised by TakeAddress; older checks are stale
   std::unique_ptr<DownloadQueue> downloads_;
 };
 

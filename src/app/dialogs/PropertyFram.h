@@ -25,6 +25,8 @@ class TPropertyForm : public QDialog {
 
   // Fills the dialog from the node's record; OK writes back into it.
   void ShowChannel(TREE_INFO_OPMLSTRUCT* record);
+  // Shows why the channel's last update failed (nothing when it did not).
+  void ShowLastFailure(const UpdateFailure& failure);
   // The channel list file and the node's outline path.
   std::string ChannelFile;
   std::string NodePath;

@@ -26,6 +26,7 @@ bool ShowChannelProperties(TVuvEzedMainForm* form, quint64 nodeId) {
   TREE_INFO_OPMLSTRUCT record = node->info;
   TPropertyForm dialog(form);
   dialog.ShowChannel(&record);
+  dialog.ShowLastFailure(node->failure);
   dialog.ChannelFile = tree->File();
   dialog.NodePath = tree->NodePath(nodeId);
   dialog.exec();
@@ -97,10 +98,14 @@ void WireProgramDialogs(TVuvEzedMainForm* form) {
     HandoffRecord record;
     if (!ReadHandoffFile(record)) return;
     form->ActivateFromOutside();
+    const QString address = QString::fromStdString(FeedLinkToHttp(record.url));
+    // One wizard at a time: an open one takes the new address and comes to the front.
+    if (TNewChannelForm* open = TNewChannelForm::OpenWizard()) {
+      open->TakeAddress(address);
+      return;
+    }
     // The channel goes below the folder selected in the channel tree.
     std::string parent = form->TreeModel()->Tree()->NodePath(TChannelTreeModel::IdOf(form->TreeView()->currentIndex()));
-    if (ShowNewChannelWizard(form, QString::fromStdString(FeedLinkToHttp(record.url)), QString(), parent,
-                             ChannelsFilePath()))
-      form->LoadChannelTree();
+    if (ShowNewChannelWizard(form, address, QString(), parent, ChannelsFilePath())) form->LoadChannelTree();
   });
 }
