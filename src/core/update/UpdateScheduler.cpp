@@ -151,6 +151,7 @@ void UpdateScheduler::StartBatch(NodeId cursor, int mode) {
   stopRequested_ = false;
   nextToUpdate_ = cursor;
   updateMode_ = mode;
+  batch_.ahead = ChannelsAhead();
   SwitchTimer(SchedulerTimer::ThreadCheck, true);
   FillSlots();
   ShowProgress();
@@ -196,18 +197,21 @@ void UpdateScheduler::MoveCursor() {
 void UpdateScheduler::FillSlots() {
   while (!closing_ && !stopRequested_ && runningUpdates_ < updateLimit_ && NextToUpdate() != NoNode) {
     const ChannelNode* n = tree_.Node(nextToUpdate_);
-    if (n->hasRecord && !n->info.xmlUrl.empty()) StartChannelUpdate(nextToUpdate_);
+    if (n->hasRecord && !n->info.xmlUrl.empty()) {
+      // Reached: counted as running from now on, or not at all when it cannot start.
+      if (batch_.ahead > 0) --batch_.ahead;
+      StartChannelUpdate(nextToUpdate_);
+    }
     MoveCursor();
   }
 }
 
-// Channels the batch cursor has still to reach.
+// Channels the batch cursor has still to reach (one walk, when the batch starts).
 int UpdateScheduler::ChannelsAhead() const {
   int ahead = 0;
   for (NodeId id = NextToUpdate(); id != NoNode;) {
     const ChannelNode* n = tree_.Node(id);
-    // The channel at the cursor may have started already (the cursor moves on after the start).
-    if (n->hasRecord && !n->info.xmlUrl.empty() && !batch_.running.count(id)) ++ahead;
+    if (n->hasRecord && !n->info.xmlUrl.empty()) ++ahead;
     switch (updateMode_) {
       case UpdateModeFolder:
         id = tree_.NextSibling(id);
@@ -224,7 +228,7 @@ int UpdateScheduler::ChannelsAhead() const {
 }
 
 int UpdateScheduler::BatchTotal() const {
-  return batch_.done + static_cast<int>(batch_.running.size()) + (batchRunning_ ? ChannelsAhead() : 0);
+  return batch_.done + static_cast<int>(batch_.running.size()) + (batchRunning_ ? batch_.ahead : 0);
 }
 
 // The update panel: the channel last started and, in a batch, done/total.
@@ -570,6 +574,7 @@ void UpdateScheduler::BeginReset() {
   // Every node goes; running downloads of the old nodes will be dropped.
   nextToUpdate_ = NoNode;
   autoWalkNode_ = NoNode;
+  batch_.ahead = 0;
 }
 
 void UpdateScheduler::BeginRemove(NodeId parent, int first, int last) {

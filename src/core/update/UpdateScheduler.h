@@ -255,6 +255,7 @@ class UpdateScheduler : private ChannelTreeObserver {
     int updated = 0;
     int failed = 0;
     int newItems = 0;
+    int ahead = 0;         // channels the cursor has not reached yet
     std::string lastPath;  // the channel last started, as the status shows it
   } batch_;
   std::multiset<std::string> targetsInFlight_;  // download files of running downloads
