@@ -115,7 +115,9 @@ TEST_F(DownloadTest, FailedTransfersWriteNothing) {
     EXPECT_EQ(t->Failure.kind, c.kind) << c.what << ": " << t->Error;
     EXPECT_EQ(t->Failure.httpStatus, c.status) << c.what;
     EXPECT_FALSE(FailureText(t->Failure).empty()) << c.what;
-    if (c.kind == FailureKind::TooLarge) EXPECT_EQ(t->Failure.limitBytes, 1000) << c.what;
+    if (c.kind == FailureKind::TooLarge) {
+      EXPECT_EQ(t->Failure.limitBytes, 1000) << c.what;
+    }
     EXPECT_EQ(ReadAll(Target()), "old") << c.what;
     EXPECT_EQ(t->IconFile, "") << c.what;
     // The icon may have been asked for alongside the feed; none is kept.
