@@ -34,11 +34,12 @@ run_suite() {
   if [ "$san" = 1 ]; then build_args+=(--sanitize); fi
   if [ -n "$regex" ]; then
     PELINOR_BUILD_DIR="$dir" bash scripts/build.sh "${build_args[@]}" --configure
-    targets="$(cd "$dir" && ctest -N -R "$regex" | sed -n 's/^ *Test *#[0-9]*: *//p' | tr '\n' ' ')"
-    if [ -z "$targets" ]; then
-      echo "no test matches $regex" >&2
-      return 1
-    fi
+    # Test programs are targets of the same name; script tests (no target) need no build.
+    local known
+    known="$(ninja -C "$dir" -t targets all | sed -n 's/^\([^:/]*\): .*/\1/p' | sort -u)"
+    targets="$(cd "$dir" && ctest -N -R "$regex" | sed -n 's/^ *Test *#[0-9]*: *//p' | grep -Fxf <(echo "$known") |
+      tr '\n' ' ' || true)"
+    if [ -z "$targets" ]; then targets="pelinor_core"; fi
   fi
   PELINOR_BUILD_DIR="$dir" PELINOR_BUILD_TARGETS="$targets" bash scripts/build.sh "${build_args[@]}"
   (
