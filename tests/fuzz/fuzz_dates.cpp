@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "FeedDates.h"
 #include "core/formats/FeedDate.h"
 
 namespace {
