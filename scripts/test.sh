@@ -1,22 +1,68 @@
 #!/usr/bin/env bash
 # Builds and runs every test (ctest). GUI tests use the offscreen platform; the
 # whole run sits under xvfb-run so tests that need a real X server have one.
-# --sanitize runs the same tests on an AddressSanitizer + UBSan build.
+#   --sanitize      the same tests on an AddressSanitizer + UBSan build (build-asan/)
+#   --only REGEX    only the test programs whose names match (only they are built)
+#   --full          the whole suite, then the sanitizer build's tests of the core
+#                   and the companion library (PELINOR_SANITIZE_TESTS, a regex;
+#                   "." for all), then every fuzz target for PELINOR_FUZZ_SECONDS
+#                   (60) on its seeds (scripts/fuzz.sh, needs clang). CI runs this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir="${PELINOR_BUILD_DIR:-build}"
+sanitize=0
+full=0
+only=""
 args=()
-for a in "$@"; do
-  case "$a" in
-    --sanitize) dir="${PELINOR_BUILD_DIR:-build-asan}"; args+=(--sanitize) ;;
-    *) args+=("$a") ;;
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) sanitize=1 ;;
+    --full) full=1 ;;
+    --only) only="$2"; shift ;;
+    *) args+=("$1") ;;
   esac
+  shift
 done
-if [ -n "${CI:-}" ]; then args+=(--werror); fi
-PELINOR_BUILD_DIR="$dir" bash scripts/build.sh "${args[@]}"
-export QTWEBENGINE_DISABLE_SANDBOX=1
-# The web engine's own code frees with a mismatched size, which ASan would stop on.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-cd "$dir"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "${PELINOR_TEST_JOBS:-2}" --timeout 600
+if [ -n "${CI:-}" ]; then
+  args+=(--werror)
+  full=1
+fi
+
+# run_suite DIR SANITIZE REGEX: builds (all, or the test programs matching
+# REGEX) and runs ctest.
+run_suite() {
+  local dir="$1" san="$2" regex="$3" build_args=("${args[@]}") targets=""
+  if [ "$san" = 1 ]; then build_args+=(--sanitize); fi
+  if [ -n "$regex" ]; then
+    PELINOR_BUILD_DIR="$dir" bash scripts/build.sh "${build_args[@]}" --configure
+    # Test programs are targets of the same name; script tests (no target) need no build.
+    local known
+    known="$(ninja -C "$dir" -t targets all | sed -n 's/^\([^:/]*\): .*/\1/p' | sort -u)"
+    targets="$(cd "$dir" && ctest -N -R "$regex" | sed -n 's/^ *Test *#[0-9]*: *//p' | grep -Fxf <(echo "$known") |
+      tr '\n' ' ' || true)"
+    if [ -z "$targets" ]; then targets="pelinor_core"; fi
+  fi
+  PELINOR_BUILD_DIR="$dir" PELINOR_BUILD_TARGETS="$targets" bash scripts/build.sh "${build_args[@]}"
+  (
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+    # The web engine's own code frees with a mismatched size, which ASan would stop on.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+    cd "$dir"
+    local filter=()
+    if [ -n "$regex" ]; then filter=(-R "$regex"); fi
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "${PELINOR_TEST_JOBS:-2}" --timeout 600 \
+      "${filter[@]}"
+  )
+}
+
+plain_dir="${PELINOR_BUILD_DIR:-build}"
+asan_dir="${PELINOR_BUILD_DIR:-build-asan}"
+if [ "$full" = 1 ]; then
+  run_suite "$plain_dir" 0 "$only"
+  run_suite "$asan_dir" 1 "${PELINOR_SANITIZE_TESTS:-^(core|nubra)_}"
+  bash scripts/fuzz.sh
+elif [ "$sanitize" = 1 ]; then
+  run_suite "$asan_dir" 1 "$only"
+else
+  run_suite "$plain_dir" 0 "$only"
+fi

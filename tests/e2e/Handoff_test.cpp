@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTimer>
 #include <memory>
 
@@ -202,6 +204,70 @@ class HandoffTest : public QObject {
     QVERIFY(TSingleInstance::SendToRunning(QString::fromLatin1(HandoffReadyMessage)));
     QTest::qWait(300);
     QVERIFY(!QApplication::activeModalWidget());
+    form.RequestClose();
+  }
+
+  // A hand-off while the wizard is open: that wizard takes the new address,
+  // back on its first page, and no second wizard opens on top of it. The
+  // wizard runs modally, so the driver checks it from inside its loop.
+  void handoffWhileTheWizardIsOpenGoesToThatWizard() {
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    TSingleInstance instance;
+    QVERIFY(instance.TryLock());
+    TVuvEzedMainForm form;
+    form.AttachInstance(&instance);
+    form.FormCreate();
+    WireProgramDialogs(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    const QString second = "https://127.0.0.1:9/two.xml";
+    QPointer<TNewChannelForm> first;
+    int step = 0;
+    bool sameWizard = false, backOnPageOne = false, nameCleared = false, nextOnly = false;
+    int openWizards = 0;
+    QString firstAddress;
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, [&] {
+      auto* wizard = qobject_cast<TNewChannelForm*>(QApplication::activeModalWidget());
+      if (!wizard) return;
+      if (step == 0) {
+        first = wizard;
+        firstAddress = wizard->UrlEdit->text();
+        // The user has gone on to page two of the first address.
+        wizard->CheckCheckBox->setChecked(false);
+        wizard->NextBtn->click();
+        wizard->ChannelNameEdit->setText("First");
+        step = 1;
+        WriteHandoffFile({"Two", second.toStdString(), HandoffKindPage});
+        TSingleInstance::SendToRunning(QString::fromLatin1(HandoffReadyMessage));
+      } else if (step == 1 && wizard->UrlEdit->text() == second) {
+        // The second message has been handled: compare what it left.
+        sameWizard = wizard == first;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (qobject_cast<TNewChannelForm*>(w) && w->isVisible()) ++openWizards;
+        backOnPageOne = wizard->Notebook->currentIndex() == 0;
+        nameCleared = wizard->ChannelNameEdit->text().isEmpty();
+        nextOnly = wizard->NextBtn->isEnabled() && !wizard->FinishBtn->isEnabled() && !wizard->PrevBtn->isEnabled();
+        step = 2;
+        wizard->CancelBtn->click();
+      } else if (step == 2) {
+        wizard->CancelBtn->click();  // any wizard left over fails the checks below, not by a hang
+      }
+    });
+    driver.start();
+    QVERIFY(WriteHandoffFile({"One", "feed://127.0.0.1:9/one.xml", HandoffKindLink}));
+    QVERIFY(TSingleInstance::SendToRunning(QString::fromLatin1(HandoffReadyMessage)));
+    QTRY_VERIFY_WITH_TIMEOUT(step == 2 && !QApplication::activeModalWidget(), 15000);
+    QCOMPARE(firstAddress, QString("http://127.0.0.1:9/one.xml"));
+    QVERIFY(sameWizard);
+    QCOMPARE(openWizards, 1);
+    QVERIFY(backOnPageOne);
+    QVERIFY(nameCleared);
+    QVERIFY(nextOnly);
+    // The cancelled wizard is gone: the next hand-off opens a new one.
+    QTRY_VERIFY(!TNewChannelForm::OpenWizard());
     form.RequestClose();
   }
 };

@@ -3,10 +3,16 @@
 // controls disabled during a batch, failures on the node's picture.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
+#include "app/dialogs/PropertyFram.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
 #include "app/platform/NubraLibrary.h"
@@ -15,6 +21,7 @@
 #include "app/window/AlertForm.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "app/window/ProgramWiring.h"
 #include "core/channels/OpmlFile.h"
 #include "core/settings/Settings.h"
 
@@ -121,6 +128,75 @@ class UpdateChannelsTest : public QObject {
     QVERIFY(list);
     QCOMPARE(list->Model()->rowCount(), 3);
     QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(list)), QString("Feed A"));
+  }
+
+  // Every failing channel says why: in its tooltip, in the status line when
+  // selected, in its properties; the batch shows done/total while it runs,
+  // clears it after, and its notice counts the failures.
+  void failingChannelsSayWhy() {
+    WireProgramDialogs(form_.get());
+    server_->ServeText("/page.html", "<!DOCTYPE html><html><body>Welcome</body></html>", "text/html");
+    server_->ServeStatus("/down.xml", 503);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
+    WriteChannels(Channel("Solo", Url("/a.xml")) + Channel("Broken", Url("/gone.xml")) +
+                  Channel("Page", Url("/page.html")) + Channel("Down", Url("/down.xml")) + Channel("Closed", closed));
+    form_->LoadChannelTree();
+    server_->SetLatency(std::chrono::milliseconds(150));
+    form_->UpdateAllChannelMenuClick();
+    const QRegularExpression progress(QString::fromUtf8("^正在更新：.+ \\([0-4]/5\\)$"));
+    QVERIFY2(WaitFor([&] { return progress.match(form_->UpdateStatusText()).hasMatch(); }, 15000),
+             qPrintable(form_->UpdateStatusText()));
+    QVERIFY(WaitFor([&] { return Idle(); }, 30000));
+    QCOMPARE(form_->UpdateStatusText(), QString());  // "正在更新" does not stay
+
+    const struct {
+      const char* name;
+      const char* reason;
+    } cases[] = {
+        {"Broken", "服务器上没有这个频道（HTTP 404）。频道可能已经搬走，请检查频道地址。"},
+        {"Page", "这个地址给出的不是频道文件（RSS 或 Atom），可能是网页或错误页。请检查频道地址。"},
+        {"Down", "服务器出错（HTTP 503）。请稍候再试。"},
+        {"Closed", "无法连接到服务器 127.0.0.1。服务器可能已关闭，或者被防火墙或代理阻止；请稍候再试。"},
+    };
+    for (const auto& c : cases) {
+      const QString line = QString::fromUtf8("最近一次更新失败：") + QString::fromUtf8(c.reason);
+      QModelIndex node = Node(c.name);
+      QVERIFY2(node.data(Qt::ToolTipRole).toString().endsWith("\n" + line), c.name);
+      form_->TreeView()->setCurrentIndex(node);
+      QCOMPARE(form_->StatusMessage(), line);
+      // The properties dialog shows the same line.
+      QString shown;
+      QTimer driver;
+      driver.setInterval(20);
+      connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TPropertyForm*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = dialog->InfoLabel->text();
+        dialog->CancelBtn->click();
+      });
+      driver.start();
+      form_->ChannelPropertyMenuClick();
+      QCOMPARE(shown, line);
+    }
+    // A channel that updated has no such line, and selecting it drops the last one.
+    QVERIFY(!Node("Solo").data(Qt::ToolTipRole).toString().contains(QString::fromUtf8("失败")));
+    form_->TreeView()->setCurrentIndex(Node("Solo"));
+    QCOMPARE(form_->StatusMessage(), QString());
+
+    bool noticed = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* a = qobject_cast<TAlertForm*>(w))
+        noticed |= a->Text() == QString::fromUtf8("1 个频道已更新，3 条新信息，4 个失败。");
+    QVERIFY(noticed);
+
+    // Once the address works again, the reason goes.
+    server_->ServeText("/gone.xml", Feed("Back", 2));
+    form_->TreeView()->setCurrentIndex(Node("Broken"));
+    form_->UpdateSelChannelMenuClick();
+    QVERIFY(WaitFor([&] { return Idle(); }, 15000));
+    QCOMPARE(Node("Broken").data().toString(), QString("Broken(2/2)"));
+    QVERIFY(!Node("Broken").data(Qt::ToolTipRole).toString().contains(QString::fromUtf8("失败")));
+    QCOMPARE(form_->StatusMessage(), QString());
   }
 
   void stopEndsTheBatch() {

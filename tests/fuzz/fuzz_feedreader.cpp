@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzHome.h"
 #include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -19,11 +20,7 @@ std::string g_folder;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_folder = "/tmp/pelinor-fuzz-" + std::to_string(::getpid()) + "/";
-  MakeFolders(g_folder + "data/feeds");
-  ::setenv("PELINOR_HOME", g_folder.c_str(), 1);
-  InitAppFolder(g_folder);
-  SetDesktopNoticeHandler([](const std::string&) {});
+  g_folder = FuzzHome();
   return 0;
 }
 

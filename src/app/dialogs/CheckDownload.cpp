@@ -46,6 +46,13 @@ void RemoveOwnCheckFiles(const TInetGetFileThread& thread, bool keepFeed) {
 
 int CheckResultCode(const TInetGetFileThread& thread) { return thread.ResultCode; }
 
+std::string CheckFailureText(const TInetGetFileThread& thread) {
+  if (thread.ResultCode == DownloadOk) return {};
+  UpdateFailure f = thread.Failure;
+  if (!f.Failed()) f = {FailureKind::Other, 0, {}, 0, thread.Error};
+  return FailureText(f);
+}
+
 std::string CheckFinalUrl(const TInetGetFileThread& thread) {
   return thread.Feed.effectiveUrl.empty() ? thread.Url : thread.Feed.effectiveUrl;
 }

@@ -26,6 +26,8 @@ std::string NewCheckFilePath();
 const std::string& CheckTargetFile(const TInetGetFileThread& thread);
 
 int CheckResultCode(const TInetGetFileThread& thread);
+// Why the check's download failed, in the user's words ("" when it did not).
+std::string CheckFailureText(const TInetGetFileThread& thread);
 // The address the download finally came from (after redirects).
 std::string CheckFinalUrl(const TInetGetFileThread& thread);
 

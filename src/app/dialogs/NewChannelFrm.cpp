@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "app/dialogs/CheckBoxLabel.h"
@@ -21,6 +23,7 @@
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
 #include "core/channels/OpmlFile.h"
+#include "core/formats/FeedFormats.h"
 #include "core/formats/Rss20parser.h"
 #include "core/net/DownloadQueue.h"
 #include "core/net/FeedDiscovery.h"
@@ -30,6 +33,11 @@
 
 namespace {
 constexpr const char* Section = "NewChannelForm";
+// Every wizard alive, oldest first.
+std::vector<QPointer<TNewChannelForm>>& Wizards() {
+  static std::vector<QPointer<TNewChannelForm>> all;
+  return all;
+}
 const char* const kIntervals[] = {"", "10", "20", "30", "40", "50", "60", "90", "120", "180", "240"};
 
 QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
@@ -83,11 +91,40 @@ TNewChannelForm::TNewChannelForm(QWidget* parent)
   resize(480, 300);
   ApplyLanguage();
   ShowPage(0);
+  Wizards().emplace_back(this);
 }
 
 TNewChannelForm::~TNewChannelForm() {
   if (runningChecks_ > 0) QApplication::restoreOverrideCursor();
   if (!checkedFile_.empty()) RemoveFile(checkedFile_);
+  auto& all = Wizards();
+  all.erase(
+      std::remove_if(all.begin(), all.end(), [this](const QPointer<TNewChannelForm>& w) { return !w || w == this; }),
+      all.end());
+}
+
+TNewChannelForm* TNewChannelForm::OpenWizard() {
+  auto& all = Wizards();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (*it && (*it)->isVisible()) return *it;
+  return nullptr;
+}
+
+void TNewChannelForm::TakeAddress(const QString& url) {
+  ++addressGeneration_;
+  UrlEdit->setText(url);
+  ChannelNameEdit->clear();
+  InfoLabel->clear();
+  FeedListBox->clear();
+  FeedListBox->hide();
+  ShowPage(0);
+  PrevBtn->setEnabled(false);
+  NextBtn->setEnabled(true);
+  FinishBtn->setEnabled(false);
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  UrlEdit->setFocus();
 }
 
 QWidget* TNewChannelForm::MakeUrlPage() {
@@ -218,16 +255,29 @@ void TNewChannelForm::StartCheck(const QString& address, bool discover) {
   if (runningChecks_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
   // Each check downloads into a file of its own: a second Next while one
   // runs cannot overwrite or remove the first one's download.
+  const int generation = addressGeneration_;
   StartCheckDownloadTo(*downloads_, address.toStdString(), NewCheckFilePath(),
-                       [this, discover](TInetGetFileThread& t) { UrlCheckDone(t, discover); });
+                       [this, discover, generation](TInetGetFileThread& t) {
+                         if (generation == addressGeneration_) {
+                           UrlCheckDone(t, discover);
+                           return;
+                         }
+                         // The check of an address that was replaced meanwhile: only its files go.
+                         RemoveOwnCheckFiles(t, false);
+                         if (runningChecks_ > 0 && --runningChecks_ == 0) QApplication::restoreOverrideCursor();
+                       });
 }
 
 void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread, bool discover) {
-  const QString cantDown = Message("CantDownMsg", "无法下载频道文件，请确认网络是否可用；或者稍候再试。");
   bool checkAgain = false, keep = false;
   const std::string& downloaded = CheckTargetFile(thread);
   if (CheckResultCode(thread) != 0) {
-    InfoLabel->setText(cantDown);
+    // The cause, not "check the network" for a missing page or a refused certificate.
+    InfoLabel->setText(QString::fromStdString(CheckFailureText(thread)));
+  } else if (!thread.Feed.written) {
+    // A completed answer without a body to check (204, 304, ...).
+    UpdateFailure noBody{FailureKind::HttpStatus, thread.Feed.httpStatus, {}, 0, {}};
+    InfoLabel->setText(QString::fromStdString(FailureText(noBody)));
   } else {
     RSS20_ChannelStruct channel = TRSS20Parser(downloaded).ReadChannel();
     if (!channel.title.empty()) {
@@ -242,8 +292,8 @@ void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread, bool discover) {
       // the user gave is searched, so pages announcing pages cannot loop.
       std::string bytes;
       std::vector<DiscoveredFeed> feeds;
-      if (discover && ReadFileBytes(downloaded, bytes) && LooksLikeHtml(bytes))
-        feeds = FindFeedLinks(bytes, CheckFinalUrl(thread));
+      const bool read = ReadFileBytes(downloaded, bytes);
+      if (discover && read && LooksLikeHtml(bytes)) feeds = FindFeedLinks(bytes, CheckFinalUrl(thread));
       if (feeds.size() == 1) {
         UrlEdit->setText(QString::fromStdString(feeds[0].url));
         checkAgain = true;
@@ -251,8 +301,12 @@ void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread, bool discover) {
         std::vector<std::pair<std::string, std::string>> offered;
         for (const DiscoveredFeed& f : feeds) offered.emplace_back(f.url, f.title);
         OfferFeeds(offered);
+      } else if (read && DetectFeedKind(bytes) == FeedKind::Rss20) {
+        // A feed, but without the title the channel would be named after.
+        InfoLabel->setText(
+            Message("NoTitleMsg", "频道文件中没有频道名称。请检查频道地址，或者取消“验证频道地址”后直接添加。"));
       } else {
-        InfoLabel->setText(cantDown);
+        InfoLabel->setText(QString::fromStdString(FailureText({FailureKind::NotAFeed, 0, {}, 0, {}})));
       }
     }
   }

@@ -38,6 +38,13 @@ class TNewChannelForm : public QDialog {
   // itself; it returns false when the channel could not be added.
   std::function<bool(const std::vector<std::pair<std::string, std::string>>& attrs)> AddChannel;
 
+  // The wizard that is open now (the last one opened while several are), or null.
+  static TNewChannelForm* OpenWizard();
+  // An address handed over while the wizard is open: it replaces the address
+  // on page one, which is shown again with no check result, and the wizard
+  // comes to the front. A check still running for the old address is ignored.
+  void TakeAddress(const QString& url);
+
   QLabel* PicBand = nullptr;
   QStackedWidget* Notebook = nullptr;
   QPushButton* PrevBtn = nullptr;
@@ -91,6 +98,7 @@ class TNewChannelForm : public QDialog {
   // The download of the last check that found a feed, and its address.
   std::string checkedFile_;
   std::string checkedUrl_;
+  int addressGeneration_ = 0;  // raised by TakeAddress; older checks are stale
   std::unique_ptr<DownloadQueue> downloads_;
 };
 

@@ -207,6 +207,10 @@ void TPropertyForm::ShowChannel(const TREE_INFO_OPMLSTRUCT& r) {
   OKBtn->setEnabled(false);
 }
 
+void TPropertyForm::ShowLastFailure(const UpdateFailure& failure) {
+  InfoLabel->setText(QString::fromStdString(ChannelFailureLine(failure)));
+}
+
 void TPropertyForm::CheckBtnClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   StartCheckDownload(*downloads_, UrlEdit->text().toStdString(),
@@ -219,9 +223,10 @@ void TPropertyForm::CheckBtnClick() {
 }
 
 void TPropertyForm::DoOnThreadTerminate(TInetGetFileThread& thread) {
+  // A failed check names its cause: an address that is gone, a server that
+  // is down and a missing network need different steps from the user.
   if (CheckResultCode(thread) != 0)
-    InfoLabel->setText(
-        LookupDialogText(Section, "CantDownMsg", "无法下载频道文件，请确认网络是否可用；或者稍候再试。", "").caption);
+    InfoLabel->setText(QString::fromStdString(CheckFailureText(thread)));
   else
     InfoLabel->setText(LookupDialogText(Section, "RightUrl", "有效的频道地址。", "").caption);
   RemoveCheckFiles(thread);

@@ -33,6 +33,8 @@ class TPropertyForm : public QDialog {
   // validators only when the address was edited) instead of writing the file
   // through NodePath; false means they could not be written.
   std::function<bool(const OutlineAttrList& attrs)> WriteChannel;
+  // Shows why the channel's last update failed (nothing when it did not).
+  void ShowLastFailure(const UpdateFailure& failure);
   // The channel list file and the node's outline path.
   std::string ChannelFile;
   std::string NodePath;

@@ -89,9 +89,13 @@ QVariant TChannelTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       return n->placeholder ? QVariant() : QVariant(IconOf(id));
     case Qt::ToolTipRole:
-      if (n->hasRecord && !n->info.xmlUrl.empty())
-        return QString::fromStdString(n->info.title.empty() ? n->info.text : n->info.title) + "\n" +
-               QString::fromStdString(n->info.xmlUrl);
+      if (n->hasRecord && !n->info.xmlUrl.empty()) {
+        QString tip = QString::fromStdString(n->info.title.empty() ? n->info.text : n->info.title) + "\n" +
+                      QString::fromStdString(n->info.xmlUrl);
+        // Why the last update failed: the grey picture alone says nothing.
+        if (n->failure.Failed()) tip += "\n" + QString::fromStdString(ChannelFailureLine(n->failure));
+        return tip;
+      }
       return {};
     default:
       return {};

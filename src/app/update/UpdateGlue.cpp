@@ -81,6 +81,8 @@ void TUpdateGlue::DownloadStarted(NodeId node) {
 }
 
 void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice& n) {
+  // The selected channel's status line follows its latest update.
+  if (form_->SelectedNodeId() == n.node) form_->ShowChannelFailure(n.node);
   TListViewFrame* frame = form_->ListFrameOfNode(n.node);
   if (!frame) return;
   TPageControl* pages = form_->ListPages();

@@ -63,6 +63,11 @@ class TVuvEzedMainForm : public QMainWindow {
   QString StatusMessage() const;
   QString UpdateStatusText() const;
   void SetUpdateStatus(const QString& text);
+  // The message panel says why the channel's last update failed, or drops
+  // such a line it showed for another channel.
+  void ShowChannelFailure(quint64 nodeId);
+  // The channel tree's current node.
+  quint64 SelectedNodeId() const;
   // Brings the window to the front (a second start asked for it).
   void ActivateFromOutside();
   void AttachInstance(TSingleInstance* instance);
@@ -233,7 +238,6 @@ class TVuvEzedMainForm : public QMainWindow {
 
   // MainFormTree.cpp
   void ConnectTree();
-  quint64 SelectedNodeId() const;
   void NotAvailable(const char* command);
 
   // MainFormScheduler.cpp
@@ -283,6 +287,7 @@ class TVuvEzedMainForm : public QMainWindow {
   TPageControl* ExplorePageControl = nullptr;
   QLabel* StatusFixedPanel = nullptr;
   QLabel* StatusMessagePanel = nullptr;
+  QString failureStatus_;  // the failure line ShowChannelFailure put in the message panel
   QLabel* StatusUpdatePanel = nullptr;
 
   QMenu* TreePopupMenu = nullptr;

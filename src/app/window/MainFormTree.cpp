@@ -117,6 +117,7 @@ void TVuvEzedMainForm::TreeView1Change(const QModelIndex& index) {
     TreeView1->RightClickSelecting = false;
     return;
   }
+  ShowChannelFailure(id);
   const ChannelNode* node = tree->Node(id);
   if (!node || !node->hasRecord || node->info.xmlUrl.empty()) return;
   std::string feed = FeedsFolder() + node->info.lid + ".xml";
@@ -138,6 +139,18 @@ void TVuvEzedMainForm::TreeView1Change(const QModelIndex& index) {
     feed = FeedsFolder() + lid + ".xml";
   }
   OpenListTab(TREE_KIND_CHANNEL, Q(feed));
+}
+
+void TVuvEzedMainForm::ShowChannelFailure(quint64 nodeId) {
+  const ChannelNode* node = treeModel_->Tree()->Node(nodeId);
+  QString line = node ? Q(ChannelFailureLine(node->failure)) : QString();
+  if (!line.isEmpty()) {
+    failureStatus_ = line;
+    SetStatusMessage(line);
+  } else if (!failureStatus_.isEmpty() && StatusMessage() == failureStatus_) {
+    failureStatus_.clear();
+    SetStatusMessage({});
+  }
 }
 
 void TVuvEzedMainForm::TreeView1Expanded(const QModelIndex& index) {

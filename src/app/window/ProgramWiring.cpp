@@ -31,6 +31,7 @@ bool ShowChannelProperties(TVuvEzedMainForm* form, quint64 nodeId) {
   dialog.WriteChannel = [tree, nodeId](const OutlineAttrList& attrs) {
     return tree->Exists(nodeId) && tree->SetAttrs(nodeId, attrs);
   };
+  dialog.ShowLastFailure(node->failure);
   dialog.exec();
   return dialog.Tag == 1;
 }
@@ -119,8 +120,14 @@ void WireProgramDialogs(TVuvEzedMainForm* form) {
                         "只能订阅 http 或 https 开头的网址，已拒绝交来的地址。", "Pelinor");
       return;
     }
+    const QString address = QString::fromStdString(FeedLinkToHttp(record.url));
+    // One wizard at a time: an open one takes the new address and comes to the front.
+    if (TNewChannelForm* open = TNewChannelForm::OpenWizard()) {
+      open->TakeAddress(address);
+      return;
+    }
     // The channel goes below the folder selected in the channel tree.
     NodeId parent = TChannelTreeModel::IdOf(form->TreeView()->currentIndex());
-    ShowChannelWizard(form, parent, FeedLinkToHttp(record.url));
+    ShowChannelWizard(form, parent, address.toStdString());
   });
 }

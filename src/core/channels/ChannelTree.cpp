@@ -672,6 +672,13 @@ void ChannelTree::SetState(NodeId id, NodeState state) {
   Changed(n);
 }
 
+void ChannelTree::SetFailure(NodeId id, const UpdateFailure& failure) {
+  ChannelNode* n = Mutable(id);
+  if (!n) return;
+  n->failure = failure;
+  Changed(n);
+}
+
 bool ChannelTree::SetIcon(NodeId id, const std::string& path) {
   ChannelNode* n = Mutable(id);
   if (!n || path.empty() || !IconAccepted(path)) return false;

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/channels/UpdateFailure.h"
+
 // The record of a channel-tree node: one string per outline attribute.
 struct TREE_INFO_OPMLSTRUCT {
   std::string text;
@@ -92,6 +94,9 @@ struct ChannelNode {
   TREE_INFO_OPMLSTRUCT info;  // for the root: text = RootName
   NodeState state = NodeState::Leaf;
   std::string iconFile;  // the picture file while state is OwnIcon
+  // Why the channel's last update failed; kind None when it succeeded or
+  // never ran. Kept in memory only.
+  UpdateFailure failure;
   ChannelNode* parent = nullptr;
   std::vector<std::unique_ptr<ChannelNode>> children;
   bool moveMark = false;
@@ -250,6 +255,8 @@ class ChannelTree {
   bool SetIcon(NodeId id, const std::string& path);
   // Leaf or Folder, by whether the node has children (Root for the root).
   NodeState RestingState(NodeId id) const;
+  // Records why the node's last update failed (kind None: it succeeded) and notifies.
+  void SetFailure(NodeId id, const UpdateFailure& failure);
 
   // ---- selection (mirrors the GUI) ------------------------------------------
 

@@ -18,7 +18,9 @@ pugi::xml_node FindOutlineParts(pugi::xml_node start, const std::vector<std::str
   const bool last = index + 1 == parts.size();
   pugi::xml_node result;
   for (pugi::xml_node child = start.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
+    // Only outlines, as the channel tree is built from them: another element
+    // with the same text must not take a node's path away from its outline.
+    if (child.type() != pugi::node_element || std::strcmp(child.name(), "outline") != 0) continue;
     if (name != child.attribute("text").value()) continue;
     if (last) return child;
     result = FindOutlineParts(child, parts, index + 1);

@@ -103,6 +103,48 @@ struct SlistDeleter {
 
 }  // namespace
 
+FailureKind ClassifyCurlError(int code) {
+  switch (static_cast<CURLcode>(code)) {
+    case CURLE_OK:
+      return FailureKind::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return FailureKind::NoSuchHost;
+    case CURLE_COULDNT_CONNECT:
+      return FailureKind::CannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::TimedOut;
+    case CURLE_FILESIZE_EXCEEDED:
+      return FailureKind::TooLarge;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return FailureKind::Certificate;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_TOO_MANY_REDIRECTS:
+      return FailureKind::BadAddress;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+      return FailureKind::ConnectionLost;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return FailureKind::Cancelled;
+    case CURLE_WRITE_ERROR:
+      return FailureKind::Local;
+    default:
+      return FailureKind::Other;
+  }
+}
+
 void EnsureCurlInitialised() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -190,30 +232,45 @@ FetchResult FetchToFile(const FetchRequest& request) {
     result.permanentUrl = moved;
   }
 
+  UpdateFailure& f = result.failure;
+  f.host = HostOf(request.url);
   if (rc != CURLE_OK) {
     if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
       result.error = "the answer is larger than " + std::to_string(request.maxBytes) + " bytes";
+      f.kind = FailureKind::TooLarge;
+      f.limitBytes = request.maxBytes;
     } else if (t.stalled) {
       result.error = "no data for " + std::to_string(request.stallSeconds) + " seconds";
+      f.kind = FailureKind::TimedOut;
     } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
       result.error = "cancelled";
+      f.kind = FailureKind::Cancelled;
     } else {
       result.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+      f.kind = ClassifyCurlError(rc);
+      if (rc == CURLE_COULDNT_RESOLVE_PROXY) f.host = request.proxy.host;
     }
+    f.detail = result.error;
     return result;
   }
   if (result.httpStatus >= 400) {
     result.error = "HTTP status " + std::to_string(result.httpStatus);
+    f.kind = FailureKind::HttpStatus;
+    f.httpStatus = result.httpStatus;
+    f.detail = result.error;
     return result;
   }
   if (result.httpStatus == 200) {
     std::string werr;
     if (!WriteFileAtomic(request.targetFile, t.body, &werr)) {
       result.error = werr;
+      f.kind = FailureKind::Local;
+      f.detail = werr;
       return result;
     }
     result.written = true;
   }
+  f = UpdateFailure{};
   result.code = DownloadOk;
   return result;
 }
@@ -318,8 +375,11 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   } catch (const std::exception& e) {
     ResultCode = DownloadFailed;
     Error = std::string("settings cannot be read: ") + e.what();
+    Failure.kind = FailureKind::Local;
+    Failure.detail = Error;
     return;
   }
+  const bool configuredTestHost = !testHost.empty();
   if (testHost.empty()) {
     if (request.proxy.use && !request.proxy.host.empty())
       testHost = request.proxy.host;
@@ -331,6 +391,13 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   if (!HostResolves(testHost)) {
     ResultCode = DownloadFailed;
     Error = "no network: " + (testHost.empty() ? Url : testHost) + " does not resolve";
+    // Without a test host of its own the test asks for the feed's (or the
+    // proxy's) server: then it is that name that is unknown.
+    Failure.kind = testHost.empty()     ? FailureKind::BadAddress
+                   : configuredTestHost ? FailureKind::NoNetwork
+                                        : FailureKind::NoSuchHost;
+    Failure.host = testHost;
+    Failure.detail = Error;
     return;
   }
   request.url = Url;
@@ -358,6 +425,7 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   Feed = FetchToFile(request);
   ResultCode = Feed.code;
   Error = Feed.error;
+  Failure = Feed.failure;
   if (ResultCode == DownloadOk && ConvertFeed && Feed.written)
     ConvertFeedFileToRss20(TargetFile, Feed.effectiveUrl.empty() ? Url : Feed.effectiveUrl);
   if (ResultCode == DownloadOk) SiteRoot = siteRoot;

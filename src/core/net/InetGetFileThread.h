@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/channels/UpdateFailure.h"
+
 // Result codes of a download.
 inline constexpr int DownloadOk = 0;      // the transfer completed (the file may still be unwritten: see FetchToFile)
 inline constexpr int DownloadFailed = 6;  // no network, transfer error, error status, limits exceeded
@@ -67,7 +69,8 @@ struct FetchResult {
   std::string permanentUrl;
   // Headers of the final answer, names in lower case, in the order received.
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string error;  // why the transfer failed; empty on success
+  std::string error;      // why the transfer failed; empty on success
+  UpdateFailure failure;  // the same, classified; kind None on success
 
   // The first header of that (lower-case) name, or "".
   std::string Header(const std::string& lowerName) const;
@@ -86,6 +89,9 @@ struct FetchResult {
 // Each thread keeps one transfer handle between calls, so a thread that asks
 // a server again reuses the connection the server kept open.
 FetchResult FetchToFile(const FetchRequest& request);
+
+// The failure kind of a libcurl result code (a CURLcode).
+FailureKind ClassifyCurlError(int code);
 
 // "scheme://host[:port]/": the address up to and including its third "/";
 // "" when it has fewer than three.
@@ -121,6 +127,7 @@ class TInetGetFileThread {
   std::uint64_t NodeId = 0;  // the channel tree node this download is for; set by the owner
   FetchResult Feed;          // details of the feed transfer
   std::string Error;         // why ResultCode is DownloadFailed
+  UpdateFailure Failure;     // the same, classified (kind None on success)
 
   // ---- set by the owner before the work starts ------------------------------
   // Run on the owner's thread once the work has ended (see DownloadQueue).

@@ -344,14 +344,17 @@ size_t FindSameArticle(const OldItems& old, const ItemKeys& k) {
 }
 
 // Gives each item of fresh the read and hide marks of the same stored article.
-// True when a mark was given.
-bool CarryMarks(pugi::xml_document& fresh, pugi::xml_document& stored) {
+// True when a mark was given. newItems counts the items of fresh that are no
+// stored article.
+bool CarryMarks(pugi::xml_document& fresh, pugi::xml_document& stored, int& newItems) {
   OldItems old = IndexOldItems(stored);
-  if (old.marks.empty()) return false;
   bool changed = false;
   ForEachItem(fresh, [&](pugi::xml_node item) {
-    size_t i = FindSameArticle(old, KeysOf(item));
-    if (i == std::string::npos) return true;
+    size_t i = old.marks.empty() ? std::string::npos : FindSameArticle(old, KeysOf(item));
+    if (i == std::string::npos) {
+      ++newItems;
+      return true;
+    }
     const Marks& m = old.marks[i];
     if (m.read) {
       SetChildText(item, "read", RawText(m.read));
@@ -425,6 +428,7 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
     ShowDesktopNotice("The RSS file format isn't correct!\nGet channel info.\n" + reason);
     RemoveFile(newPath);
     result.outcome = FeedReplaceResult::Rejected;
+    result.notAFeed = true;
     result.error = err;
     return result;
   }
@@ -438,7 +442,8 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
       return result;
     }
   }
-  bool marked = haveStored && CarryMarks(fresh.doc, stored.doc);
+  int newItems = 0;
+  bool marked = haveStored && CarryMarks(fresh.doc, stored.doc, newItems);
   // A download with bytes its encoding does not allow is stored as read, with
   // U+FFFD in their place, so that the stored file is always well-formed.
   if (marked || !fresh.lossless) {
@@ -458,5 +463,6 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
   result.outcome = FeedReplaceResult::Replaced;
   result.allinfo = CountInBytes(bytes, false);
   result.unreadinfo = CountInBytes(bytes, true);
+  result.newItems = haveStored ? newItems : result.allinfo;
   return result;
 }

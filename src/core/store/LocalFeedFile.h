@@ -42,7 +42,11 @@ struct FeedReplaceResult {
   Outcome outcome = Unchanged;
   int allinfo = 0;     // items of the new stored file (Replaced)
   int unreadinfo = 0;  // unread items of the new stored file (Replaced)
-  std::string error;   // why it was rejected
+  // Items of the new stored file that are no article of the old one (Replaced;
+  // every item when there was no readable stored file).
+  int newItems = 0;
+  bool notAFeed = false;  // Rejected because the download is no readable feed (not a failed write)
+  std::string error;      // why it was rejected
 };
 
 // What the finished handler of a download does once the download (newPath,

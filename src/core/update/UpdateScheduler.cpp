@@ -146,12 +146,15 @@ void UpdateScheduler::Shutdown() {
 
 void UpdateScheduler::StartBatch(NodeId cursor, int mode) {
   if (closing_) return;
+  batch_ = BatchTally{};
   SetControlsEnabled(false);
   stopRequested_ = false;
   nextToUpdate_ = cursor;
   updateMode_ = mode;
+  batch_.ahead = ChannelsAhead();
   SwitchTimer(SchedulerTimer::ThreadCheck, true);
   FillSlots();
+  ShowProgress();
 }
 
 void UpdateScheduler::UpdateSelChannelMenuClick() { StartBatch(tree_.Selected(), UpdateModeSingle); }
@@ -194,9 +197,54 @@ void UpdateScheduler::MoveCursor() {
 void UpdateScheduler::FillSlots() {
   while (!closing_ && !stopRequested_ && runningUpdates_ < updateLimit_ && NextToUpdate() != NoNode) {
     const ChannelNode* n = tree_.Node(nextToUpdate_);
-    if (n->hasRecord && !n->info.xmlUrl.empty()) StartChannelUpdate(nextToUpdate_);
+    if (n->hasRecord && !n->info.xmlUrl.empty()) {
+      // Reached: counted as running from now on, or not at all when it cannot start.
+      if (batch_.ahead > 0) --batch_.ahead;
+      StartChannelUpdate(nextToUpdate_);
+    }
     MoveCursor();
   }
+}
+
+// Channels the batch cursor has still to reach (one walk, when the batch starts).
+int UpdateScheduler::ChannelsAhead() const {
+  int ahead = 0;
+  for (NodeId id = NextToUpdate(); id != NoNode;) {
+    const ChannelNode* n = tree_.Node(id);
+    if (n->hasRecord && !n->info.xmlUrl.empty()) ++ahead;
+    switch (updateMode_) {
+      case UpdateModeFolder:
+        id = tree_.NextSibling(id);
+        break;
+      case UpdateModeAll:
+        id = tree_.NextInTreeOrder(id);
+        break;
+      default:
+        id = NoNode;
+        break;
+    }
+  }
+  return ahead;
+}
+
+int UpdateScheduler::BatchTotal() const {
+  return batch_.done + static_cast<int>(batch_.running.size()) + (batchRunning_ ? batch_.ahead : 0);
+}
+
+// The update panel: the channel last started and, in a batch, done/total.
+void UpdateScheduler::ShowProgress() {
+  if (!hooks_.statusText) return;
+  // Nothing running: the batch (or the single download) is over.
+  if (runningUpdates_ == 0 || batch_.lastPath.empty()) {
+    hooks_.statusText({});
+    return;
+  }
+  if (!batchRunning_) {
+    hooks_.statusText(Text("UpdateingMsg", "正在更新：") + batch_.lastPath);
+    return;
+  }
+  hooks_.statusText(Text("UpdateingMsg", "正在更新：") + batch_.lastPath + " (" + std::to_string(batch_.done) + "/" +
+                    std::to_string(BatchTotal()) + ")");
 }
 
 void UpdateScheduler::EndBatch() {
@@ -205,7 +253,8 @@ void UpdateScheduler::EndBatch() {
   stopRequested_ = false;
   nextToUpdate_ = NoNode;
   SetControlsEnabled(true);
-  std::string text = Text("UpdateFinish", "更新完成。");
+  ShowProgress();  // nothing runs any more: the panel is cleared
+  std::string text = BatchSummaryText(batch_.updated, batch_.newItems, batch_.failed);
   if (hooks_.desktopNotice) {
     hooks_.desktopNotice(text);
   } else {
@@ -294,10 +343,9 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
   if (hooks_.downloadStarted) hooks_.downloadStarted(id);
   ++runningUpdates_;
   targetsInFlight_.insert(target);
-  if (hooks_.statusText) {
-    std::string path = ReplaceAllText(ReplaceAllText(tree_.NodePath(id), ",", "->"), "\"", "");
-    hooks_.statusText(Text("UpdateingMsg", "正在更新：") + path);
-  }
+  if (batchRunning_) batch_.running.insert(id);
+  batch_.lastPath = ReplaceAllText(ReplaceAllText(tree_.NodePath(id), ",", "->"), "\"", "");
+  ShowProgress();
   tree_.SetState(id, NodeState::Updating);
 
   auto download = std::make_unique<TInetGetFileThread>(target, r.xmlUrl);
@@ -321,12 +369,28 @@ void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   // before this one is applied: the next server's answer is awaited while the
   // feed below is stored. Its file stays reserved until then.
   --runningUpdates_;
+  const bool ofBatch = batch_.running.erase(id) > 0;
   if (batchRunning_) FillSlots();
+  ChannelUpdateNotice notice;
+  bool applied = false;
   try {
-    if (tree_.Exists(id)) ApplyDownload(download, id);
+    if (tree_.Exists(id)) {
+      notice = ApplyDownload(download, id);
+      applied = true;
+    }
   } catch (const std::exception& e) {
     ReportError(e.what());
   }
+  if (ofBatch) {
+    ++batch_.done;
+    if (applied && notice.failure.Failed()) {
+      ++batch_.failed;
+    } else if (applied) {
+      ++batch_.updated;
+      batch_.newItems += notice.newItems;
+    }
+  }
+  ShowProgress();
   if (auto it = targetsInFlight_.find(download.TargetFile); it != targetsInFlight_.end()) targetsInFlight_.erase(it);
   if (runningUpdates_ == 0) {
     SaveChannelList();
@@ -337,18 +401,27 @@ void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   AdvanceAutoWalk();
 }
 
-void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
+ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
   const bool ok = download.ResultCode == DownloadOk;
   tree_.SetState(id, ok ? tree_.RestingState(id) : NodeState::Failed);
   ChannelUpdateNotice notice;
   notice.node = id;
   notice.succeeded = ok;
   notice.error = download.Error;
+  if (!ok) {
+    notice.failure = download.Failure;
+    if (!notice.failure.Failed()) {
+      notice.failure.kind = FailureKind::Other;
+      notice.failure.detail = download.Error;
+    }
+  }
   if (!AssignLid(id)) {
     tree_.SetState(id, NodeState::Failed);
     LogWarning("update", "\"" + tree_.Node(id)->info.text + "\": the channel list cannot be written");
+    if (!notice.failure.Failed()) notice.failure = {FailureKind::Local, 0, {}, 0, "the channel list cannot be written"};
+    tree_.SetFailure(id, notice.failure);
     if (hooks_.channelUpdated) hooks_.channelUpdated(notice);
-    return;
+    return notice;
   }
   TREE_INFO_OPMLSTRUCT record = tree_.Node(id)->info;
   notice.feedFile = FeedsFolder() + record.lid + ".xml";
@@ -364,6 +437,9 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
     } else {
       notice.rejected = true;
       notice.error = "no feed in the answer (HTTP status " + std::to_string(download.Feed.httpStatus) + ")";
+      notice.failure.kind = FailureKind::HttpStatus;
+      notice.failure.httpStatus = download.Feed.httpStatus;
+      notice.failure.detail = notice.error;
     }
   } else if (ok) {
     try {
@@ -375,14 +451,20 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
         record.unreadinfo = std::to_string(outcome.unreadinfo);
         attrs.emplace_back("allinfo", record.allinfo);
         attrs.emplace_back("unreadinfo", record.unreadinfo);
+        notice.newItems = outcome.newItems;
       } else if (outcome.outcome == StoredFeedOutcome::Rejected) {
-        // Not a feed (an error page served with status 200): a failed update.
+        // Not a feed (an error page served with status 200), or the stored
+        // file could not be replaced: a failed update.
         notice.rejected = true;
         notice.error = outcome.error;
+        notice.failure.kind = outcome.notAFeed ? FailureKind::NotAFeed : FailureKind::Local;
+        notice.failure.detail = outcome.error;
       }
     } catch (const std::exception& e) {
       notice.rejected = true;
       notice.error = e.what();
+      notice.failure.kind = FailureKind::Local;
+      notice.failure.detail = e.what();
       ReportError(e.what());
     }
     if (!notice.rejected) RememberAcceptedFeed(download, record, attrs);
@@ -406,9 +488,11 @@ void UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
       }
     }
   }
+  tree_.SetFailure(id, notice.failure);
   notice.feedExists = FileExists(notice.feedFile);
   LogOutcome(record, download, notice);
   if (hooks_.channelUpdated) hooks_.channelUpdated(notice);
+  return notice;
 }
 
 // One line of the log for each applied download: which channel, and what came of it.
@@ -483,6 +567,7 @@ void UpdateScheduler::BeginReset() {
   // Every node goes; running downloads of the old nodes will be dropped.
   nextToUpdate_ = NoNode;
   autoWalkNode_ = NoNode;
+  batch_.ahead = 0;
 }
 
 void UpdateScheduler::BeginRemove(NodeId parent, int first, int last) {

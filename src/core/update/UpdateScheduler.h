@@ -65,7 +65,9 @@ struct ChannelUpdateNotice {
   bool rejected = false;   // the download was not a feed
   std::string feedFile;    // FeedsFolder + lid + ".xml"
   bool feedExists = false;
-  std::string error;  // why the download failed or was rejected
+  std::string error;      // why the download failed or was rejected
+  UpdateFailure failure;  // the same, classified; kind None when the update succeeded
+  int newItems = 0;       // items of the stored feed that are new (changed)
 };
 
 // Everything the scheduler tells its surroundings. Every member may be empty.
@@ -74,9 +76,11 @@ struct UpdateSchedulerHooks {
   std::function<void(SchedulerTimer, bool on, int intervalMs)> timerChanged;
   // The seven update controls: false while a batch runs.
   std::function<void(bool enabled)> controlsEnabledChanged;
-  // The status bar's message panel.
+  // The status bar's update panel: the channel being updated, with the
+  // progress of a batch; "" once the batch has ended or no download runs.
   std::function<void(const std::string& text)> statusText;
-  // The end-of-update notification; ShowDesktopNotice when empty.
+  // The end-of-update notification ("更新完成。", or what happened when a
+  // channel failed); ShowDesktopNotice when empty.
   std::function<void(const std::string& text)> desktopNotice;
   // The busy notice while every folder is read (shown, text).
   std::function<void(bool shown, const std::string& text)> busyNotice;
@@ -128,6 +132,10 @@ class UpdateScheduler : private ChannelTreeObserver {
   bool ChannelTreeLoaded() const { return tree_.FullyLoaded(); }
   // A batch runs: the seven update controls are disabled.
   bool BatchRunning() const { return batchRunning_; }
+  // Progress of the running (or last) batch: channels finished, and channels
+  // finished + running + still to start.
+  int BatchDone() const { return batch_.done; }
+  int BatchTotal() const;
   bool TimerOn(SchedulerTimer t) const { return timers_[static_cast<int>(t)].on; }
   int TimerInterval(SchedulerTimer t) const { return timers_[static_cast<int>(t)].intervalMs; }
 
@@ -206,7 +214,7 @@ class UpdateScheduler : private ChannelTreeObserver {
   void EndBatch();
   void SwitchTimer(SchedulerTimer t, bool on);
   void SetControlsEnabled(bool enabled);
-  void ApplyDownload(TInetGetFileThread& download, NodeId id);
+  ChannelUpdateNotice ApplyDownload(TInetGetFileThread& download, NodeId id);
   void LogOutcome(const TREE_INFO_OPMLSTRUCT& record, const TInetGetFileThread& download,
                   const ChannelUpdateNotice& notice);
   void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
@@ -215,6 +223,8 @@ class UpdateScheduler : private ChannelTreeObserver {
   void ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs);
   void SaveChannelListIfDue();
   void ReportError(const std::string& message);
+  void ShowProgress();
+  int ChannelsAhead() const;
   void AdvanceAutoWalk();
   std::time_t Now() const { return now_ ? now_() : std::time(nullptr); }
   std::chrono::steady_clock::time_point SteadyNow() const {
@@ -238,6 +248,16 @@ class UpdateScheduler : private ChannelTreeObserver {
   bool batchRunning_ = false;
   bool closing_ = false;
   TimerState timers_[3];
+  // What the running batch has done so far (reset when a batch starts).
+  struct BatchTally {
+    std::set<NodeId> running;  // channels the batch started that have not finished
+    int done = 0;
+    int updated = 0;
+    int failed = 0;
+    int newItems = 0;
+    int ahead = 0;         // channels the cursor has not reached yet
+    std::string lastPath;  // the channel last started, as the status shows it
+  } batch_;
   std::multiset<std::string> targetsInFlight_;  // download files of running downloads
   // Channel-list attributes of these nodes not saved yet (values: the tree's).
   std::map<NodeId, std::vector<std::string>> unsaved_;

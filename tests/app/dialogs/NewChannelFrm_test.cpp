@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
 #include "TestSupport.h"
@@ -110,24 +111,40 @@ class NewChannelFrmTest : public QObject {
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title></title>"
                      "<link>http://x/</link><description>ddddddd</description></channel></rss>\n");
     server.ServeStatus("/missing.xml", 404);
+    server.ServeStatus("/broken.xml", 500);
+    server.ServeStatus("/locked.xml", 403);
+    server.ServeStatus("/empty.xml", 204);
+    server.ServeText("/page.html", "<!DOCTYPE html><html><body><p>No feed here</p></body></html>", "text/html");
+    server.ServeOversized("/huge.xml", 4000, true);
+    WriteSetting(MainSetting, MaxFeedBytesKey, "2000");
+    const std::string closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
+    // Each failed check names its own cause.
     struct Case {
-      std::string path;
+      std::string url;
       const char* info;
       int page;
     } cases[] = {
-        {"/good.xml", "有效的频道地址。", 1},
-        {"/untitled.xml", "无法下载频道文件，请确认网络是否可用；或者稍候再试。", 0},
-        {"/missing.xml", "无法下载频道文件，请确认网络是否可用；或者稍候再试。", 0},
+        {server.Url("/good.xml"), "有效的频道地址。", 1},
+        {server.Url("/untitled.xml"), "频道文件中没有频道名称。请检查频道地址，或者取消“验证频道地址”后直接添加。", 0},
+        {server.Url("/missing.xml"), "服务器上没有这个频道（HTTP 404）。频道可能已经搬走，请检查频道地址。", 0},
+        {server.Url("/broken.xml"), "服务器出错（HTTP 500）。请稍候再试。", 0},
+        {server.Url("/locked.xml"), "服务器拒绝访问这个频道（HTTP 403）。可能需要登录，或者需要检查代理设置。", 0},
+        {server.Url("/empty.xml"), "服务器的回答（HTTP 204）中没有频道文件。请检查频道地址。", 0},
+        {server.Url("/page.html"), "这个地址给出的不是频道文件（RSS 或 Atom），可能是网页或错误页。请检查频道地址。",
+         0},
+        {server.Url("/huge.xml"), "频道文件太大（超过 1 MB），没有下载。", 0},
+        {closed, "无法连接到服务器 127.0.0.1。服务器可能已关闭，或者被防火墙或代理阻止；请稍候再试。", 0},
+        {"ftp://127.0.0.1/feed.xml", "频道地址无效：只能使用 http 或 https 地址，且转向不能过多。", 0},
     };
     for (const Case& c : cases) {
       TNewChannelForm form;
-      form.SetUp(ChannelsFilePath(), "", QString::fromStdString(server.Url(c.path)));
+      form.SetUp(ChannelsFilePath(), "", QString::fromStdString(c.url));
       form.show();
       QSignalSpy done(&form, &TNewChannelForm::CheckDone);
       form.NextBtn->click();
       QCOMPARE(form.InfoLabel->text(), QString::fromUtf8("正在验证频道地址......"));
       QCOMPARE(form.Notebook->currentIndex(), 0);
-      QVERIFY(done.wait(10000));
+      QVERIFY2(done.wait(10000), c.url.c_str());
       QCOMPARE(form.InfoLabel->text(), QString::fromUtf8(c.info));
       QCOMPARE(form.Notebook->currentIndex(), c.page);
       if (c.page == 1) QCOMPARE(form.ChannelNameEdit->text(), QString("Good Feed"));
@@ -216,7 +233,8 @@ class NewChannelFrmTest : public QObject {
     server.Redirect("/moved", server.Url("/blog/one.html"));
     server.ServeText("/blog/one.html", page("<link rel=\"alternate\" type=\"application/rss+xml\" href=\"feed.xml\">"),
                      "text/html");
-    const QString cantDown = QString::fromUtf8("无法下载频道文件，请确认网络是否可用；或者稍候再试。");
+    const QString notAFeed =
+        QString::fromUtf8("这个地址给出的不是频道文件（RSS 或 Atom），可能是网页或错误页。请检查频道地址。");
     struct Case {
       const char* path;
       QString info;
@@ -224,10 +242,10 @@ class NewChannelFrmTest : public QObject {
       std::string finalUrl;  // UrlEdit after the check
       QStringList offered;   // FeedListBox rows
     } cases[] = {
-        {"/none.html", cantDown, 0, server.Url("/none.html"), {}},
+        {"/none.html", notAFeed, 0, server.Url("/none.html"), {}},
         {"/one.html", QString::fromUtf8("有效的频道地址。"), 1, server.Url("/blog/feed.xml"), {}},
         {"/moved", QString::fromUtf8("有效的频道地址。"), 1, server.Url("/blog/feed.xml"), {}},
-        {"/loop.html", cantDown, 0, server.Url("/one.html"), {}},
+        {"/loop.html", notAFeed, 0, server.Url("/one.html"), {}},
         {"/two.html",
          QString::fromUtf8("该网页提供了多个频道，请选择其中一个，然后点击“下一步”。"),
          0,

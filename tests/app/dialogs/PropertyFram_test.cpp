@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
 #include "TestSupport.h"
@@ -18,6 +19,7 @@
 #include "core/base/Paths.h"
 #include "core/channels/ChannelTree.h"
 #include "core/channels/OpmlFile.h"
+#include "core/settings/Settings.h"
 
 namespace {
 const char* kChannels =
@@ -144,6 +146,35 @@ class PropertyFramTest : public QObject {
     QVERIFY(r.ETag.empty() && r.LastModified.empty());
   }
 
+  // The dialog opens with the reason of the channel's last failed update.
+  void ShowsWhyTheLastUpdateFailed() {
+    TempHome home;
+    WriteAll(ChannelsFilePath(), kChannels);
+    TREE_INFO_OPMLSTRUCT r = Record();
+    const struct {
+      UpdateFailure failure;
+      const char* shown;
+    } cases[] = {
+        {{}, ""},
+        {{FailureKind::HttpStatus, 410, "old.example", 0, ""},
+         "最近一次更新失败：服务器上没有这个频道（HTTP 410）。频道可能已经搬走，请检查频道地址。"},
+        {{FailureKind::TimedOut, 0, "old.example", 0, ""},
+         "最近一次更新失败：服务器 old.example 长时间没有响应，下载已中止。请稍候再试。"},
+    };
+    for (const auto& c : cases) {
+      TPropertyForm form;
+      Open(form, r);
+      form.ShowLastFailure(c.failure);
+      QCOMPARE(form.InfoLabel->text(), QString::fromUtf8(c.shown));
+      QVERIFY(!form.OKBtn->isEnabled());  // showing it is no edit
+    }
+    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    TPropertyForm form;
+    Open(form, r);
+    form.ShowLastFailure({FailureKind::NotAFeed, 0, "", 0, ""});
+    QVERIFY(form.InfoLabel->text().startsWith("Last update failed: This address gives no channel file"));
+  }
+
   void CheckReportsOnlyTheResultCode() {
     TempHome home;
     LoopbackHttpServer server;
@@ -156,7 +187,10 @@ class PropertyFramTest : public QObject {
     } cases[] = {
         {server.Url("/good.xml"), "有效的频道地址。"},
         {server.Url("/same.xml"), "有效的频道地址。"},  // nothing saved, but the transfer completed
-        {server.Url("/gone.xml"), "无法下载频道文件，请确认网络是否可用；或者稍候再试。"},
+        // A failure names its cause.
+        {server.Url("/gone.xml"), "服务器上没有这个频道（HTTP 404）。频道可能已经搬走，请检查频道地址。"},
+        {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml",
+         "无法连接到服务器 127.0.0.1。服务器可能已关闭，或者被防火墙或代理阻止；请稍候再试。"},
     };
     for (const Case& c : cases) {
       TREE_INFO_OPMLSTRUCT r = Record();

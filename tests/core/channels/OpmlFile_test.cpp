@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "core/base/Encoding.h"
+#include "core/channels/ChannelTree.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -87,6 +88,26 @@ TEST_F(OpmlFileTest, FindOutlineFollowsThePathRules) {
   // The last element takes the first of same-named siblings.
   pugi::xml_node a = Find(R"("A")");
   EXPECT_STREQ(a.first_child().attribute("text").value(), "x");
+}
+
+// The tree is built from outline elements only, so the path of one of its
+// nodes must not be lost to another element that carries the same text.
+TEST_F(OpmlFileTest, PathsGoThroughOutlinesOnly) {
+  WriteAll(file,
+           "<?xml version=\"1.0\"?><opml version=\"1.0\"><head/><body>"
+           "<outline text=\"A\" title=\"folder\"><outline text=\"x\" title=\"channel\"/>"
+           "<note text=\"x\" title=\"note\"/></outline>"
+           "<outlyne text=\"A\" title=\"stray\"/><ns:outline text=\"A\" title=\"prefixed\"/></body></opml>");
+  EXPECT_STREQ(Find(R"("A")").attribute("title").value(), "folder");
+  EXPECT_STREQ(Find(R"("A","x")").attribute("title").value(), "channel");
+  EXPECT_EQ(GetOutlineAttr(file, R"("A","x")", "title"), "channel");
+  ChannelTree tree(file);
+  ASSERT_TRUE(tree.LoadChannelTree());
+  ASSERT_TRUE(tree.LoadAllFolders());
+  NodeId x = tree.FindNodeByName("x");
+  ASSERT_NE(x, NoNode);
+  EXPECT_TRUE(SetOutlineAttr(file, tree.NodePath(x), "lid", "{X}"));
+  EXPECT_EQ(GetOutlineAttr(file, tree.NodePath(x), "lid"), "{X}");
 }
 
 TEST_F(OpmlFileTest, SetAndGetAttribute) {

@@ -1,5 +1,6 @@
 #include "core/net/InetGetFileThread.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,19 +87,23 @@ TEST_F(DownloadTest, FailedTransfersWriteNothing) {
   struct Case {
     const char* what;
     std::string url;
-    const char* error = "";
+    const char* error;
+    FailureKind kind;  // the reason the channel will show
+    long status = 0;
   };
   const Case cases[] = {
-      {"404", server.Url("/gone")},
-      {"500", server.Url("/broken")},
-      {"stalled transfer", server.Url("/stall"), "no data for 1 seconds"},
-      {"body over MaxFeedBytes", server.Url("/big"), "larger than 1000"},
-      {"body over MaxFeedBytes without a length", server.Url("/big-unannounced"), "larger than 1000"},
-      {"redirect to a file", server.Url("/to-file")},
-      {"endless redirects", server.Url("/loop")},
-      {"file address", "file:///etc/passwd"},
-      {"ftp address", "ftp://127.0.0.1/feed.xml"},
-      {"nothing listening", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml"},
+      {"404", server.Url("/gone"), "", FailureKind::HttpStatus, 404},
+      {"500", server.Url("/broken"), "", FailureKind::HttpStatus, 500},
+      {"stalled transfer", server.Url("/stall"), "no data for 1 seconds", FailureKind::TimedOut},
+      {"body over MaxFeedBytes", server.Url("/big"), "larger than 1000", FailureKind::TooLarge},
+      {"body over MaxFeedBytes without a length", server.Url("/big-unannounced"), "larger than 1000",
+       FailureKind::TooLarge},
+      {"redirect to a file", server.Url("/to-file"), "", FailureKind::BadAddress},
+      {"endless redirects", server.Url("/loop"), "", FailureKind::BadAddress},
+      {"file address", "file:///etc/passwd", "", FailureKind::BadAddress},
+      {"ftp address", "ftp://127.0.0.1/feed.xml", "", FailureKind::BadAddress},
+      {"nothing listening", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml", "",
+       FailureKind::CannotConnect},
   };
   for (const auto& c : cases) {
     WriteAll(Target(), "old");
@@ -108,6 +113,12 @@ TEST_F(DownloadTest, FailedTransfersWriteNothing) {
     EXPECT_EQ(t->ResultCode, DownloadFailed) << c.what;
     EXPECT_FALSE(t->Error.empty()) << c.what;
     EXPECT_NE(t->Error.find(c.error), std::string::npos) << c.what << ": " << t->Error;
+    EXPECT_EQ(t->Failure.kind, c.kind) << c.what << ": " << t->Error;
+    EXPECT_EQ(t->Failure.httpStatus, c.status) << c.what;
+    EXPECT_FALSE(FailureText(t->Failure).empty()) << c.what;
+    if (c.kind == FailureKind::TooLarge) {
+      EXPECT_EQ(t->Failure.limitBytes, 1000) << c.what;
+    }
     EXPECT_EQ(ReadAll(Target()), "old") << c.what;
     EXPECT_EQ(t->IconFile, "") << c.what;
     // The icon may have been asked for alongside the feed; none is kept.
@@ -115,6 +126,27 @@ TEST_F(DownloadTest, FailedTransfersWriteNothing) {
     EXPECT_FALSE(FileExists(GetIconFolder() + "{0000-LID}.ico_")) << c.what;
   }
   EXPECT_EQ(server.RequestCount("/loop"), MaxRedirects + 1);
+}
+
+// Transfer errors the loopback cannot stage (name service, broken TLS, broken
+// connections) are classified by their libcurl code.
+TEST(DownloadFailures, CurlCodesHaveTheReasonTheUserSees) {
+  const std::pair<CURLcode, FailureKind> cases[] = {
+      {CURLE_OK, FailureKind::None},
+      {CURLE_COULDNT_RESOLVE_HOST, FailureKind::NoSuchHost},
+      {CURLE_COULDNT_RESOLVE_PROXY, FailureKind::NoSuchHost},
+      {CURLE_COULDNT_CONNECT, FailureKind::CannotConnect},
+      {CURLE_OPERATION_TIMEDOUT, FailureKind::TimedOut},
+      {CURLE_PEER_FAILED_VERIFICATION, FailureKind::Certificate},
+      {CURLE_SSL_CONNECT_ERROR, FailureKind::Certificate},
+      {CURLE_TOO_MANY_REDIRECTS, FailureKind::BadAddress},
+      {CURLE_UNSUPPORTED_PROTOCOL, FailureKind::BadAddress},
+      {CURLE_GOT_NOTHING, FailureKind::ConnectionLost},
+      {CURLE_RECV_ERROR, FailureKind::ConnectionLost},
+      {CURLE_FILESIZE_EXCEEDED, FailureKind::TooLarge},
+      {CURLE_OUT_OF_MEMORY, FailureKind::Other},
+  };
+  for (const auto& [code, kind] : cases) EXPECT_EQ(ClassifyCurlError(code), kind) << code;
 }
 
 TEST_F(DownloadTest, AFailedFeedKeepsTheOldIcon) {
@@ -176,13 +208,20 @@ TEST_F(DownloadTest, ConnectivityTestHostSetting) {
   auto t = Run(server.Url("/feed.xml"));
   EXPECT_EQ(t->ResultCode, DownloadFailed);
   EXPECT_EQ(server.TotalRequests(), 0);  // no HTTP attempt at all
+  // The program's own test host is unknown: the network is the problem, not the feed.
+  EXPECT_EQ(t->Failure.kind, FailureKind::NoNetwork);
+  EXPECT_EQ(t->Failure.host, "no-such-host.invalid");
 
   WriteSetting(MainSetting, ConnectivityTestHostKey, "localhost");
   EXPECT_EQ(Run(server.Url("/feed.xml"))->ResultCode, DownloadOk);
   // Empty: the feed's own host is tested, so a feed on 127.0.0.1 works without outside names.
   WriteSetting(MainSetting, ConnectivityTestHostKey, "");
   EXPECT_EQ(Run(server.Url("/feed.xml"))->ResultCode, DownloadOk);
-  EXPECT_EQ(Run("http://no-such-host.invalid/feed.xml")->ResultCode, DownloadFailed);
+  auto unknown = Run("http://no-such-host.invalid/feed.xml");
+  EXPECT_EQ(unknown->ResultCode, DownloadFailed);
+  // The feed's own host is unknown: the address is the problem.
+  EXPECT_EQ(unknown->Failure.kind, FailureKind::NoSuchHost);
+  EXPECT_EQ(unknown->Failure.host, "no-such-host.invalid");
 }
 
 TEST_F(DownloadTest, BrokenSettingsAreSetAsideAndTheDefaultsServe) {
@@ -336,6 +375,9 @@ TEST_F(DownloadTest, UntrustedCertificateIsRefused) {
   auto t = Run("https://127.0.0.1:" + std::to_string(port) + "/");
   EXPECT_EQ(t->ResultCode, DownloadFailed);
   EXPECT_NE(t->Error.find("certificate"), std::string::npos) << t->Error;
+  EXPECT_EQ(t->Failure.kind, FailureKind::Certificate);
+  EXPECT_EQ(t->Failure.host, "127.0.0.1");
+  EXPECT_NE(FailureText(t->Failure).find("127.0.0.1"), std::string::npos);
   EXPECT_FALSE(FileExists(Target()));
 }
 

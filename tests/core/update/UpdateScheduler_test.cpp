@@ -69,6 +69,7 @@ class SchedulerTest : public ::testing::Test {
       if (b.find("<html") != std::string::npos) {
         RemoveFile(fresh);
         o.outcome = StoredFeedOutcome::Rejected;
+        o.notAFeed = true;
         o.error = "not a feed";
         return o;
       }
@@ -81,6 +82,7 @@ class SchedulerTest : public ::testing::Test {
       o.outcome = StoredFeedOutcome::Replaced;
       for (size_t p = b.find("<item>"); p != std::string::npos; p = b.find("<item>", p + 1)) ++o.allinfo;
       o.unreadinfo = o.allinfo;
+      o.newItems = o.allinfo;
       return o;
     };
     return s;
@@ -98,7 +100,8 @@ class SchedulerTest : public ::testing::Test {
     return out;
   }
   // Ends the oldest waiting download with body written to its file (or a failure).
-  void Finish(const std::string& body, int result = DownloadOk, const std::string& icon = "") {
+  void Finish(const std::string& body, int result = DownloadOk, const std::string& icon = "",
+              const UpdateFailure& failure = {}) {
     ASSERT_FALSE(downloads.empty());
     std::unique_ptr<TInetGetFileThread> d = std::move(downloads.front());
     downloads.erase(downloads.begin());
@@ -110,6 +113,11 @@ class SchedulerTest : public ::testing::Test {
       d->Feed.httpStatus = 200;
       d->Feed.written = true;
     }
+    if (result == DownloadOk && body.empty()) {
+      d->Feed.code = DownloadOk;
+      d->Feed.httpStatus = 204;
+    }
+    d->Failure = failure;
     d->IconFile = icon;
     d->OnFinished(*d);
   }
@@ -352,6 +360,133 @@ TEST_F(SchedulerTest, EachUpdateOutcomeIsLoggedWithItsReason) {
   SetLogSink({});
 }
 
+// Each way an update can fail leaves its reason on the node (and in the
+// notice) until the next successful update clears it.
+TEST_F(SchedulerTest, ReasonOfTheLastFailureIsKeptUntilASuccess) {
+  NodeId three = Named("Three");
+  struct Case {
+    const char* what;
+    std::string body;
+    int result;
+    UpdateFailure failure;  // what the download reports
+    FailureKind kind;       // what the channel keeps
+    long status;
+  };
+  const Case cases[] = {
+      {"404",
+       "",
+       DownloadFailed,
+       {FailureKind::HttpStatus, 404, "127.0.0.1", 0, "HTTP status 404"},
+       FailureKind::HttpStatus,
+       404},
+      {"refused",
+       "",
+       DownloadFailed,
+       {FailureKind::CannotConnect, 0, "127.0.0.1", 0, ""},
+       FailureKind::CannotConnect,
+       0},
+      {"failed without a reason", "", DownloadFailed, {}, FailureKind::Other, 0},
+      {"web page", "<html><body>hello</body></html>", DownloadOk, {}, FailureKind::NotAFeed, 0},
+      {"no body", "", DownloadOk, {}, FailureKind::HttpStatus, 204},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(scheduler->StartChannelUpdate(three)) << c.what;
+    Finish(c.body, c.result, "", c.failure);
+    EXPECT_EQ(tree.Node(three)->state, NodeState::Failed) << c.what;
+    EXPECT_EQ(tree.Node(three)->failure.kind, c.kind) << c.what;
+    EXPECT_EQ(tree.Node(three)->failure.httpStatus, c.status) << c.what;
+    EXPECT_EQ(updates.back().failure.kind, c.kind) << c.what;
+    EXPECT_FALSE(ChannelFailureLine(tree.Node(three)->failure).empty()) << c.what;
+  }
+  scheduler->StartChannelUpdate(three);
+  Finish(Feed("fresh", 3));
+  EXPECT_FALSE(tree.Node(three)->failure.Failed());
+  EXPECT_FALSE(updates.back().failure.Failed());
+  EXPECT_EQ(tree.Node(three)->state, NodeState::Leaf);
+}
+
+// The update panel shows done/total while a batch runs and is empty after
+// it; the notice then says what happened when a channel failed.
+TEST_F(SchedulerTest, BatchShowsProgressAndEndsWithWhatHappened) {
+  tree.Select(Named("News"));
+  scheduler->UpdateSelTypeAllChannelMenuClick();
+  EXPECT_EQ(status, "正在更新：News->One (0/3)");
+  EXPECT_EQ(scheduler->BatchTotal(), 3);
+  Finish(Feed("d", 4));
+  EXPECT_EQ(status, "正在更新：News->Two (1/3)");
+  Finish("", DownloadFailed, "", {FailureKind::HttpStatus, 404, "127.0.0.1", 0, ""});
+  EXPECT_EQ(status, "正在更新：News->Three (2/3)");
+  Finish("<html>error</html>");
+  EXPECT_EQ(status, "");  // nothing runs: the panel does not keep "正在更新"
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(notices, Names{"1 个频道已更新，4 条新信息，2 个失败。"});
+  EXPECT_EQ(status, "");
+
+  // A batch without failures ends with the plain notice, and counts afresh.
+  notices.clear();
+  tree.Select(Named("One"));
+  scheduler->UpdateSelChannelMenuClick();
+  EXPECT_EQ(status, "正在更新：News->One (0/1)");
+  Finish(Feed("d2", 4));
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(notices, Names{"更新完成。"});
+
+  // A single download outside a batch clears the panel when it ends.
+  scheduler->StartChannelUpdate(Named("Two"));
+  EXPECT_EQ(status, "正在更新：News->Two");
+  Finish(Feed("d", 1));
+  EXPECT_EQ(status, "");
+}
+
+// New items are counted by the real store: items that are no article of the
+// stored feed, every item of a channel's first feed.
+TEST(SchedulerNewItems, CountedAgainstTheStoredFeed) {
+  TempHome home;
+  WriteAll(ChannelsFilePath(), ReadAll(FixturePath("scheduler/channels.opml")));
+  WriteSetting(MainSetting, "ThreadCount", "1");
+  ChannelTree tree(ChannelsFilePath());
+  ASSERT_TRUE(tree.LoadChannelTree());
+  tree.LoadAllFolders();
+  std::vector<std::unique_ptr<TInetGetFileThread>> downloads;
+  UpdateScheduler scheduler(tree, [&](std::unique_ptr<TInetGetFileThread> d) { downloads.push_back(std::move(d)); });
+  std::vector<std::string> notices;
+  UpdateSchedulerHooks hooks;
+  hooks.desktopNotice = [&](const std::string& s) { notices.push_back(s); };
+  scheduler.SetHooks(hooks);
+  auto items = [](const std::string& date, std::initializer_list<const char*> guids) {
+    std::string s =
+        "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>T</title><pubDate>" + date + "</pubDate>";
+    for (const char* g : guids) s += std::string("<item><title>") + g + "</title><guid>" + g + "</guid></item>";
+    return s + "</channel></rss>";
+  };
+  // The stored feed of Three holds a and b.
+  NodeId three = tree.FindNodeByName("Three"), one = tree.FindNodeByName("One");
+  WriteAll(FeedsFolder() + tree.Node(three)->info.lid + ".xml", items("Mon, 01 Jan 2024 00:00:00 GMT", {"a", "b"}));
+  auto finish = [&](const std::string& body, int result) {
+    std::unique_ptr<TInetGetFileThread> d = std::move(downloads.front());
+    downloads.erase(downloads.begin());
+    d->ResultCode = result;
+    if (result == DownloadOk) {
+      WriteAll(d->TargetFile, body);
+      d->Feed.code = DownloadOk;
+      d->Feed.httpStatus = 200;
+      d->Feed.written = true;
+    } else {
+      d->Failure = {FailureKind::TimedOut, 0, "127.0.0.1", 0, ""};
+    }
+    d->OnFinished(*d);
+  };
+  tree.Select(tree.FindNodeByName("News"));
+  scheduler.UpdateSelTypeAllChannelMenuClick();
+  finish(items("Tue, 02 Jan 2024 00:00:00 GMT", {"x", "y", "z"}), DownloadOk);       // One: first feed, 3 new
+  finish("", DownloadFailed);                                                        // Two
+  finish(items("Tue, 02 Jan 2024 00:00:00 GMT", {"c", "a", "b", "d"}), DownloadOk);  // Three: c and d are new
+  scheduler.ThreadCheckTimerTimer();
+  EXPECT_EQ(notices, std::vector<std::string>{"2 个频道已更新，5 条新信息，1 个失败。"});
+  EXPECT_EQ(tree.Node(one)->failure.kind, FailureKind::None);
+  EXPECT_EQ(tree.Node(tree.FindNodeByName("Two"))->failure.kind, FailureKind::TimedOut);
+}
+
 TEST_F(SchedulerTest, DeletedChannelIsDroppedAndTheBatchStillEnds) {
   WriteSetting(MainSetting, "ThreadCount", "2");
   scheduler->ReadUpdateLimit();
@@ -511,6 +646,13 @@ TEST_F(SchedulerTest, TextsComeFromTheLanguageFile) {
   Finish(Feed("d", 1));
   scheduler->ThreadCheckTimerTimer();
   EXPECT_EQ(notices, Names{"Update finished."});
+  tree.Select(Named("News"));
+  scheduler->UpdateSelTypeAllChannelMenuClick();
+  EXPECT_EQ(status, "Updating: News->One (0/3)");
+  Finish("", DownloadFailed);
+  while (!downloads.empty()) Finish(Feed("d3", 1));
+  scheduler->ThreadCheckTimerTimer();
+  EXPECT_EQ(notices.back(), "2 updated, 2 new items, 1 failed.");
 }
 
 }  // namespace
