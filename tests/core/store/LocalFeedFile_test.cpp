@@ -114,9 +114,13 @@ TEST(LocalFeedFile, ADownloadWithBytesItsEncodingDoesNotAllowIsStoredWellFormed)
     const char* what;
     std::string encoding, badTitle;
   } cases[] = {
-      {"stray byte in UTF-8", "utf-8", "caf\xE9 au lait"},    {"cut UTF-8 sequence", "UTF-8", "\xE4\xB8 end"},
-      {"invalid GB2312 pair", "gb2312", "\xD6\xD0\xFF\xFF"},  {"control character", "utf-8", "bell\x07 here"},
-      {"noncharacter U+FFFF", "utf-8", "no\xEF\xBF\xBFchar"},
+      {"stray byte in UTF-8", "utf-8", "caf\xE9 au lait"},
+      {"cut UTF-8 sequence", "UTF-8", "\xE4\xB8 end"},
+      {"invalid GB2312 pair", "gb2312", "\xD6\xD0\xFF\xFF"},
+      {"control character", "utf-8", "bell\x07 here"},
+      {"noncharacter U+FFFF", "utf-8",
+       "no\xEF\xBF\xBF"
+       "char"},
   };
   for (bool withStoredMarks : {false, true}) {
     for (const Case& c : cases) {
