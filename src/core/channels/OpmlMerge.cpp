@@ -310,13 +310,26 @@ bool OpmlMerger::ImportInto(pugi::xml_node source, pugi::xml_node dest, std::vec
   return landed;
 }
 
+namespace {
+// The channel list, or an empty one when there is no file yet (a new data
+// folder before the program's first start).
+bool LoadListOrEmpty(const std::string& listFile, pugi::xml_document& list, std::string& encoding, std::string& error) {
+  if (FileExists(listFile)) return LoadXmlFile(listFile, list, encoding, error);
+  pugi::xml_node opml = list.append_child("opml");
+  opml.append_attribute("version") = "1.0";
+  opml.append_child("head");
+  opml.append_child("body");
+  return true;
+}
+}  // namespace
+
 bool ImportOpmlIntoFile(const std::string& listFile, const std::string& opmlFile, const std::vector<std::string>& into,
                         ImportSummary& summary, std::string& error) {
   pugi::xml_document source;
   if (!LoadOpmlSource(opmlFile, source, error)) return false;
   pugi::xml_document list;
-  std::string encoding;
-  if (!LoadXmlFile(listFile, list, encoding, error)) return false;
+  std::string encoding = "utf-8";
+  if (!LoadListOrEmpty(listFile, list, encoding, error)) return false;
   pugi::xml_node body = FindOutlineBody(list);
   if (!body) {
     error = listFile + ": no body element";
@@ -362,14 +375,7 @@ PendingImport MakePendingImport(pugi::xml_node source, bool whole, pugi::xml_nod
 bool ApplyPendingImports(const std::string& listFile, const std::vector<PendingImport>& imports, std::string& error) {
   pugi::xml_document list;
   std::string encoding = "utf-8";
-  if (FileExists(listFile)) {
-    if (!LoadXmlFile(listFile, list, encoding, error)) return false;
-  } else {
-    pugi::xml_node opml = list.append_child("opml");
-    opml.append_attribute("version") = "1.0";
-    opml.append_child("head");
-    opml.append_child("body");
-  }
+  if (!LoadListOrEmpty(listFile, list, encoding, error)) return false;
   pugi::xml_node body = FindOutlineBody(list);
   if (!body) body = list.document_element().append_child("body");
   for (const PendingImport& p : imports) {

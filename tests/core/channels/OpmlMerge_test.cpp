@@ -9,6 +9,7 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
 #include "core/channels/OpmlFile.h"
 #include "core/channels/OpmlImport.h"
 #include "core/xml/XmlFile.h"
@@ -165,6 +166,22 @@ TEST(OpmlMerge, ImportsKeepFoldersAndJudgeDuplicatesByAddress) {
     EXPECT_EQ(again.present.size(), c.added + c.present);
     EXPECT_EQ(ReadAll(listFile), before);
   }
+}
+
+// A data folder that has no channel list yet (before the program's first
+// start, as "pelinor --import" meets it) gets one holding the import.
+TEST(OpmlMerge, ImportWithoutAChannelListStartsFromAnEmptyOne) {
+  TempHome home;
+  std::string listFile = home.data() + "channels.opml", source = home.path() + "in.opml";
+  ASSERT_FALSE(FileExists(listFile));
+  WriteAll(source,
+           "<opml version=\"2.0\"><body><outline text=\"Tech\"><outline text=\"A\" xmlUrl=\"http://a.example/\"/>"
+           "</outline></body></opml>");
+  ImportSummary summary;
+  std::string error;
+  ASSERT_TRUE(ImportOpmlIntoFile(listFile, source, {"Sub"}, summary, error)) << error;
+  EXPECT_EQ(Channels(listFile), std::vector<std::string>{"Sub/Tech/|A|http://a.example/"});
+  EXPECT_EQ(summary.added.size(), 1u);
 }
 
 TEST(OpmlMerge, MalformedFilesChangeNothingAndSayWhy) {
