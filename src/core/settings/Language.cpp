@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,12 +24,13 @@ std::mutex g_langMutex;
 std::map<std::string, CachedFile> g_langCache;
 
 // The parsed file, or nullptr when it cannot be used. A file that is there but
-// does not load is set aside (the user is told once); one that cannot be
-// found or read is noted once.
+// does not load is set aside (the user is told once); one that cannot be read
+// is noted once. A missing file is no fault: the built-in texts serve (a new
+// data folder has no language files).
 std::shared_ptr<pugi::xml_document> LoadCached(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    NoteUnusableFile(path, "cannot be read");
+    if (errno != ENOENT) NoteUnusableFile(path, "cannot be read");
     return nullptr;
   }
   std::lock_guard lock(g_langMutex);

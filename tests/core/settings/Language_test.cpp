@@ -8,6 +8,7 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -64,12 +65,16 @@ TEST(Language, UnusableFilesLeaveTheCallersTexts) {
   TempHome home;
   RemoveFile(LanguageFolder() + DefaultLanguageName);
   std::string caption = "c", hint = "h";
+  TakeBrokenFileNotices();
   EXPECT_NO_THROW(LookupText(home.path() + "nope.lng", "A", "B", hint, caption));
   EXPECT_EQ(caption, "c");
   EXPECT_EQ(hint, "h");
+  // No language file at all (a new data folder) is no fault to tell about.
+  EXPECT_TRUE(TakeBrokenFileNotices().empty());
   WriteAll(LanguageFolder() + "bad.lng", "<l><A>");
   EXPECT_NO_THROW(LookupText(LanguageFolder() + "bad.lng", "A", "B", hint, caption));
   EXPECT_EQ(caption, "c");
+  EXPECT_EQ(TakeBrokenFileNotices().size(), 1u);
   // The broken file is kept aside, not read again.
   EXPECT_FALSE(FileExists(LanguageFolder() + "bad.lng"));
 }
