@@ -78,8 +78,6 @@ std::string Join(const Parts& p) { return p.scheme + p.authority + p.path + p.qu
 
 }  // namespace
 
-bool HasUrlScheme(const std::string& text) { return SchemeLength(TrimSpace(text)) > 0; }
-
 std::string ResolveUrl(const std::string& baseIn, const std::string& refIn) {
   std::string base = TrimSpace(baseIn), ref = TrimSpace(refIn);
   if (SchemeLength(ref) > 0) {

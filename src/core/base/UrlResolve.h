@@ -3,9 +3,6 @@
 
 #include <string>
 
-// True when text starts with a scheme ("http:", "mailto:", ...).
-bool HasUrlScheme(const std::string& text);
-
 // Resolves ref against base the way a browser does: an absolute ref stays as it
 // is (dot segments removed), "//host/x" takes base's scheme, "/x" base's site,
 // "?q" and "#f" base's path, anything else is merged with base's folder.

@@ -472,18 +472,6 @@ NodeId ChannelTree::FindNodeByPath(const std::string& path) {
   return find(root_.get(), 0);
 }
 
-NodeId ChannelTree::AddOutlineNode(NodeId parent, pugi::xml_node outline) {
-  ChannelNode* p = Mutable(parent);
-  if (!p || p->placeholder) return NoNode;
-  if (!outline) {
-    TREE_INFO_OPMLSTRUCT r;
-    r.text = RootName;
-    return AddRecordNode(parent, r);
-  }
-  ChannelNode* n = AppendOutline(p, outline, true);
-  return n ? n->id : NoNode;
-}
-
 NodeId ChannelTree::AddRecordNode(NodeId parent, const TREE_INFO_OPMLSTRUCT& record) {
   ChannelNode* p = Mutable(parent);
   if (!p || p->placeholder) return NoNode;

@@ -171,10 +171,6 @@ class ChannelTree {
   bool FullyLoaded() const { return fullyLoaded_; }
   void SetFullyLoaded(bool loaded) { fullyLoaded_ = loaded; }
 
-  // Adds one node for one outline as the last child of parent (NoNode: a new
-  // root), as the loader does: none when outline is given and is not named
-  // "outline"; the root record for no outline.
-  NodeId AddOutlineNode(NodeId parent, pugi::xml_node outline);
   // Adds a node carrying record as the last child of parent (e.g. a new
   // folder); the parent's Leaf state becomes Folder. Does not touch the file.
   NodeId AddRecordNode(NodeId parent, const TREE_INFO_OPMLSTRUCT& record);
