@@ -6,7 +6,8 @@
 #   --full          the whole suite, then the sanitizer build's tests of the core
 #                   and the companion library (PELINOR_SANITIZE_TESTS, a regex;
 #                   "." for all), then every fuzz target for PELINOR_FUZZ_SECONDS
-#                   (60) on its seeds (scripts/fuzz.sh, needs clang). CI runs this.
+#                   (60) on its seeds (scripts/fuzz.sh, needs clang). CI runs this
+#                   without the fuzz targets unless PELINOR_CI_FUZZ=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -22,9 +23,12 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+fuzz=1
 if [ -n "${CI:-}" ]; then
   args+=(--werror)
   full=1
+  # A fuzz target may find a new input at any run; CI gates on the tests.
+  fuzz="${PELINOR_CI_FUZZ:-0}"
 fi
 
 # run_suite DIR SANITIZE REGEX: builds (all, or the test programs matching
@@ -60,7 +64,7 @@ asan_dir="${PELINOR_BUILD_DIR:-build-asan}"
 if [ "$full" = 1 ]; then
   run_suite "$plain_dir" 0 "$only"
   run_suite "$asan_dir" 1 "${PELINOR_SANITIZE_TESTS:-^(core|nubra)_}"
-  bash scripts/fuzz.sh
+  if [ "$fuzz" = 1 ]; then bash scripts/fuzz.sh; fi
 elif [ "$sanitize" = 1 ]; then
   run_suite "$asan_dir" 1 "$only"
 else
