@@ -89,21 +89,6 @@ void MatchOutlines(pugi::xml_node oldBody, pugi::xml_node newBody,
   }
 }
 
-// Removes node with everything inside it, innermost nodes first: pugixml frees
-// a removed subtree recursively, which a file nested deep enough would take
-// past the end of the stack.
-void RemoveTree(pugi::xml_node node) {
-  pugi::xml_node n = node;
-  for (;;) {
-    while (n.last_child()) n = n.last_child();
-    if (n == node) break;
-    pugi::xml_node parent = n.parent();
-    parent.remove_child(n);
-    n = parent;
-  }
-  node.parent().remove_child(node);
-}
-
 bool IsInside(pugi::xml_node node, pugi::xml_node ancestor) {
   for (pugi::xml_node n = node; n; n = n.parent()) {
     if (n == ancestor) return true;

@@ -151,11 +151,6 @@ std::string GetOutlineAttr(const std::string& file, const std::string& path, con
   return f.Find(path).attribute(attr.c_str()).value();
 }
 
-namespace {
-
-// Removes node with everything inside it, innermost nodes first: pugixml frees
-// a removed subtree recursively, which a file nested deep enough would take
-// past the end of the stack.
 void RemoveTree(pugi::xml_node node) {
   pugi::xml_node n = node;
   for (;;) {
@@ -167,8 +162,6 @@ void RemoveTree(pugi::xml_node node) {
   }
   node.parent().remove_child(node);
 }
-
-}  // namespace
 
 bool DeleteOutline(const std::string& file, const std::string& path) {
   OpenFile f(file);

@@ -106,3 +106,8 @@ bool SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, c
 // DeleteOutline likewise.
 bool DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
                      const std::string& fallbackPath);
+
+// Removes node with everything inside it, innermost nodes first: pugixml frees
+// a removed subtree recursively, which a file nested deep enough would take
+// past the end of the stack.
+void RemoveTree(pugi::xml_node node);
