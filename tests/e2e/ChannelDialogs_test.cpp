@@ -17,6 +17,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/ProgramWiring.h"
 #include "core/xml/XmlFile.h"
@@ -52,7 +53,7 @@ class ChannelDialogsTest : public QObject {
     TChannelTreeModel* m = form_->TreeModel();
     return m->match(m->index(0, 0), Qt::DisplayRole, caption, n + 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(n);
   }
-  bool Idle() { return !form_->BatchRunning() && form_->RunningUpdates() == 0 && !form_->ThreadCheckTimer->isActive(); }
+  bool Idle() { return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 && !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive(); }
 
  private slots:
   void init() {
@@ -82,7 +83,7 @@ class ChannelDialogsTest : public QObject {
       auto* dialog = qobject_cast<TPropertyForm*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
       QCOMPARE(dialog->UrlEdit->text().toStdString(), b);
-      form_->UpdateSelChannelMenuClick();
+      form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
       QVERIFY(WaitFor([&] { return Idle(); }, 15000));
       QCOMPARE(OutlineOf(b)["allinfo"], std::string("4"));
       dialog->NameEdit->clear();
@@ -115,7 +116,7 @@ class ChannelDialogsTest : public QObject {
   // its own outline.
   void twinsUpdateAndRenameApart() {
     const std::string a = server_->Url("/a.xml"), b = server_->Url("/b.xml");
-    form_->UpdateAllChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateAllChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 20000));
     QCOMPARE(OutlineOf(a)["allinfo"], std::string("2"));
     QCOMPARE(OutlineOf(b)["allinfo"], std::string("4"));

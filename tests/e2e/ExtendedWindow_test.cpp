@@ -27,6 +27,7 @@
 #include "app/tree/ChannelTreeView.h"
 #include "app/tree/ExtendedTree.h"
 #include "app/window/AlertForm.h"
+#include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/ProgramWiring.h"
@@ -98,7 +99,7 @@ class ExtendedWindowTest : public QObject {
     view->scrollTo(item->index());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item->index()).center());
   }
-  bool Idle() { return !form_->BatchRunning() && form_->RunningUpdates() == 0 && !form_->ThreadCheckTimer->isActive(); }
+  bool Idle() { return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 && !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive(); }
   QAction* Action(const char* name) { return form_->findChild<QAction*>(QLatin1String(name)); }
 
  private slots:
@@ -267,7 +268,7 @@ class ExtendedWindowTest : public QObject {
                 "<description>kernel</description></item>\n");
     server_->ServeText("/a.xml", feed);
     form_->TreeView()->setCurrentIndex(Node("Solo"));
-    form_->UpdateSelChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QVERIFY(WaitFor([&] { return Caption("Tux") == "Tux(1/1)"; }));
     QCOMPARE(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Tux"), "allinfo"), std::string("1"));
@@ -278,7 +279,7 @@ class ExtendedWindowTest : public QObject {
     QCOMPARE(watchList->Model()->rowCount(), 1);
     QCOMPARE(watchList->Model()->index(0, 1).data().toString().trimmed(), QString("Linux 7.0 is out"));
     // The same download again adds nothing; a re-search asks first and keeps the one item.
-    form_->UpdateSelChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QCOMPARE(Caption("Tux"), QString("Tux(1/1)"));
     Action("ReSearchWatchMenu")->trigger();

@@ -16,6 +16,7 @@
 #include "../app/AppTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "app/platform/NubraLibrary.h"
+#include "app/update/UpdateGlue.h"
 #include "core/settings/Settings.h"
 
 using namespace apptest;
@@ -117,8 +118,8 @@ class FullDiskTest : public QObject {
     WatchReports();
     FillDisk(disk_);
     // Every download, feed and channel-list save of the batch fails alike.
-    form->UpdateAllChannelMenuClick();
-    QVERIFY(WaitFor([&] { return !form->BatchRunning() && form->RunningUpdates() == 0; }, 60000));
+    form->Updates()->Scheduler().UpdateAllChannelMenuClick();
+    QVERIFY(WaitFor([&] { return !form->Updates()->Scheduler().BatchRunning() && form->Updates()->Scheduler().RunningUpdates() == 0; }, 60000));
     // Saves refused during the batch reach the user as one report.
     form->SaveWindowPlacement();
     QVERIFY(WaitFor([&] { return reportsOpened_ >= 1 && !openReport_; }, 10000));

@@ -19,6 +19,7 @@
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/window/AlertForm.h"
+#include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/ProgramWiring.h"
@@ -37,7 +38,7 @@ class UpdateChannelsTest : public QObject {
     TChannelTreeModel* m = form_->TreeModel();
     return m->match(m->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
   }
-  bool Idle() { return !form_->BatchRunning() && form_->RunningUpdates() == 0 && !form_->ThreadCheckTimer->isActive(); }
+  bool Idle() { return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 && !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive(); }
   std::string Url(const std::string& path) { return server_->Url(path); }
 
  private slots:
@@ -64,7 +65,7 @@ class UpdateChannelsTest : public QObject {
     form_->TreeView()->setCurrentIndex(Node("Solo"));
     TListViewFrame* list = form_->ActiveList();
     QVERIFY(list);  // an empty list of a channel that has no feed yet
-    form_->UpdateSelChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(!form_->findChild<QAction*>("UpdateSelChannelBtn")->isEnabled());
     QVERIFY(!form_->findChild<QAction*>("OptionBtn")->isEnabled());
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
@@ -85,12 +86,12 @@ class UpdateChannelsTest : public QObject {
     form_->TreeView()->setCurrentIndex(Node("Local"));
     form_->TreeView()->expand(Node("Local"));
     form_->TreeView()->setCurrentIndex(Node("Bee"));
-    form_->UpdateSelTypeAllChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateSelTypeAllChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QCOMPARE(Node("Bee").data().toString(), QString("Bee(4/4)"));
     QCOMPARE(Node("Cee").data().toString(), QString("Cee(5/5)"));
     QCOMPARE(Node("Solo").data().toString(), QString("Solo"));
-    form_->UpdateAllChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateAllChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 20000));
     QCOMPARE(Node("Solo").data().toString(), QString("Solo(3/3)"));
     NodeId broken = TChannelTreeModel::IdOf(Node("Broken"));
@@ -100,12 +101,12 @@ class UpdateChannelsTest : public QObject {
 
   void readMarksSurviveAnUnchangedFeed() {
     form_->TreeView()->setCurrentIndex(Node("Solo"));
-    form_->UpdateSelChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     TListViewFrame* list = form_->ActiveList();
     list->ClickRow(0, 1);
     QCOMPARE(Node("Solo").data().toString(), QString("Solo(2/3)"));
-    form_->UpdateSelChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QCOMPARE(Node("Solo").data().toString(), QString("Solo(2/3)"));
     QCOMPARE(list->Model()->RowAt(0)->item.read, std::string("Y"));
@@ -118,7 +119,7 @@ class UpdateChannelsTest : public QObject {
     n.treeItemId = list->TreeItemId;
     form_->DispatchNotice(NOTICE_REFRESH_CHANNEL, n);
     QVERIFY(
-        WaitFor([&] { return form_->RunningUpdates() == 0 && Node("Solo").data().toString() == "Solo(3/3)"; }, 15000));
+        WaitFor([&] { return form_->Updates()->Scheduler().RunningUpdates() == 0 && Node("Solo").data().toString() == "Solo(3/3)"; }, 15000));
   }
 
   void openingAChannelWithoutFeedDownloadsWhenAsked() {
@@ -142,7 +143,7 @@ class UpdateChannelsTest : public QObject {
                   Channel("Page", Url("/page.html")) + Channel("Down", Url("/down.xml")) + Channel("Closed", closed));
     form_->LoadChannelTree();
     server_->SetLatency(std::chrono::milliseconds(150));
-    form_->UpdateAllChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateAllChannelMenuClick();
     const QRegularExpression progress(QString::fromUtf8("^正在更新：.+ \\([0-4]/5\\)$"));
     QVERIFY2(WaitFor([&] { return progress.match(form_->UpdateStatusText()).hasMatch(); }, 15000),
              qPrintable(form_->UpdateStatusText()));
@@ -192,7 +193,7 @@ class UpdateChannelsTest : public QObject {
     // Once the address works again, the reason goes.
     server_->ServeText("/gone.xml", Feed("Back", 2));
     form_->TreeView()->setCurrentIndex(Node("Broken"));
-    form_->UpdateSelChannelMenuClick();
+    form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QCOMPARE(Node("Broken").data().toString(), QString("Broken(2/2)"));
     QVERIFY(!Node("Broken").data(Qt::ToolTipRole).toString().contains(QString::fromUtf8("失败")));
@@ -201,8 +202,8 @@ class UpdateChannelsTest : public QObject {
 
   void stopEndsTheBatch() {
     server_->SetLatency(std::chrono::milliseconds(300));
-    form_->UpdateAllChannelMenuClick();
-    form_->StopFreshThreadMenuClick();
+    form_->Updates()->Scheduler().UpdateAllChannelMenuClick();
+    form_->Updates()->Scheduler().StopFreshThreadMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QVERIFY(form_->findChild<QAction*>("UpdateAllChannelBtn")->isEnabled());
   }

@@ -1,5 +1,6 @@
 #include "app/update/UpdateGlue.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
@@ -14,6 +15,17 @@
 #include "core/net/DownloadQueue.h"
 #include "core/update/UpdateScheduler.h"
 
+namespace {
+struct TimerDesign {
+  SchedulerTimer which;
+  const char* name;
+  int intervalMs;
+};
+constexpr TimerDesign TimerDesigns[] = {{SchedulerTimer::ThreadCheck, "ThreadCheckTimer", 1000},
+                                        {SchedulerTimer::AutoUpdate, "AutoUpdateTimer", 3000},
+                                        {SchedulerTimer::UpdateAtStart, "UpdateAtStartTimer", 1000}};
+}  // namespace
+
 TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
     : QObject(form), form_(form), queue_(std::make_unique<DownloadQueue>()) {
   // Worker threads only post a wake-up; the handlers run here, on the GUI thread.
@@ -26,11 +38,26 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
         this, [this] { drainTimer_->start(); }, Qt::QueuedConnection);
   });
   scheduler_ = std::make_unique<UpdateScheduler>(tree, QueueStarter(*queue_));
+  UpdateScheduler* s = scheduler_.get();
+  for (const TimerDesign& d : TimerDesigns) {
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QLatin1String(d.name));
+    timer->setInterval(d.intervalMs);
+    timers_[static_cast<size_t>(d.which)] = timer;
+  }
+  connect(Timer(SchedulerTimer::ThreadCheck), &QTimer::timeout, this, [this, s] {
+    if (!closing_) s->ThreadCheckTimerTimer();
+  });
+  connect(Timer(SchedulerTimer::AutoUpdate), &QTimer::timeout, this, [this, s] {
+    if (!closing_) s->AutoUpdateTimerTimer();
+  });
+  connect(Timer(SchedulerTimer::UpdateAtStart), &QTimer::timeout, this, [this, s] {
+    if (!closing_) s->UpdateAtStartTimerTimer();
+  });
+
   UpdateSchedulerHooks hooks;
   hooks.timerChanged = [this](SchedulerTimer t, bool on, int intervalMs) {
-    QTimer* timer = t == SchedulerTimer::ThreadCheck  ? form_->ThreadCheckTimer
-                    : t == SchedulerTimer::AutoUpdate ? form_->AutoUpdateTimer
-                                                      : form_->UpdateAtStartTimer;
+    QTimer* timer = Timer(t);
     timer->setInterval(intervalMs);
     if (on)
       timer->start();
@@ -51,25 +78,37 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
   scheduler_->SetHooks(std::move(hooks));
 }
 
-TUpdateGlue::~TUpdateGlue() {
-  // The scheduler goes first; the queue then abandons what still runs.
-  scheduler_.reset();
-  queue_.reset();
+// The scheduler goes first (declared last); the queue then abandons what still runs.
+TUpdateGlue::~TUpdateGlue() = default;
+
+void TUpdateGlue::BindCommands(const QObject& window) {
+  UpdateScheduler* s = scheduler_.get();
+  auto on = [&](const char* name, void (UpdateScheduler::*command)()) {
+    if (QAction* a = window.findChild<QAction*>(QLatin1String(name)))
+      connect(a, &QAction::triggered, this, [this, s, command] {
+        if (!closing_) (s->*command)();
+      });
+  };
+  for (const char* name : {"UpdateSelChannelBtn", "UpdateSelChannelMenu"})
+    on(name, &UpdateScheduler::UpdateSelChannelMenuClick);
+  for (const char* name : {"UpdateSelTypeAllChannelBtn", "UpdateSelTypeAllChannelMenu"})
+    on(name, &UpdateScheduler::UpdateSelTypeAllChannelMenuClick);
+  for (const char* name : {"UpdateAllChannelBtn", "UpdateAllChannelMenu", "UpdateAllMenu"})
+    on(name, &UpdateScheduler::UpdateAllChannelMenuClick);
+  for (const char* name : {"StopFreshThreadBtn", "StopFreshThreadMenu"})
+    on(name, &UpdateScheduler::StopFreshThreadMenuClick);
 }
 
-int TUpdateGlue::RunningUpdates() const { return scheduler_->RunningUpdates(); }
-bool TUpdateGlue::StopRequested() const { return scheduler_->StopRequested(); }
-bool TUpdateGlue::BatchRunning() const { return scheduler_->BatchRunning(); }
 void TUpdateGlue::Drain() {
   // One handler per turn of the event loop: downloads from a fast server
   // finish as quickly as they are handled, and the window keeps painting.
   if (queue_->Drain(1) == 1) drainTimer_->start();
 }
-void TUpdateGlue::Shutdown() { scheduler_->Shutdown(); }
-void TUpdateGlue::SaveChannelList() { scheduler_->SaveChannelList(); }
-void TUpdateGlue::AddFeedChangedHook(std::function<void(const std::string& feedFile)> hook) {
-  scheduler_->AddFeedChangedHook(
-      [hook = std::move(hook)](NodeId, const TREE_INFO_OPMLSTRUCT&, const std::string& feedFile) { hook(feedFile); });
+
+void TUpdateGlue::Shutdown() {
+  closing_ = true;
+  scheduler_->Shutdown();
+  for (QTimer* t : timers_) t->stop();
 }
 
 void TUpdateGlue::DownloadStarted(NodeId node) {
@@ -109,14 +148,3 @@ void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice& n) {
     pages->SetTabHint(index, title);
   }
 }
-
-void TUpdateGlue::UpdateSelChannel() { scheduler_->UpdateSelChannelMenuClick(); }
-void TUpdateGlue::UpdateSelFolder() { scheduler_->UpdateSelTypeAllChannelMenuClick(); }
-void TUpdateGlue::UpdateAll() { scheduler_->UpdateAllChannelMenuClick(); }
-void TUpdateGlue::Stop() { scheduler_->StopFreshThreadMenuClick(); }
-bool TUpdateGlue::StartChannel(NodeId node) { return scheduler_->StartChannelUpdate(node); }
-void TUpdateGlue::ThreadCheckTick() { scheduler_->ThreadCheckTimerTimer(); }
-void TUpdateGlue::AutoUpdateTick() { scheduler_->AutoUpdateTimerTimer(); }
-void TUpdateGlue::UpdateAtStartTick() { scheduler_->UpdateAtStartTimerTimer(); }
-void TUpdateGlue::ArmAtStartup() { scheduler_->ArmAtStartup(); }
-void TUpdateGlue::OptionsAccepted() { scheduler_->OptionsAccepted(); }

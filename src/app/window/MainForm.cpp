@@ -66,10 +66,12 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
   BuildDesign();
   AttachReaderParts();
   viewStyles_->LoadFaceStyle();
-  treeModel_ = new TChannelTreeModel(new ChannelTree(ChannelFile), this);
-  TreeView1->setModel(treeModel_);
+  channelTree_ = std::make_unique<ChannelTree>(ChannelFile);
+  treeModel_ = std::make_unique<TChannelTreeModel>(channelTree_.get());
+  TreeView1->setModel(treeModel_.get());
   ConnectTree();
-  SetupScheduler();
+  updates_ = std::make_unique<TUpdateGlue>(this, *channelTree_);
+  updates_->BindCommands(*this);
   SetDesktopNoticeHandler([](const std::string& text) { TDesktopNotifier::Show(QString::fromStdString(text)); });
   // A file set aside (on any thread) is told from the event loop, never from
   // inside the code that found it.
@@ -95,12 +97,6 @@ TVuvEzedMainForm::~TVuvEzedMainForm() {
   // Frames first: they may talk to the window while they go.
   while (ListItemPageControl->count() > 0) delete ListItemPageControl->widget(0);
   while (ExplorePageControl->count() > 0) delete ExplorePageControl->widget(0);
-  updates_.reset();
-  // The model goes before its tree (it observes it); the tree is taken first.
-  ChannelTree* tree = treeModel_ ? treeModel_->Tree() : nullptr;
-  delete TreeView1->model();
-  treeModel_ = nullptr;
-  delete tree;
 }
 
 void TVuvEzedMainForm::FormCreate() {
@@ -113,7 +109,7 @@ void TVuvEzedMainForm::FormCreate() {
   if (startPage.empty()) startPage = SettingOrEmpty(MainSetting, "MakerHomePage");
   if (start && !startPage.empty()) start->Navigate(QString::fromStdString(startPage));
   ApplyTrayType();
-  updates_->ArmAtStartup();
+  updates_->Scheduler().ArmAtStartup();
   if (SettingOrEmpty(MainSetting, "AutoCheckNewVersion") == "Y") StartVersionCheck();
   ApplyDefaultTexts();
   NubraLibrary::SetProxy();
@@ -155,7 +151,6 @@ void TVuvEzedMainForm::closeEvent(QCloseEvent* event) {
     SaveWindowPlacement();
     Closing = true;
     updates_->Shutdown();
-    for (QTimer* t : {ThreadCheckTimer, AutoUpdateTimer, UpdateAtStartTimer}) t->stop();
     TAlertForm::CloseAll();
     HideBusyNotice();
     if (TrayIcon) TrayIcon->hide();
@@ -288,15 +283,6 @@ void TVuvEzedMainForm::ConnectCommands() {
   on("ReNameChannelMenu", &TVuvEzedMainForm::ReNameChannelMenuClick);
   on("DelChannelBtn", &TVuvEzedMainForm::DelChannelMenuClick);
   on("DelChannelMenu", &TVuvEzedMainForm::DelChannelMenuClick);
-  on("UpdateSelChannelBtn", &TVuvEzedMainForm::UpdateSelChannelMenuClick);
-  on("UpdateSelChannelMenu", &TVuvEzedMainForm::UpdateSelChannelMenuClick);
-  on("UpdateSelTypeAllChannelBtn", &TVuvEzedMainForm::UpdateSelTypeAllChannelMenuClick);
-  on("UpdateSelTypeAllChannelMenu", &TVuvEzedMainForm::UpdateSelTypeAllChannelMenuClick);
-  on("UpdateAllChannelBtn", &TVuvEzedMainForm::UpdateAllChannelMenuClick);
-  on("UpdateAllChannelMenu", &TVuvEzedMainForm::UpdateAllChannelMenuClick);
-  on("UpdateAllMenu", &TVuvEzedMainForm::UpdateAllChannelMenuClick);
-  on("StopFreshThreadBtn", &TVuvEzedMainForm::StopFreshThreadMenuClick);
-  on("StopFreshThreadMenu", &TVuvEzedMainForm::StopFreshThreadMenuClick);
   on("FullExpandChannelMenu", &TVuvEzedMainForm::FullExpandChannelMenuClick);
   on("FullCollapseChannelMenu", &TVuvEzedMainForm::FullCollapseChannelMenuClick);
   on("ChannelPropertyMenu", &TVuvEzedMainForm::ChannelPropertyMenuClick);
@@ -311,8 +297,8 @@ void TVuvEzedMainForm::ConnectCommands() {
   on("MinimizeMenu", &TVuvEzedMainForm::MinimizeMenuClick);
   on("RestoreMenu", &TVuvEzedMainForm::NewTrayIcon1LeftBtnDown);
   on("AboutBtn", [this] {
-    if (AboutDialog)
-      AboutDialog();
+    if (Handled(&TVuvEzedMainForm::AboutRequested))
+      emit AboutRequested();
     else
       QMessageBox::about(this, QStringLiteral("Pelinor"),
                          QStringLiteral("Pelinor %1").arg(QLatin1String(PELINOR_VERSION)));
@@ -373,8 +359,16 @@ void TVuvEzedMainForm::OptionBtnClick() {
   if (NubraLibrary::ShowOptionForm() != 1) return;
   // Re-read what the dialog may have changed (the scheduler reads its own limit).
   ApplyTrayType();
-  updates_->OptionsAccepted();
+  updates_->Scheduler().OptionsAccepted();
   for (int i = 0; i < ListItemPageControl->count(); ++i)
     if (auto* f = qobject_cast<TListViewFrame*>(ListItemPageControl->widget(i))) f->LoadListColors();
   LoadChannelTree();
 }
+
+void TVuvEzedMainForm::SetBatchControlsEnabled(bool enabled) {
+  for (const char* name : {"UpdateAllChannelMenu", "UpdateSelChannelMenu", "UpdateSelTypeAllChannelMenu",
+                           "UpdateAllChannelBtn", "UpdateSelChannelBtn", "UpdateSelTypeAllChannelBtn", "OptionBtn"})
+    if (QAction* a = findChild<QAction*>(QLatin1String(name))) a->setEnabled(enabled);
+}
+
+void TVuvEzedMainForm::SetUpdateStatus(const QString& text) { StatusUpdatePanel->setText(text); }

@@ -3,14 +3,15 @@
 // Its handlers are split over several files: MainForm.cpp (start-up, layout,
 // placement, shutdown), MainFormDesign.cpp (controls and texts),
 // MainFormTree.cpp (tree commands), MainFormTabs.cpp (tabs and notices),
-// MainFormTray.cpp (tray), MainFormScheduler.cpp (updates).
+// MainFormTray.cpp (tray). The update commands and timers are the update
+// glue's (app/update/UpdateGlue.h); the dialogs and the extended tree are
+// wired to the window's signals in ProgramWiring.cpp.
 #pragma once
 
 #include <QHash>
 #include <QMainWindow>
+#include <QMetaMethod>
 #include <QPointer>
-#include <QTimer>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@ class QTreeView;
 class QWidget;
 class QModelIndex;
 
+class ChannelTree;
 class TButtonSplitter;
 class TChannelTreeView;
 class TChannelTreeModel;
@@ -85,7 +87,7 @@ class TVuvEzedMainForm : public QMainWindow {
 
   // --- tree (MainFormTree.cpp)
   TChannelTreeView* TreeView() const { return TreeView1; }
-  TChannelTreeModel* TreeModel() const { return treeModel_; }
+  TChannelTreeModel* TreeModel() const { return treeModel_.get(); }
   QTreeView* ExtendedTree() const { return ExtendedTreeView; }
   void LoadChannelTree();
   void TreeView1Change(const QModelIndex& index);
@@ -109,14 +111,6 @@ class TVuvEzedMainForm : public QMainWindow {
   // aside since the last call (which file, why, where it is kept). Nothing when
   // there are none.
   void ShowBrokenFileNotices();
-  // Yes/no question (AskYesNoHook replaces the box, e.g. in tests).
-  bool AskYesNo(const QString& title, const QString& text);
-  std::function<bool(const QString& title, const QString& text)> AskYesNoHook;
-  // Hooks for the channel dialogs (set by their owners; empty: "not available").
-  // The new-channel wizard adding below parentNode.
-  std::function<bool(quint64 parentNode, const std::string& link)> NewChannelDialog;
-  std::function<bool(quint64 nodeId)> PropertyDialog;
-  std::function<void()> AboutDialog;
 
   // --- tabs and notices (MainFormTabs.cpp)
   // nodeId: the extended tree's node for tree kind 1 (the channel tree's
@@ -144,11 +138,6 @@ class TVuvEzedMainForm : public QMainWindow {
   TPageControl* ReaderPages() const { return ExplorePageControl; }
   // Caption cut to ChannelViewTitleLength characters (10 when empty or not a number).
   static QString CutCaption(const QString& text);
-  // Shows an item page in a reader until the reader's own page writer is in place.
-  std::function<void(TExploreFrame*, const ITEM_NOTICE_STRUCT&)> ShowItemHook;
-  // Extended-tree hooks (news bins, watches).
-  std::function<void(const ITEM_NOTICE_STRUCT&)> AddItemToBinHook;
-  std::function<void(const ITEM_NOTICE_STRUCT&)> AdjustExtendedUnreadHook;
 
   // --- navigation bar accessors (its behaviour is the reader's)
   QToolBar* NavigationBar() const { return ExploreToolBar; }
@@ -164,8 +153,6 @@ class TVuvEzedMainForm : public QMainWindow {
   // Every open reader frame / list frame.
   QList<TExploreFrame*> Readers() const;
   QList<TListViewFrame*> ListFrames() const;
-  // The extended tree re-reads its names after a language switch (set by its owner).
-  std::function<void()> ReloadExtendedTreeHook;
 
   // --- tray (MainFormTray.cpp)
   QSystemTrayIcon* Tray() const { return TrayIcon; }
@@ -178,22 +165,11 @@ class TVuvEzedMainForm : public QMainWindow {
   static QString TrayTip(const QString& text);
   void SetTrayTip(const QString& text);
 
-  // --- updates (MainFormScheduler.cpp)
-  void UpdateSelChannelMenuClick();
-  void UpdateSelTypeAllChannelMenuClick();
-  void UpdateAllChannelMenuClick();
-  void StopFreshThreadMenuClick();
-  void StartChannelUpdate(quint64 nodeId);
-  bool BatchRunning() const;
-  int RunningUpdates() const;
-  bool StopRequested() const;
-  void SetBatchControlsEnabled(bool enabled);
+  // --- updates (their commands, timers and scheduler are the glue's)
   TUpdateGlue* Updates() const { return updates_.get(); }
+  void SetBatchControlsEnabled(bool enabled);
   // Opens an empty list tab when none is left.
   void EnsureListTab();
-  QTimer* ThreadCheckTimer = nullptr;
-  QTimer* AutoUpdateTimer = nullptr;
-  QTimer* UpdateAtStartTimer = nullptr;
 
   // The language file in use.
   std::string LanguageFile;
@@ -204,6 +180,16 @@ class TVuvEzedMainForm : public QMainWindow {
   // A list frame or reader was created (for the reader's and extended hooks).
   void ReaderCreated(TExploreFrame* frame);
   void ListFrameCreated(TListViewFrame* frame);
+  // Commands whose dialogs live outside the window (ProgramWiring.cpp connects
+  // them; a command nobody handles says it is not available).
+  void NewChannelRequested(quint64 parentNode);
+  void PropertiesRequested(quint64 nodeId);
+  void AboutRequested();
+  // An item goes to the news bin named record.extra; an extended tree's list
+  // changed its unread count; the language was switched.
+  void AddItemToBinRequested(const ITEM_NOTICE_STRUCT& record);
+  void ExtendedUnreadChanged(const ITEM_NOTICE_STRUCT& record);
+  void LanguageSwitched();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -239,12 +225,14 @@ class TVuvEzedMainForm : public QMainWindow {
   // MainFormTree.cpp
   void ConnectTree();
   void NotAvailable(const char* command);
-
-  // MainFormScheduler.cpp
-  void SetupScheduler();
-  void ThreadCheckTimerTimer();
-  void AutoUpdateTimerTimer();
-  void UpdateAtStartTimerTimer();
+  // Yes/no question in a modal box.
+  bool AskYesNo(const QString& title, const QString& text);
+  // Whether some receiver handles the signal.
+  template <typename Signal>
+  bool Handled(Signal signal) const {
+    return isSignalConnected(QMetaMethod::fromSignal(signal));
+  }
+  void ShowItem(TExploreFrame* frame, const ITEM_NOTICE_STRUCT& record);
 
   // Members of the design.
   bool Closing = false;
@@ -267,7 +255,6 @@ class TVuvEzedMainForm : public QMainWindow {
   QFrame* Panel_TreeTool = nullptr;
   QToolButton* ShowHideTreeBtn = nullptr;
   TChannelTreeView* TreeView1 = nullptr;
-  TChannelTreeModel* treeModel_ = nullptr;
   QSplitter* Splitter3 = nullptr;
   QWidget* TreeArea = nullptr;
   QWidget* Panel_Fav = nullptr;
@@ -303,8 +290,12 @@ class TVuvEzedMainForm : public QMainWindow {
   QSystemTrayIcon* TrayIcon = nullptr;
   QPointer<TBusyForm> BusyForm;
   TSingleInstance* instance_ = nullptr;
-  std::unique_ptr<TUpdateGlue> updates_;
   TNavigationBar* navBar_ = nullptr;
   TViewStyles* viewStyles_ = nullptr;
   TLanguageMenu* languageMenu_ = nullptr;
+  // Owned in this order: the model observes the tree, the glue's scheduler
+  // observes it too, and both go before it.
+  std::unique_ptr<ChannelTree> channelTree_;
+  std::unique_ptr<TChannelTreeModel> treeModel_;
+  std::unique_ptr<TUpdateGlue> updates_;
 };

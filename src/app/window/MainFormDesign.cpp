@@ -414,7 +414,7 @@ void TVuvEzedMainForm::AttachReaderParts() {
   links.readers = [this] { return Readers(); };
   links.languageChanged = [this](const std::string& file) {
     for (TListViewFrame* f : ListFrames()) f->ApplyLanguage(file);
-    if (ReloadExtendedTreeHook) ReloadExtendedTreeHook();
+    emit LanguageSwitched();
   };
   links.languageFile = [this] { return LanguageFile; };
   links.setLanguageFile = [this](const std::string& file) { LanguageFile = file; };
@@ -422,10 +422,6 @@ void TVuvEzedMainForm::AttachReaderParts() {
   viewStyles_ = new TViewStyles(this, links);
   languageMenu_ = new TLanguageMenu(this, links);
   viewStyles_->fillLanguageMenu = [this] { languageMenu_->FillLanguageMenu(); };
-  // Items are shown with the chosen view style.
-  ShowItemHook = [this](TExploreFrame* frame, const ITEM_NOTICE_STRUCT& record) {
-    frame->ShowItem(viewStyles_->CurrentViewStyle(), record);
-  };
   connect(this, &TVuvEzedMainForm::ReaderCreated, this, [this](TExploreFrame* frame) {
     navBar_->WatchReader(frame);
     frame->LanguagePath = QString::fromStdString(LanguageFile);

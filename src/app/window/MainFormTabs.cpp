@@ -10,6 +10,7 @@
 #include "app/dialogs/DialogTexts.h"
 #include "app/lists/ListViewFram.h"
 #include "app/reader/ExploreFram.h"
+#include "app/reader/ViewStyles.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/update/UpdateGlue.h"
@@ -121,7 +122,7 @@ TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedF
     frame->ShowDownloading();
     ListItemPageControl->setTabIcon(index, AppImages::ChannelImage(AppImages::PicDownloading));
     ListItemPageControl->setCurrentIndex(index);
-    StartChannelUpdate(selected);
+    updates_->Scheduler().StartChannelUpdate(selected);
     WaitForDownload();
     if (Closing) return nullptr;
     index = ListItemPageControl->indexOf(frame);
@@ -176,7 +177,7 @@ void TVuvEzedMainForm::WaitForDownload() {
   QTimer poll;
   poll.setInterval(20);
   connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-    if (Closing || updates_->RunningUpdates() == 0 || updates_->StopRequested()) loop.quit();
+    if (Closing || updates_->Scheduler().RunningUpdates() == 0 || updates_->Scheduler().StopRequested()) loop.quit();
   });
   poll.start();
   loop.exec();
@@ -221,7 +222,7 @@ TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& reco
     ExplorePageControl->SetTabHint(found, title);
     MarkItemCaption(frame);
     frame->Stop();
-    if (ShowItemHook) ShowItemHook(frame, record);
+    ShowItem(frame, record);
     return frame;
   }
   if (ExplorePageControl->count() > 0 && ExplorePageControl->tabText(0) == QLatin1String("about:blank")) {
@@ -240,7 +241,7 @@ TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& reco
     ExplorePageControl->SetTabHint(index, title);
     MarkItemCaption(frame);
   }
-  if (ShowItemHook) ShowItemHook(frame, record);
+  ShowItem(frame, record);
   ExplorePageControl->setCurrentIndex(index);
   return frame;
 }
@@ -380,16 +381,16 @@ void TVuvEzedMainForm::DispatchNotice(int code, const ITEM_NOTICE_STRUCT& record
       break;
     case NOTICE_REFRESH_CHANNEL:
       if (record.treeKind == TREE_KIND_CHANNEL && treeModel_->Tree()->Exists(record.treeItemId))
-        StartChannelUpdate(record.treeItemId);
+        if (!Closing) updates_->Scheduler().StartChannelUpdate(record.treeItemId);
       break;
     case NOTICE_UNREAD_DELTA:
       if (record.treeKind == TREE_KIND_CHANNEL)
         AdjustUnreadCount(record);
-      else if (AdjustExtendedUnreadHook)
-        AdjustExtendedUnreadHook(record);
+      else
+        emit ExtendedUnreadChanged(record);
       break;
     case NOTICE_ADD_TO_BIN:
-      if (AddItemToBinHook) AddItemToBinHook(record);
+      emit AddItemToBinRequested(record);
       break;
     default:
       break;
@@ -421,4 +422,9 @@ void TVuvEzedMainForm::HandleReaderState(TExploreFrame* frame, int kind) {
     default:
       break;
   }
+}
+
+// Items are shown with the chosen view style.
+void TVuvEzedMainForm::ShowItem(TExploreFrame* frame, const ITEM_NOTICE_STRUCT& record) {
+  frame->ShowItem(viewStyles_->CurrentViewStyle(), record);
 }

@@ -65,7 +65,6 @@ void TVuvEzedMainForm::ShowBrokenFileNotices() {
 }
 
 bool TVuvEzedMainForm::AskYesNo(const QString& title, const QString& text) {
-  if (AskYesNoHook) return AskYesNoHook(title, text);
   return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No) != QMessageBox::No;
 }
 
@@ -84,7 +83,7 @@ void TVuvEzedMainForm::ConnectTree() {
     treeModel_->Tree()->SetSelection(TChannelTreeModel::IdOf(TreeView1->currentIndex()), ids);
   });
   connect(TreeView1, &QTreeView::expanded, this, &TVuvEzedMainForm::TreeView1Expanded);
-  connect(treeModel_, &TChannelTreeModel::RenameRequested, this,
+  connect(treeModel_.get(), &TChannelTreeModel::RenameRequested, this,
           [this](NodeId id, const QString& text) { RenameNode(treeModel_->IndexOf(id), text); });
   connect(TreeView1, &TChannelTreeView::PopupRequested, this, [this](const QPoint& pos) {
     if (!Closing) TreePopupMenu->popup(pos);
@@ -190,13 +189,13 @@ void TVuvEzedMainForm::ReNameChannelMenuClick() {
 
 void TVuvEzedMainForm::NewChannelMenuClick() {
   if (Closing) return;
-  if (!NewChannelDialog) {
+  if (!Handled(&TVuvEzedMainForm::NewChannelRequested)) {
     NotAvailable("NewChannelMenu");
     return;
   }
   NodeId parent = SelectedNodeId();
   if (parent == NoNode) parent = treeModel_->Tree()->Root();
-  NewChannelDialog(parent, std::string());
+  emit NewChannelRequested(parent);
 }
 
 void TVuvEzedMainForm::NewChannelDirMenuClick() {
@@ -264,11 +263,11 @@ void TVuvEzedMainForm::ChannelPropertyMenuClick() {
   NodeId id = SelectedNodeId();
   const ChannelNode* node = treeModel_->Tree()->Node(id);
   if (!node || !node->hasRecord || node->info.xmlUrl.empty()) return;
-  if (!PropertyDialog) {
+  if (!Handled(&TVuvEzedMainForm::PropertiesRequested)) {
     NotAvailable("ChannelPropertyMenu");
     return;
   }
-  PropertyDialog(id);
+  emit PropertiesRequested(id);
 }
 
 void TVuvEzedMainForm::ChannelSourcrMenuClick() {

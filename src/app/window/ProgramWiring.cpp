@@ -15,6 +15,7 @@
 #include "app/window/AppImages.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "core/update/UpdateScheduler.h"
 #include "core/base/Paths.h"
 #include "core/desktop/HandoffFile.h"
 
@@ -85,27 +86,28 @@ void WireExtendedTree(TVuvEzedMainForm* form) {
   tree->setObjectName("ExtendedTreeOwner");
   tree->LoadExtendedTree();
 
-  form->AddItemToBinHook = [tree](const ITEM_NOTICE_STRUCT& r) { tree->AddItemToBin(r.feedPath, r.title, r.extra); };
-  form->AdjustExtendedUnreadHook = [tree](const ITEM_NOTICE_STRUCT& r) {
-    tree->AdjustExtendedUnread(r.treeItemId, r.title);
-  };
-  form->ReloadExtendedTreeHook = [tree] {
+  QObject::connect(form, &TVuvEzedMainForm::AddItemToBinRequested, tree,
+                   [tree](const ITEM_NOTICE_STRUCT& r) { tree->AddItemToBin(r.feedPath, r.title, r.extra); });
+  QObject::connect(form, &TVuvEzedMainForm::ExtendedUnreadChanged, tree,
+                   [tree](const ITEM_NOTICE_STRUCT& r) { tree->AdjustExtendedUnread(r.treeItemId, r.title); });
+  QObject::connect(form, &TVuvEzedMainForm::LanguageSwitched, tree, [tree] {
     tree->ApplyLanguage();
     tree->LoadExtendedTree();
-  };
-  // A download that replaced a channel's feed is searched by every watch.
-  form->Updates()->AddFeedChangedHook([form, tree](const std::string& feedFile) {
-    if (!form->IsClosing()) tree->SearchWatchesInFile(feedFile);
   });
+  // A download that replaced a channel's feed is searched by every watch.
+  form->Updates()->Scheduler().AddFeedChangedHook(
+      [form, tree](NodeId, const TREE_INFO_OPMLSTRUCT&, const std::string& feedFile) {
+        if (!form->IsClosing()) tree->SearchWatchesInFile(feedFile);
+      });
 }
 }  // namespace
 
 void WireProgramDialogs(TVuvEzedMainForm* form) {
-  form->NewChannelDialog = [form](quint64 parent, const std::string& link) {
-    return ShowChannelWizard(form, parent, link);
-  };
-  form->AboutDialog = [form] { ShowAboutBox(form); };
-  form->PropertyDialog = [form](quint64 nodeId) { return ShowChannelProperties(form, nodeId); };
+  QObject::connect(form, &TVuvEzedMainForm::NewChannelRequested, form,
+                   [form](quint64 parent) { ShowChannelWizard(form, parent, std::string()); });
+  QObject::connect(form, &TVuvEzedMainForm::AboutRequested, form, [form] { ShowAboutBox(form); });
+  QObject::connect(form, &TVuvEzedMainForm::PropertiesRequested, form,
+                   [form](quint64 nodeId) { ShowChannelProperties(form, nodeId); });
   WireExtendedTree(form);
   // A page or link handed over from a web browser opens the wizard with its address;
   // both are treated alike and the page title is not used.

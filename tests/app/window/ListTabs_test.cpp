@@ -307,7 +307,8 @@ class ListTabsTest : public QObject {
     QCOMPARE(bins.size(), 2);
     QCOMPARE(bins[1]->text(), QString("Later"));
     ITEM_NOTICE_STRUCT got;
-    form_->AddItemToBinHook = [&](const ITEM_NOTICE_STRUCT& r) { got = r; };
+    QObject::connect(form_.get(), &TVuvEzedMainForm::AddItemToBinRequested, this,
+                     [&](const ITEM_NOTICE_STRUCT& r) { got = r; });
     bins[1]->trigger();
     QCOMPARE(got.extra, std::string("Later"));
     QCOMPARE(got.title, std::string("Item 1"));

@@ -18,6 +18,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/SingleInstance.h"
@@ -125,8 +126,8 @@ class MainWindowTest : public QObject {
       auto* t = form->findChild<QTimer*>(name);
       QVERIFY2(t && !t->isActive(), name);
     }
-    QCOMPARE(form->ThreadCheckTimer->interval(), 1000);
-    QCOMPARE(form->AutoUpdateTimer->interval(), 3000);
+    QCOMPARE(form->Updates()->Timer(SchedulerTimer::ThreadCheck)->interval(), 1000);
+    QCOMPARE(form->Updates()->Timer(SchedulerTimer::AutoUpdate)->interval(), 3000);
   }
 
   void defaultTextsAreApplied() {
@@ -202,7 +203,7 @@ class MainWindowTest : public QObject {
     }));
     QVERIFY2(box->text().contains(QString::fromStdString(ChannelsFilePath())), qPrintable(box->text()));
     // The program goes on with the new, empty list; the broken one is kept.
-    form->UpdateAllChannelMenuClick();
+    form->Updates()->Scheduler().UpdateAllChannelMenuClick();
     QVERIFY(ReadAll(ChannelsFilePath()).find("<body>") != std::string::npos);
     int kept = 0;
     for (const QString& name : QDir(QString::fromStdString(DataFolder())).entryList({"channels.opml.broken-*"})) {
@@ -385,7 +386,7 @@ class MainWindowTest : public QObject {
     form->show();
     form->close();
     QVERIFY(form->IsClosing());
-    QVERIFY(!form->ThreadCheckTimer->isActive());
+    QVERIFY(!form->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive());
     int tabs = form->ListPages()->count();
     form->OpenListTab(0, QString());
     form->NewChannelDirMenuClick();

@@ -1,9 +1,13 @@
 // Commands of the channel tree on real files: folders, renaming, deleting,
 // dragging, lazy folders, unread counts.
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "AppTestSupport.h"
@@ -29,6 +33,23 @@ class TreeCommandsTest : public QObject {
   QModelIndex Root() { return form_->TreeModel()->index(0, 0); }
   std::string Attr(const std::vector<std::string>& path, const char* attr) {
     return GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath(path), attr);
+  }
+  // Runs command, answering the question box it opens with answer; the box's title.
+  static QString Answer(QMessageBox::StandardButton answer, const std::function<void()>& command) {
+    QString title;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      title = box->windowTitle();
+      poll.stop();
+      box->button(answer)->click();
+    });
+    poll.start();
+    command();
+    poll.stop();
+    return title;
   }
   bool InFile(const std::vector<std::string>& path) {
     pugi::xml_document doc;
@@ -98,22 +119,16 @@ class TreeCommandsTest : public QObject {
 
   void deleteAsksAndRemovesFiles() {
     form_->TreeView()->setCurrentIndex(Node("One"));
-    QString asked;
-    form_->AskYesNoHook = [&](const QString& title, const QString&) {
-      asked = title;
-      return false;
-    };
-    form_->DelChannelMenuClick();
+    QString asked = Answer(QMessageBox::No, [&] { form_->DelChannelMenuClick(); });
     QCOMPARE(asked, QString::fromUtf8("警告"));
     QVERIFY(InFile({"One"}));
-    form_->AskYesNoHook = [](const QString&, const QString&) { return true; };
-    form_->DelChannelMenuClick();
+    Answer(QMessageBox::Yes, [&] { form_->DelChannelMenuClick(); });
     QVERIFY(!InFile({"One"}));
     QVERIFY(!Node("One").isValid());
     QVERIFY(!QFile::exists(QString::fromStdString(FeedsFolder() + "{LID-ONE}.xml")));
     // The root asks and stays.
     form_->TreeView()->setCurrentIndex(Root());
-    form_->DelChannelMenuClick();
+    Answer(QMessageBox::Yes, [&] { form_->DelChannelMenuClick(); });
     QVERIFY(Root().isValid());
     QVERIFY(InFile({"Two"}));
   }
