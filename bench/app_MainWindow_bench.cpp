@@ -21,6 +21,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/PelinorApp.h"
 #include "app/window/ProgramWiring.h"
@@ -215,8 +216,12 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
     QObject::connect(&probe, &QTimer::timeout, [&] { largest = std::max(largest, sinceTick.restart()); });
     sinceTick.start();
     probe.start();
-    form->UpdateAllChannelMenuClick();
-    WaitFor([&] { return !form->BatchRunning() && form->RunningUpdates() == 0; }, 600000);
+    form->Updates()->Scheduler().UpdateAllChannelMenuClick();
+    WaitFor(
+        [&] {
+          return !form->Updates()->Scheduler().BatchRunning() && form->Updates()->Scheduler().RunningUpdates() == 0;
+        },
+        600000);
     probe.stop();
     state.counters["largest_gap_ms"] = double(largest);
     state.counters["largest_stall_ms"] = double(std::max<qint64>(0, largest - TickMs));

@@ -53,7 +53,10 @@ class ChannelDialogsTest : public QObject {
     TChannelTreeModel* m = form_->TreeModel();
     return m->match(m->index(0, 0), Qt::DisplayRole, caption, n + 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(n);
   }
-  bool Idle() { return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 && !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive(); }
+  bool Idle() {
+    return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 &&
+           !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive();
+  }
 
  private slots:
   void init() {

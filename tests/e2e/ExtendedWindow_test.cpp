@@ -26,8 +26,8 @@
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/tree/ExtendedTree.h"
-#include "app/window/AlertForm.h"
 #include "app/update/UpdateGlue.h"
+#include "app/window/AlertForm.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/ProgramWiring.h"
@@ -99,7 +99,10 @@ class ExtendedWindowTest : public QObject {
     view->scrollTo(item->index());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item->index()).center());
   }
-  bool Idle() { return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 && !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive(); }
+  bool Idle() {
+    return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 &&
+           !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive();
+  }
   QAction* Action(const char* name) { return form_->findChild<QAction*>(QLatin1String(name)); }
 
  private slots:

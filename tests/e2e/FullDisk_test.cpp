@@ -119,7 +119,11 @@ class FullDiskTest : public QObject {
     FillDisk(disk_);
     // Every download, feed and channel-list save of the batch fails alike.
     form->Updates()->Scheduler().UpdateAllChannelMenuClick();
-    QVERIFY(WaitFor([&] { return !form->Updates()->Scheduler().BatchRunning() && form->Updates()->Scheduler().RunningUpdates() == 0; }, 60000));
+    QVERIFY(WaitFor(
+        [&] {
+          return !form->Updates()->Scheduler().BatchRunning() && form->Updates()->Scheduler().RunningUpdates() == 0;
+        },
+        60000));
     // Saves refused during the batch reach the user as one report.
     form->SaveWindowPlacement();
     QVERIFY(WaitFor([&] { return reportsOpened_ >= 1 && !openReport_; }, 10000));

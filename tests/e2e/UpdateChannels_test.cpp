@@ -18,8 +18,8 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
-#include "app/window/AlertForm.h"
 #include "app/update/UpdateGlue.h"
+#include "app/window/AlertForm.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/ProgramWiring.h"
@@ -38,7 +38,10 @@ class UpdateChannelsTest : public QObject {
     TChannelTreeModel* m = form_->TreeModel();
     return m->match(m->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
   }
-  bool Idle() { return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 && !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive(); }
+  bool Idle() {
+    return !form_->Updates()->Scheduler().BatchRunning() && form_->Updates()->Scheduler().RunningUpdates() == 0 &&
+           !form_->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive();
+  }
   std::string Url(const std::string& path) { return server_->Url(path); }
 
  private slots:
@@ -118,8 +121,11 @@ class UpdateChannelsTest : public QObject {
     ITEM_NOTICE_STRUCT n;
     n.treeItemId = list->TreeItemId;
     form_->DispatchNotice(NOTICE_REFRESH_CHANNEL, n);
-    QVERIFY(
-        WaitFor([&] { return form_->Updates()->Scheduler().RunningUpdates() == 0 && Node("Solo").data().toString() == "Solo(3/3)"; }, 15000));
+    QVERIFY(WaitFor(
+        [&] {
+          return form_->Updates()->Scheduler().RunningUpdates() == 0 && Node("Solo").data().toString() == "Solo(3/3)";
+        },
+        15000));
   }
 
   void openingAChannelWithoutFeedDownloadsWhenAsked() {

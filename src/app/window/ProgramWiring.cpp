@@ -15,9 +15,9 @@
 #include "app/window/AppImages.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
-#include "core/update/UpdateScheduler.h"
 #include "core/base/Paths.h"
 #include "core/desktop/HandoffFile.h"
+#include "core/update/UpdateScheduler.h"
 
 namespace {
 // Opens the properties of a channel node; OK writes the file and the node.
