@@ -84,7 +84,7 @@ TErrorForm::TErrorForm(QWidget* parent) : QDialog(parent) {
 void TErrorForm::SetErrorText(const QString& text) { ErrorMemo->setPlainText(text); }
 
 QString TErrorForm::ReportAddress() const {
-  QString address = QString::fromStdString(NubraSettingOr(MakerMailAddressKey, DefaultMakerMailAddress));
+  QString address = QString::fromStdString(SettingOr(Key::MakerMailAddress));
   // Every character that would end or split the body is encoded, so the whole
   // text reaches the mail program; line breaks are written as "%0a%0d".
   QString text = ErrorMemo->toPlainText();

@@ -148,10 +148,9 @@ void TExportChannelForm::ExportBtnClick() {
   // made up for them.
   if (DescMemo->toPlainText().isEmpty()) DescMemo->setPlainText("Create by Torvane studio software.");
 
-  OpmlExportHead head{
-      TitleEdit->text().toStdString(),       Rfc822Date(std::time(nullptr)),
-      AuthorEdit->text().toStdString(),      EmailEdit->text().toStdString(),
-      DescMemo->toPlainText().toStdString(), NubraSettingOr(MakerSiteAddressKey, DefaultMakerSiteAddress)};
+  OpmlExportHead head{TitleEdit->text().toStdString(),       Rfc822Date(std::time(nullptr)),
+                      AuthorEdit->text().toStdString(),      EmailEdit->text().toStdString(),
+                      DescMemo->toPlainText().toStdString(), SettingOr(Key::MakerSiteAddress)};
 
   NodeId start = StartNode();
   if (start == NoNode || (scope_ == 1 && !tree_->Node(start))) return;

@@ -39,14 +39,6 @@ QMessageBox::StandardButton ShowFixedMessage(QWidget* parent, const QString& mes
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-std::string NubraSettingOr(const char* key, const std::string& fallback) {
-  try {
-    return ReadSettingOr(MainSetting, key, fallback);
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
-
 bool OpenWithDesktop(const QString& address) {
   g_lastOpen = address;
   if (const char* no = std::getenv("PELINOR_NO_DESKTOP_SERVICES"); no && *no) return true;

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "core/settings/SettingsKeys.h"
+
 class QWidget;
 
 struct LangText {
@@ -29,12 +31,8 @@ QMessageBox::StandardButton ShowFixedMessage(QWidget* parent, const QString& mes
                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // Settings of the build that the library reads (section MainSetting).
-inline constexpr const char* MakerMailAddressKey = "MakerMailAddress";
-inline constexpr const char* DefaultMakerMailAddress = "support@torvane.example";
-inline constexpr const char* MakerSiteAddressKey = "MakerSiteAddress";
-inline constexpr const char* DefaultMakerSiteAddress = "https://www.torvane.example/";
-// The setting, or fallback when it is empty or the settings file cannot be read.
-std::string NubraSettingOr(const char* key, const std::string& fallback);
+inline constexpr const char* MakerMailAddressKey = Key::MakerMailAddress.name;
+inline constexpr const char* DefaultMakerSiteAddress = Key::MakerSiteAddress.fallback;
 
 // Opens an address with the desktop's handler. With PELINOR_NO_DESKTOP_SERVICES
 // set (tests), nothing is opened; the address is only remembered.

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "core/base/Result.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -127,8 +129,9 @@ class TOptionForm : public QDialog {
   void BuildPages();
   void ApplyTexts();
   void LoadSettings();
-  void WriteSettings();
-  void ChangeAllUpdateTimes();
+  // Each stops at the first value that cannot be kept and says why.
+  Result<> WriteSettings();
+  Result<> ChangeAllUpdateTimes();
 
   bool openedAllNewTime_ = false;
   int openedAllUpdateTime_ = -1;

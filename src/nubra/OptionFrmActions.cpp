@@ -20,6 +20,7 @@
 #include "core/desktop/DesktopSettings.h"
 #include "core/reader/ReaderMenuExt.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 const char* const Section = "OptionForm";
@@ -106,14 +107,13 @@ void TOptionForm::RunInternetOpBtnClick() {
 }
 
 void TOptionForm::ApplyColorBtnClick() {
-  try {
-    WriteSetting(ChannelListItemSetting, "ListFontName", FontNameComBox->currentText().toStdString());
-    WriteSetting(ChannelListItemSetting, "ListFontUnreadColor",
-                 std::to_string(TColorBox::ToColorNumber(UnReadColorBox->color())));
-    WriteSetting(ChannelListItemSetting, "ListFontReadColor",
-                 std::to_string(TColorBox::ToColorNumber(ReadColorBox->color())));
-  } catch (const std::exception& e) {
-    ShowFixedMessage(this, QString::fromStdString(e.what()), QString::fromUtf8("错误"), QMessageBox::Critical);
+  Result<> written = StoreSetting(Key::ListFontName, FontNameComBox->currentText().toStdString());
+  if (written)
+    written = StoreSetting(Key::ListFontUnreadColor, std::to_string(TColorBox::ToColorNumber(UnReadColorBox->color())));
+  if (written)
+    written = StoreSetting(Key::ListFontReadColor, std::to_string(TColorBox::ToColorNumber(ReadColorBox->color())));
+  if (!written) {
+    ShowFixedMessage(this, QString::fromStdString(written.reason()), QString::fromUtf8("错误"), QMessageBox::Critical);
     return;
   }
   PostListColorsChanged();

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <stdexcept>
 
 #include "ColorBox.h"
 #include "NubraText.h"
@@ -14,15 +13,16 @@
 #include "core/base/Paths.h"
 #include "core/channels/ChannelUpdateAll.h"
 #include "core/reader/ReaderMenuExt.h"
-#include "core/settings/Settings.h"
-#include "core/xml/XmlFile.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
-QString Main(const char* key) { return QString::fromStdString(ReadSetting(MainSetting, key)); }
-QString List(const char* key) { return QString::fromStdString(ReadSetting(ChannelListItemSetting, key)); }
-void WriteMain(const char* key, const QString& value) { WriteSetting(MainSetting, key, value.toStdString()); }
-void WriteList(const char* key, const QString& value) {
-  WriteSetting(ChannelListItemSetting, key, value.toStdString());
+QString Main(const SettingKey& key) { return QString::fromStdString(Setting(key)); }
+QString List(const SettingKey& key) { return QString::fromStdString(Setting(key)); }
+// Writes the values in order and stops at the first that cannot be kept.
+Result<> Store(std::initializer_list<std::pair<const SettingKey*, QString>> values) {
+  for (const auto& [key, value] : values)
+    if (Result<> stored = StoreSetting(*key, value.toStdString()); !stored) return stored;
+  return {};
 }
 QString YN(const QCheckBox* c) { return c->isChecked() ? "Y" : "N"; }
 
@@ -45,91 +45,96 @@ void SelectIndex(QComboBox* box, int index) { box->setCurrentIndex(index >= 0 &&
 }  // namespace
 
 void TOptionForm::LoadSettings() {
-  try {
+  {
     for (QCheckBox* c : {ADDHtmlCheckBox, SelLinkCheckBox, SearchRSSCheckBox})
       c->setChecked(ReaderMenuEntryExists(c->text().toStdString()));
-    DriectRadioButton->setChecked(Main("ShowInfoType") == "DIRECT");
+    DriectRadioButton->setChecked(Main(Key::ShowInfoType) == "DIRECT");
     ShowInfoRadioButton->setChecked(!DriectRadioButton->isChecked());
-    QString tray = Main("ShowTrayType");
+    QString tray = Main(Key::ShowTrayType);
     (tray == "2" ? TrayAlwayBtn : tray == "3" ? TrayNeverBtn : TrayMiniBtn)->setChecked(true);
-    DefaultPageEdit->setText(Main("StarPage"));
-    UserProxyCheckBox->setChecked(Main("UseProxy") == "Y");
+    DefaultPageEdit->setText(Main(Key::StarPage));
+    UserProxyCheckBox->setChecked(Main(Key::UseProxy) == "Y");
     ProxyPanel->setEnabled(UserProxyCheckBox->isChecked());
-    ProxySvrEdit->setText(Main("ProxySvr"));
-    ProxyPortEdit->setText(Main("ProxyPort"));
-    UserNameEdit->setText(Main("ProxyUser"));
-    UserPWDEdit->setText(Main("ProxyPsw"));
-    SelectIndex(AlterColorComboBox, ToInt(Main("MsgColorType"), -1));
-    FontNameComBox->setCurrentIndex(FontNameComBox->findText(List("ListFontName"), Qt::MatchExactly));
-    UnReadColorBox->setColor(ColorSetting(List("ListFontUnreadColor")));
-    ReadColorBox->setColor(ColorSetting(List("ListFontReadColor")));
-    ShowListHideCheckBox->setChecked(List("ShowHideItem") == "Y");
-    DragNeedShitfCheckBox->setChecked(Main("DropNeedShift") == "Y");
-    QString threads = Main("ThreadCount");
+    ProxySvrEdit->setText(Main(Key::ProxySvr));
+    ProxyPortEdit->setText(Main(Key::ProxyPort));
+    UserNameEdit->setText(Main(Key::ProxyUser));
+    UserPWDEdit->setText(Main(Key::ProxyPsw));
+    SelectIndex(AlterColorComboBox, ToInt(Main(Key::MsgColorType), -1));
+    FontNameComBox->setCurrentIndex(FontNameComBox->findText(List(Key::ListFontName), Qt::MatchExactly));
+    UnReadColorBox->setColor(ColorSetting(List(Key::ListFontUnreadColor)));
+    ReadColorBox->setColor(ColorSetting(List(Key::ListFontReadColor)));
+    ShowListHideCheckBox->setChecked(List(Key::ShowHideItem) == "Y");
+    DragNeedShitfCheckBox->setChecked(Main(Key::DropNeedShift) == "Y");
+    QString threads = Main(Key::ThreadCount);
     SelectIndex(ThreadCountComboBox, threads.isEmpty() ? 1 : ToInt(threads, 2) - 1);
-    TabTitleLengthEdit->setText(Main("ChannelViewTitleLength"));
-    NoneForUpdateCheckBox->setChecked(Main("GetNewWhileNoneFile") == "Y");
-    UpdateAtStartCheckBox->setChecked(Main("AutoUpdateAtStart") == "Y");
-    CheckNewVerCheckBox->setChecked(Main("AutoCheckNewVersion") == "Y");
-    AllNewTimeCheckBox->setChecked(Main("ChangeAllUpdateTime") == "Y");
-    QString allTime = Main("AllUpdateTime");
+    TabTitleLengthEdit->setText(Main(Key::ChannelViewTitleLength));
+    NoneForUpdateCheckBox->setChecked(Main(Key::GetNewWhileNoneFile) == "Y");
+    UpdateAtStartCheckBox->setChecked(Main(Key::AutoUpdateAtStart) == "Y");
+    CheckNewVerCheckBox->setChecked(Main(Key::AutoCheckNewVersion) == "Y");
+    AllNewTimeCheckBox->setChecked(Main(Key::ChangeAllUpdateTime) == "Y");
+    QString allTime = Main(Key::AllUpdateTime);
     AllNewComboBox->setCurrentIndex(AllNewComboBox->findText(allTime, Qt::MatchExactly));
     AllNewComboBox->setEnabled(AllNewTimeCheckBox->isChecked());
     openedAllNewTime_ = AllNewTimeCheckBox->isChecked();
     openedAllUpdateTime_ = ToInt(allTime, -1);
-    AutoUpdateChannnelCheckBox->setChecked(Main("AutoUpdateChannel") == "Y");
-  } catch (const std::exception& e) {
-    ShowFixedMessage(this, QString::fromStdString(e.what()), QString::fromUtf8("错误"), QMessageBox::Critical);
+    AutoUpdateChannnelCheckBox->setChecked(Main(Key::AutoUpdateChannel) == "Y");
   }
   IEApplyBtn->setEnabled(false);
 }
 
 void TOptionForm::OkBtnClick() {
-  try {
-    WriteSettings();
-  } catch (const std::exception& e) {
+  if (Result<> written = WriteSettings(); !written) {
     // The dialog stays open with Tag 2; what was written before the error stays.
-    ShowFixedMessage(this, QString::fromStdString(e.what()), QString::fromUtf8("错误"), QMessageBox::Critical);
+    ShowFixedMessage(this, QString::fromStdString(written.reason()), QString::fromUtf8("错误"), QMessageBox::Critical);
     return;
   }
   Tag = 1;
   accept();
 }
 
-void TOptionForm::WriteSettings() {
-  WriteMain("ShowInfoType", ShowInfoRadioButton->isChecked() ? "NODIRECT" : "DIRECT");
-  WriteMain("ShowTrayType", TrayAlwayBtn->isChecked() ? "2" : TrayNeverBtn->isChecked() ? "3" : "1");
-  WriteMain("StarPage", DefaultPageEdit->text());
-  WriteMain("UseProxy", YN(UserProxyCheckBox));
-  WriteMain("ProxySvr", ProxySvrEdit->text());
-  WriteMain("ProxyPort", ProxyPortEdit->text());
-  WriteMain("ProxyUser", UserNameEdit->text());
-  WriteMain("ProxyPsw", UserPWDEdit->text());
+Result<> TOptionForm::WriteSettings() {
+  Result<> written = Store({
+      {&Key::ShowInfoType, ShowInfoRadioButton->isChecked() ? "NODIRECT" : "DIRECT"},
+      {&Key::ShowTrayType, TrayAlwayBtn->isChecked()   ? "2"
+                           : TrayNeverBtn->isChecked() ? "3"
+                                                       : "1"},
+      {&Key::StarPage, DefaultPageEdit->text()},
+      {&Key::UseProxy, YN(UserProxyCheckBox)},
+      {&Key::ProxySvr, ProxySvrEdit->text()},
+      {&Key::ProxyPort, ProxyPortEdit->text()},
+      {&Key::ProxyUser, UserNameEdit->text()},
+      {&Key::ProxyPsw, UserPWDEdit->text()},
+  });
+  if (!written) return written;
   ApplyProxySettings(this);
-  WriteMain("MsgColorType", QString::number(AlterColorComboBox->currentIndex()));
-  WriteList("ShowHideItem", YN(ShowListHideCheckBox));
-  WriteMain("DropNeedShift", YN(DragNeedShitfCheckBox));
   if (ThreadCountComboBox->currentIndex() < 0) ThreadCountComboBox->setCurrentIndex(1);
-  WriteMain("ThreadCount", QString::number(ThreadCountComboBox->currentIndex() + 1));
-  WriteMain("ChannelViewTitleLength", TabTitleLengthEdit->text());
-  WriteMain("GetNewWhileNoneFile", YN(NoneForUpdateCheckBox));
-  WriteMain("AutoUpdateAtStart", YN(UpdateAtStartCheckBox));
-  WriteMain("AutoCheckNewVersion", YN(CheckNewVerCheckBox));
-  WriteMain("ChangeAllUpdateTime", YN(AllNewTimeCheckBox));
-  WriteMain("AllUpdateTime", AllNewComboBox->currentText());
-  ChangeAllUpdateTimes();
-  WriteMain("AutoUpdateChannel", YN(AutoUpdateChannnelCheckBox));
+  written = Store({
+      {&Key::MsgColorType, QString::number(AlterColorComboBox->currentIndex())},
+      {&Key::ShowHideItem, YN(ShowListHideCheckBox)},
+      {&Key::DropNeedShift, YN(DragNeedShitfCheckBox)},
+      {&Key::ThreadCount, QString::number(ThreadCountComboBox->currentIndex() + 1)},
+      {&Key::ChannelViewTitleLength, TabTitleLengthEdit->text()},
+      {&Key::GetNewWhileNoneFile, YN(NoneForUpdateCheckBox)},
+      {&Key::AutoUpdateAtStart, YN(UpdateAtStartCheckBox)},
+      {&Key::AutoCheckNewVersion, YN(CheckNewVerCheckBox)},
+      {&Key::ChangeAllUpdateTime, YN(AllNewTimeCheckBox)},
+      {&Key::AllUpdateTime, AllNewComboBox->currentText()},
+  });
+  if (!written) return written;
+  if (written = ChangeAllUpdateTimes(); !written) return written;
+  return Store({{&Key::AutoUpdateChannel, YN(AutoUpdateChannnelCheckBox)}});
 }
 
-void TOptionForm::ChangeAllUpdateTimes() {
+Result<> TOptionForm::ChangeAllUpdateTimes() {
   if (AllNewTimeCheckBox->isChecked() == openedAllNewTime_ &&
       ToInt(AllNewComboBox->currentText(), -1) == openedAllUpdateTime_)
-    return;
+    return {};
   QApplication::processEvents();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::string error;
   bool ok = SetUpdateOfAllChannels(ChannelsFilePath(), AllNewTimeCheckBox->isChecked() ? "Y" : "N",
                                    AllNewComboBox->currentText().toStdString(), error);
   QApplication::restoreOverrideCursor();
-  if (!ok) throw std::runtime_error(error);
+  if (!ok) return Fail(error);
+  return {};
 }

@@ -1,21 +1,19 @@
 #include "ProxySetup.h"
 
-#include <exception>
-
 #include "NubraText.h"
-#include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
-QString Setting(const char* key) { return QString::fromStdString(ReadSetting(MainSetting, key)); }
+QString Text(const SettingKey& key) { return QString::fromStdString(Setting(key)); }
 }  // namespace
 
 ProxyDecision DecideProxy() {
   ProxyDecision d;
-  if (ReadSetting(MainSetting, "UseProxy") != "Y") return d;
-  QString server = Setting("ProxySvr");
-  QString portText = Setting("ProxyPort");
-  QString user = Setting("ProxyUser");
-  QString password = Setting("ProxyPsw");
+  if (!SettingIsYes(Key::UseProxy)) return d;
+  QString server = Text(Key::ProxySvr);
+  QString portText = Text(Key::ProxyPort);
+  QString user = Text(Key::ProxyUser);
+  QString password = Text(Key::ProxyPsw);
   if (server.size() <= 4) {
     d.outcome = ProxyOutcome::NeedServer;
     return d;
@@ -42,12 +40,7 @@ ProxyDecision DecideProxy() {
 
 void ApplyProxySettings(QWidget* parent) {
   QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-  ProxyDecision d;
-  try {
-    d = DecideProxy();
-  } catch (const std::exception&) {
-    return;
-  }
+  ProxyDecision d = DecideProxy();
   switch (d.outcome) {
     case ProxyOutcome::Direct:
       return;

@@ -15,21 +15,14 @@
 #include "core/base/PrivateFiles.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
 constexpr const char* Section = "AboutForm";
 }
 
-QString TAboutForm::MakerWebSite() {
-  std::string site;
-  try {
-    site = ReadSettingOr(MainSetting, MakerWebSiteKey, DefaultMakerWebSite);
-  } catch (const XmlFileError&) {
-    site = DefaultMakerWebSite;
-  }
-  return QString::fromStdString(site);
-}
+QString TAboutForm::MakerWebSite() { return QString::fromStdString(SettingOr(Key::MakerWebSite)); }
 
 TAboutForm::TAboutForm(QWidget* owner, const QString&) : QDialog(owner) {
   setObjectName("AboutForm");

@@ -11,7 +11,6 @@ class QPushButton;
 inline constexpr const char* AboutVersionText = "1.0";
 // Setting (MainSetting) holding the maker's web address, and its default.
 inline constexpr const char* MakerWebSiteKey = "MakerWebSite";
-inline constexpr const char* DefaultMakerWebSite = "https://pelinor.example.org/";
 
 class TAboutForm : public QDialog {
   Q_OBJECT

@@ -25,12 +25,7 @@ OpenUrlHook& UrlHook() {
 DialogText LookupDialogText(const std::string& section, const std::string& key, const std::string& defaultCaption,
                             const std::string& defaultHint) {
   std::string caption = defaultCaption, hint = defaultHint;
-  try {
-    LookupText(CurrentLanguageFile(), section, key, hint, caption);
-  } catch (const XmlFileError&) {
-    caption = defaultCaption;
-    hint = defaultHint;
-  }
+  LookupText(CurrentLanguageFile(), section, key, hint, caption);
   return {QString::fromStdString(caption), QString::fromStdString(hint)};
 }
 

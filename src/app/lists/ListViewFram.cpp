@@ -25,18 +25,11 @@
 #include "core/extended/ExtendedFile.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-std::string ListSetting(const char* key) {
-  try {
-    return ReadSetting(ChannelListItemSetting, key);
-  } catch (const XmlFileError&) {
-    return {};
-  }
-}
 
 // Every byte but ASCII letters, digits and "-._~" as %XX, so no feed text can
 // add fields to a mail address.
@@ -56,8 +49,8 @@ QByteArray MailEncode(const std::string& text) {
   return out;
 }
 
-QColor SettingColor(const char* key) {
-  std::string v = ListSetting(key);
+QColor SettingColor(const SettingKey& key) {
+  std::string v = Setting(key);
   if (v.empty()) return Qt::black;
   bool ok = false;
   double d = QString::fromStdString(v).toDouble(&ok);
@@ -71,10 +64,7 @@ QColor SettingColor(const char* key) {
 TListViewFrame::TListViewFrame(QWidget* parent) : QWidget(parent) {
   BuildDesign();
   LoadListColors();
-  try {
-    LanguagePath = ReadSetting(MainSetting, "LanguagePath");
-  } catch (const XmlFileError&) {
-  }
+  LanguagePath = Setting(Key::LanguagePath);
   ApplyLanguage(LanguagePath);
 }
 
@@ -259,7 +249,7 @@ QString TListViewFrame::LoadChannel(const QString& path) {
   if (Destroying) return {};
   FeedFile = path;
   int flags = VIEW_DEFAULT;
-  if (QString::fromStdString(ListSetting("ShowHideItem")).toUpper() != "N") flags |= VIEW_HIDDEN;
+  if (QString::fromStdString(Setting(Key::ShowHideItem)).toUpper() != "N") flags |= VIEW_HIDDEN;
   ListLoadResult result = LoadListRows(path.toStdString(), flags, nullptr);
   model_->SetRows(std::move(result.rows));
   LastNotifiedItem = QPersistentModelIndex();
@@ -287,20 +277,17 @@ void TListViewFrame::FillRows(int viewFlags, const std::string* filter) {
 void TListViewFrame::ShowDownloading() { model_->ShowDownloading(U("正在下载频道列表......")); }
 
 void TListViewFrame::LoadListColors() {
-  std::string face = ListSetting("ListFontName");
+  std::string face = Setting(Key::ListFontName);
   QFont f = font();
   f.setFamilies({face.empty() ? U("宋体") : QString::fromStdString(face), f.family()});
-  model_->SetLook(f, SettingColor("ListFontUnreadColor"), SettingColor("ListFontReadColor"));
+  model_->SetLook(f, SettingColor(Key::ListFontUnreadColor), SettingColor(Key::ListFontReadColor));
 }
 
 void TListViewFrame::ApplyLanguage(const std::string& languageFile) {
   std::string file = languageFile.empty() ? CurrentLanguageFile() : languageFile;
   auto text = [&](const char* key, const QString& design) {
     std::string caption = design.toStdString(), hint = caption;
-    try {
-      LookupText(file, "ListViewFram", key, hint, caption);
-    } catch (const XmlFileError&) {
-    }
+    LookupText(file, "ListViewFram", key, hint, caption);
     return std::make_pair(QString::fromStdString(caption), QString::fromStdString(hint));
   };
   for (QLabel* l : {filtraterLabel, SearchTitleLabel}) {
@@ -313,10 +300,7 @@ void TListViewFrame::ApplyLanguage(const std::string& languageFile) {
   HideSearchBtn->setToolTip(hh);
   {
     std::string caption = "默认,未读,已读,隐藏,全部", hint;
-    try {
-      LookupText(file, "ListViewFram", "ViewStyleComboBox", hint, caption);
-    } catch (const XmlFileError&) {
-    }
+    LookupText(file, "ListViewFram", "ViewStyleComboBox", hint, caption);
     int index = ViewStyleComboBox->currentIndex();
     ViewStyleComboBox->clear();
     ViewStyleComboBox->addItems(QString::fromStdString(caption).split(','));

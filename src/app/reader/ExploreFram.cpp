@@ -30,6 +30,7 @@
 #include "core/reader/WholeFeedPage.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ std::vector<TExploreFrame::ContextMenuProvider>& Providers() {
 
 QString FrameText(const QString& languagePath, const char* key, const char* defaultCaption) {
   std::string caption = defaultCaption, hint;
-  try {
-    LookupText(languagePath.toStdString(), "ExploreFrame", key, hint, caption);
-  } catch (const std::exception&) {
-    caption = defaultCaption;
-  }
+  LookupText(languagePath.toStdString(), "ExploreFrame", key, hint, caption);
   return QString::fromStdString(caption);
 }
 
@@ -97,11 +94,7 @@ TExploreFrame::TExploreFrame(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
 
-  try {
-    LanguagePath = QString::fromStdString(ReadSetting(MainSetting, "LanguagePath"));
-  } catch (const std::exception&) {
-    LanguagePath.clear();
-  }
+  LanguagePath = QString::fromStdString(Setting(Key::LanguagePath));
 
   connect(page_, &QWebEnginePage::loadStarted, this, &TExploreFrame::DownloadBegin);
   connect(page_, &QWebEnginePage::loadFinished, this, &TExploreFrame::DocumentComplete);
@@ -297,12 +290,7 @@ void TExploreFrame::ShowItem(const QString& styleName, const ITEM_NOTICE_STRUCT&
   LastNotice = notice;
   TreeItemId = notice.treeItemId;
   if (notice.feedPath.empty()) return;
-  std::string showInfoType;
-  try {
-    showInfoType = ReadSetting(MainSetting, "ShowInfoType");
-  } catch (const std::exception&) {
-    showInfoType.clear();
-  }
+  std::string showInfoType = Setting(Key::ShowInfoType);
   ItemPageFields fields = ReadItemPageFields(notice.feedPath, notice.title);
   ItemPagePlan plan = PlanItemPage(ViewStylesFolder(), styleName.toStdString(), showInfoType, fields);
   switch (plan.kind) {

@@ -16,6 +16,7 @@
 #include "app/window/MainWindowTexts.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 
@@ -112,11 +113,9 @@ void TLanguageMenu::SelectLanguage(QAction* entry) {
   entry->setChecked(true);
   std::string file = LanguageFolder() + entry->data().toString().toStdString();
   if (links_.setLanguageFile) links_.setLanguageFile(file);
-  try {
-    WriteSetting(MainSetting, "LanguagePath", file);
-  } catch (const std::exception&) {
-    // The switch applies for this run even when the settings file is broken.
-  }
+  // The switch applies for this run even when the settings file cannot keep it
+  // (the file's trouble is told where it is read).
+  (void)StoreSetting(Key::LanguagePath, file);
   ApplyLanguageTexts();
   if (links_.languageChanged) links_.languageChanged(file);
   if (links_.readers)

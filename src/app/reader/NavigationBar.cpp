@@ -60,11 +60,7 @@ void TNavigationBar::Connect(const char* name, void (TNavigationBar::*handler)()
 QString TNavigationBar::Text(const char* key, const char* defaultCaption) const {
   std::string file = links_.languageFile ? links_.languageFile() : CurrentLanguageFile();
   std::string caption = defaultCaption, hint;
-  try {
-    LookupText(file, "ReadMain", key, hint, caption);
-  } catch (const std::exception&) {
-    caption = defaultCaption;
-  }
+  LookupText(file, "ReadMain", key, hint, caption);
   return QString::fromStdString(caption);
 }
 
@@ -104,12 +100,7 @@ void TNavigationBar::FullViewBtnClick() {
 QPair<QString, QString> TNavigationBar::SearchHelpTexts() const {
   std::string file = links_.languageFile ? links_.languageFile() : CurrentLanguageFile();
   std::string caption = DefaultSearchHelpText(), hint = DefaultSearchHelpTitle;
-  try {
-    LookupText(file, "ReadMain", "SearchHelp", hint, caption);
-  } catch (const std::exception&) {
-    caption = DefaultSearchHelpText();
-    hint = DefaultSearchHelpTitle;
-  }
+  LookupText(file, "ReadMain", "SearchHelp", hint, caption);
   return {QString::fromStdString(hint), QString::fromStdString(caption)};
 }
 

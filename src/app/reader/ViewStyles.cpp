@@ -10,23 +10,15 @@
 
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 
-QString Setting(const char* key) {
-  try {
-    return QString::fromStdString(ReadSetting(MainSetting, key));
-  } catch (const std::exception&) {
-    return {};
-  }
-}
+QString Text(const SettingKey& key) { return QString::fromStdString(Setting(key)); }
 
-void StoreSetting(const char* key, const QString& value) {
-  try {
-    WriteSetting(MainSetting, key, value.toStdString());
-  } catch (const std::exception&) {
-    // A broken settings file is reported where it is read; the choice still applies now.
-  }
+void Store(const SettingKey& key, const QString& value) {
+  // A broken settings file is reported where it is read; the choice still applies now.
+  (void)StoreSetting(key, value.toStdString());
 }
 
 }  // namespace
@@ -78,7 +70,7 @@ QAction* TViewStyles::Action(const char* name) const {
 // --- interface plug-ins ------------------------------------------------------
 
 void TViewStyles::LoadFaceStyle() {
-  FaceStylePath = Setting("FaceStyle");
+  FaceStylePath = Text(Key::FaceStyle);
   if (FaceStylePath.isEmpty()) FaceStylePath = QString::fromStdString(StyleFolder()) + QStringLiteral("Glazeui.so");
   if (FaceStylePath != QLatin1String("N")) LoadStylePlugin(FaceStylePath);
 }
@@ -119,14 +111,14 @@ void TViewStyles::SelectFaceStyle(QAction* entry) {
   entry->setChecked(true);
   FaceStylePath = entry->data().toString();
   LoadStylePlugin(FaceStylePath);
-  StoreSetting("FaceStyle", FaceStylePath);
+  Store(Key::FaceStyle, FaceStylePath);
 }
 
 void TViewStyles::NormalStyleActionExecute() {
   UnloadStylePlugin();
   FaceStylePath.clear();
   if (QAction* normal = Action("NomalStyleMenu")) normal->setChecked(true);
-  StoreSetting("FaceStyle", QStringLiteral("N"));
+  Store(Key::FaceStyle, QStringLiteral("N"));
 }
 
 // --- view styles -------------------------------------------------------------
@@ -134,7 +126,7 @@ void TViewStyles::NormalStyleActionExecute() {
 void TViewStyles::FillViewStyleMenu() {
   QMenu* menu = Menu("HtmlStylePopupMenu");
   if (!menu) return;
-  QString last = Setting("LastStyle");
+  QString last = Text(Key::LastStyle);
   if (last.isEmpty()) last = QStringLiteral("default");
   QList<QAction*> fixed = menu->actions();
   QAction* before = fixed.size() >= 3 ? fixed.at(fixed.size() - 3) : nullptr;
@@ -161,21 +153,21 @@ void TViewStyles::HtmlStylePopupMenuPopup() {
 
 void TViewStyles::SelectViewStyle(QAction* entry) {
   entry->setChecked(true);
-  StoreSetting("LastStyle", entry->text());
+  Store(Key::LastStyle, entry->text());
 }
 
 QString TViewStyles::CurrentViewStyle() const {
   for (QAction* a : viewGroup_->actions())
     if (a->isChecked()) return a->data().toString();
-  QString last = Setting("LastStyle");
+  QString last = Text(Key::LastStyle);
   return last.isEmpty() ? QStringLiteral("default") : last;
 }
 
 void TViewStyles::StyleManagerMenuClick() { ReaderDesktopOpen(QString::fromStdString(ViewStylesFolder())); }
 
 void TViewStyles::DownLoadNewStyleMenuClick() {
-  QString site = Setting("StyleDownloadSite");
-  if (site.isEmpty()) site = Setting("MakerHomePage");
+  QString site = Text(Key::StyleDownloadSite);
+  if (site.isEmpty()) site = Text(Key::MakerHomePage);
   if (site.isEmpty()) return;  // no maker's site configured
   while (site.endsWith('/')) site.chop(1);
   ReaderDesktopOpen(site + QStringLiteral("/rss/"));

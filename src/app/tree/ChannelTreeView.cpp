@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -66,12 +67,7 @@ void TChannelTreeView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() == Qt::LeftButton) {
-    std::string needShift;
-    try {
-      needShift = ReadSetting(MainSetting, "DropNeedShift");
-    } catch (const XmlFileError&) {
-    }
-    if (SelectedIds().size() < 2 && needShift == "Y")
+    if (SelectedIds().size() < 2 && SettingIsYes(Key::DropNeedShift))
       DragAllowed = (event->modifiers() & Qt::ShiftModifier) != 0;
     else
       DragAllowed = true;

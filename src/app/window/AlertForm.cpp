@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -66,12 +67,7 @@ void TAlertForm::CloseAll() {
 }
 
 int TAlertForm::ColorType() {
-  std::string value;
-  try {
-    value = ReadSetting(MainSetting, "MsgColorType");
-  } catch (const XmlFileError&) {
-    return 0;
-  }
+  std::string value = Setting(Key::MsgColorType);
   bool ok = false;
   int n = QString::fromStdString(value).toInt(&ok);
   return ok && n >= 0 && n <= 10 ? n : 0;

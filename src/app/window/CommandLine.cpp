@@ -16,6 +16,7 @@
 #include "core/channels/OpmlExport.h"
 #include "core/channels/OpmlMerge.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 
@@ -62,12 +63,8 @@ int Export(const CommandLineRequest& r, QTextStream& out, QTextStream& err) {
     err << "pelinor: " << Q(error) << "\n";
     return 1;
   }
-  OpmlExportHead head{RootName,
-                      Rfc822Date(std::time(nullptr)),
-                      "",
-                      "",
-                      "Create by Torvane studio software.",
-                      ReadSettingOr("MainSetting", "MakerSiteAddress", "https://www.torvane.example/")};
+  OpmlExportHead head{RootName, Rfc822Date(std::time(nullptr)),       "",
+                      "",       "Create by Torvane studio software.", SettingOr(Key::MakerSiteAddress)};
   std::vector<OpmlExportNode> nodes = ExportNodesOf(tree, tree.Root());
   if (!WriteFileAtomic(r.file.toStdString(), OpmlExportTreeText(head, nodes), &error)) {
     err << "pelinor: " << Q(error) << "\n";

@@ -40,28 +40,19 @@
 #include "core/base/Paths.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
-
-namespace {
-std::string SettingOrEmpty(const char* section, const char* key) {
-  try {
-    return ReadSetting(section, key);
-  } catch (const XmlFileError&) {
-    return {};
-  }
-}
-}  // namespace
 
 TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
   ChannelFile = ChannelsFilePath();
   ExtendedFile = ExtendedFolder() + "Extended.ext";
   // LanguagePath when that file exists, else the standard file.
-  LanguageFile = SettingOrEmpty(MainSetting, "LanguagePath");
+  LanguageFile = Setting(Key::LanguagePath);
   if (LanguageFile.empty() || !QFileInfo::exists(QString::fromStdString(LanguageFile)))
     LanguageFile = LanguageFolder() + DefaultLanguageName;
   IconFolderPath = GetIconFolder();
-  FaceStylePath = SettingOrEmpty(MainSetting, "FaceStyle");
+  FaceStylePath = Setting(Key::FaceStyle);
   AppImages::InitTheme();
   BuildDesign();
   AttachReaderParts();
@@ -105,12 +96,12 @@ void TVuvEzedMainForm::FormCreate() {
   LoadWindowPlacement();
   OpenListTab(TREE_KIND_CHANNEL, QString());
   TExploreFrame* start = OpenReaderTab(QStringLiteral("about:blank"));
-  std::string startPage = SettingOrEmpty(MainSetting, "StarPage");
-  if (startPage.empty()) startPage = SettingOrEmpty(MainSetting, "MakerHomePage");
+  std::string startPage = Setting(Key::StarPage);
+  if (startPage.empty()) startPage = Setting(Key::MakerHomePage);
   if (start && !startPage.empty()) start->Navigate(QString::fromStdString(startPage));
   ApplyTrayType();
   updates_->Scheduler().ArmAtStartup();
-  if (SettingOrEmpty(MainSetting, "AutoCheckNewVersion") == "Y") StartVersionCheck();
+  if (SettingIsYes(Key::AutoCheckNewVersion)) StartVersionCheck();
   ApplyDefaultTexts();
   NubraLibrary::SetProxy();
 }
@@ -159,26 +150,25 @@ void TVuvEzedMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TVuvEzedMainForm::LoadWindowPlacement() {
-  struct Key {
-    const char* name;
-    int fallback;
+  struct Placement {
+    const SettingKey& key;
     int value;
-  } keys[] = {{"Left", 20, 20}, {"Top", 20, 20}, {"Width", 800, 800}, {"Height", 600, 600}};
+  } keys[] = {{Key::Left, 20}, {Key::Top, 20}, {Key::Width, 800}, {Key::Height, 600}};
   QStringList bad;
-  for (Key& k : keys) {
-    std::string v = SettingOrEmpty(MainSetting, k.name);
+  for (Placement& k : keys) {
+    std::string v = Setting(k.key);
     if (v.empty()) continue;
     int n = 0;
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
     if (ec != std::errc() || p != v.data() + v.size())
-      bad << QStringLiteral("%1 = \"%2\"").arg(QLatin1String(k.name), QString::fromStdString(v));
+      bad << QStringLiteral("%1 = \"%2\"").arg(QLatin1String(k.key.name), QString::fromStdString(v));
     else
       k.value = n;
   }
   // Never smaller than a usable window.
   int w = std::max(keys[2].value, 320), h = std::max(keys[3].value, 240);
   setGeometry(keys[0].value, keys[1].value, w, h);
-  if (SettingOrEmpty(MainSetting, "Status") == "Y") setWindowState(windowState() | Qt::WindowMaximized);
+  if (SettingIsYes(Key::Status)) setWindowState(windowState() | Qt::WindowMaximized);
   if (!bad.isEmpty())
     TErrorReporter::Instance().Report(
         ("'" + bad.join(", ") + "' is not a valid integer value (" + QString::fromStdString(ConfigFilePath()) + ")")
@@ -186,18 +176,22 @@ void TVuvEzedMainForm::LoadWindowPlacement() {
 }
 
 void TVuvEzedMainForm::SaveWindowPlacement() {
-  try {
-    bool maximized = isMaximized() || (hiddenInTray_ && windowState().testFlag(Qt::WindowMaximized));
-    if (!maximized && !isMinimized() && !hiddenInTray_) {
-      QRect g = geometry();
-      WriteSetting(MainSetting, "Left", std::to_string(g.left()));
-      WriteSetting(MainSetting, "Top", std::to_string(g.top()));
-      WriteSetting(MainSetting, "Width", std::to_string(g.width()));
-      WriteSetting(MainSetting, "Height", std::to_string(g.height()));
+  bool maximized = isMaximized() || (hiddenInTray_ && windowState().testFlag(Qt::WindowMaximized));
+  std::vector<std::pair<const SettingKey*, std::string>> values;
+  if (!maximized && !isMinimized() && !hiddenInTray_) {
+    QRect g = geometry();
+    values = {{&Key::Left, std::to_string(g.left())},
+              {&Key::Top, std::to_string(g.top())},
+              {&Key::Width, std::to_string(g.width())},
+              {&Key::Height, std::to_string(g.height())}};
+  }
+  values.emplace_back(&Key::Status, maximized ? "Y" : "N");
+  for (const auto& [key, value] : values) {
+    // The first failure is told once; the file is the same for the others.
+    if (Result<> stored = StoreSetting(*key, value); !stored) {
+      TErrorReporter::Instance().Report(stored.reason());
+      return;
     }
-    WriteSetting(MainSetting, "Status", maximized ? "Y" : "N");
-  } catch (const XmlFileError& e) {
-    TErrorReporter::Instance().Report(e.what());
   }
 }
 
@@ -251,8 +245,8 @@ void TVuvEzedMainForm::ShowHideTreeBtnClick() {
 }
 
 void TVuvEzedMainForm::HelpBtnClick() {
-  std::string server = SettingOrEmpty(MainSetting, "HelpServer");
-  if (server.empty()) server = SettingOrEmpty(MainSetting, "MakerHomePage");
+  std::string server = Setting(Key::HelpServer);
+  if (server.empty()) server = Setting(Key::MakerHomePage);
   if (server.empty()) return;
   while (!server.empty() && server.back() == '/') server.pop_back();
   QUrl url(QString::fromStdString(server + "/help.htm"));

@@ -19,6 +19,7 @@
 #include "app/window/PageControl.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -28,14 +29,6 @@ namespace {
 constexpr const char* ItemCaptionProperty = "ItemCaption";
 void MarkItemCaption(QWidget* frame) { frame->setProperty(ItemCaptionProperty, true); }
 bool HasItemCaption(const QWidget* frame) { return frame->property(ItemCaptionProperty).toBool(); }
-
-std::string Setting(const char* key) {
-  try {
-    return ReadSetting(MainSetting, key);
-  } catch (const XmlFileError&) {
-    return {};
-  }
-}
 
 // Suspends drawing of a widget for the life of the object.
 class UpdatesOff {
@@ -57,7 +50,7 @@ QIcon ExtendedIcon(const QString& file) {
 
 QString TVuvEzedMainForm::CutCaption(const QString& text) {
   bool ok = false;
-  int n = QString::fromStdString(Setting("ChannelViewTitleLength")).toInt(&ok);
+  int n = QString::fromStdString(Setting(Key::ChannelViewTitleLength)).toInt(&ok);
   if (!ok) n = 10;
   if (n < 0) n = 0;
   // Stored titles end with the space the feed rewrite puts before "]]>": a
@@ -117,7 +110,7 @@ TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedF
   }
   frame->TreeItemId = selected;
   std::string path = feedFile.toStdString();
-  if (!QFileInfo::exists(feedFile) && QString::fromStdString(Setting("GetNewWhileNoneFile")).toUpper() == "Y" &&
+  if (!QFileInfo::exists(feedFile) && QString::fromStdString(Setting(Key::GetNewWhileNoneFile)).toUpper() == "Y" &&
       treeKind == TREE_KIND_CHANNEL) {
     frame->ShowDownloading();
     ListItemPageControl->setTabIcon(index, AppImages::ChannelImage(AppImages::PicDownloading));
@@ -250,7 +243,7 @@ TExploreFrame* TVuvEzedMainForm::OpenReaderTab(const QString& address) {
   if (Closing) return nullptr;
   bool first = ExplorePageControl->count() == 0;
   TExploreFrame* frame = NewReaderFrame(AppImages::PicBlank);
-  if (first || Setting("ShowNewExpOnFront") == "Y") ExplorePageControl->setCurrentWidget(frame);
+  if (first || SettingIsYes(Key::ShowNewExpOnFront)) ExplorePageControl->setCurrentWidget(frame);
   if (address != QLatin1String("about:blank")) frame->Navigate(address);
   return frame;
 }

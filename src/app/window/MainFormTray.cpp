@@ -7,16 +7,11 @@
 
 #include "app/window/MainForm.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
-std::string TrayType() {
-  try {
-    return ReadSetting(MainSetting, "ShowTrayType");
-  } catch (const XmlFileError&) {
-    return {};
-  }
-}
+std::string TrayType() { return Setting(Key::ShowTrayType); }
 }  // namespace
 
 void TVuvEzedMainForm::ApplyTrayType() {

@@ -10,6 +10,7 @@
 #include "app/window/MainForm.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/store/LocalFeedFile.h"
 #include "core/xml/XmlFile.h"
 
@@ -21,12 +22,7 @@ int TVuvEzedMainForm::ParseVersionNumber(const std::string& text) {
 }
 
 void TVuvEzedMainForm::StartVersionCheck() {
-  std::string server;
-  try {
-    server = ReadSetting(MainSetting, "UpdateServer");
-  } catch (const XmlFileError&) {
-    return;
-  }
+  std::string server = Setting(Key::UpdateServer);
   // No address configured: no request is made.
   if (server.empty()) return;
   while (!server.empty() && server.back() == '/') server.pop_back();

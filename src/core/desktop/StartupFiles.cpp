@@ -6,6 +6,7 @@
 #include "core/extended/ItemFile.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/BrokenFile.h"
 
 const char* const EmptyChannelList =
@@ -44,7 +45,7 @@ void PrepareDataFiles() {
   RemoveLeftoverFiles(LanguageFolder(), false);
   RemoveLeftoverFiles(GetIconFolder(), false);
   // Reading a setting sets a broken settings file aside.
-  ReadSetting(MainSetting, "LanguagePath");
+  (void)Setting(Key::LanguagePath);
   RecoverBrokenXmlFile(ChannelsFilePath(), EmptyChannelList);
   RecoverBrokenXmlFile(ExtendedFilePath(), ExtendedTemplate);
   CheckItemFiles();

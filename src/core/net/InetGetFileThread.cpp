@@ -20,6 +20,7 @@
 #include "core/base/Utils.h"
 #include "core/formats/FeedFormats.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 
@@ -159,12 +160,12 @@ std::string FetchResult::Header(const std::string& lowerName) const {
 
 ProxyConfig ReadProxyConfig() {
   ProxyConfig p;
-  p.use = ReadSetting(MainSetting, "UseProxy") == "Y";
+  p.use = SettingIsYes(Key::UseProxy);
   if (!p.use) return p;
-  p.host = ReadSetting(MainSetting, "ProxySvr");
-  p.port = ReadSettingInt(MainSetting, "ProxyPort", 8080);
-  p.user = ReadSetting(MainSetting, "ProxyUser");
-  p.password = ReadSetting(MainSetting, "ProxyPsw");
+  p.host = Setting(Key::ProxySvr);
+  p.port = SettingNumber(Key::ProxyPort);
+  p.user = Setting(Key::ProxyUser);
+  p.password = Setting(Key::ProxyPsw);
   return p;
 }
 
@@ -366,19 +367,11 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   // Downloads run one step below normal priority.
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 1);
   FetchRequest request;
-  std::string testHost;
-  try {
-    request.proxy = ReadProxyConfig();
-    long long maxBytes = std::atoll(ReadSettingOr(MainSetting, MaxFeedBytesKey, "").c_str());
-    request.maxBytes = maxBytes > 0 ? maxBytes : DefaultMaxFeedBytes;
-    testHost = ReadSetting(MainSetting, ConnectivityTestHostKey);
-  } catch (const std::exception& e) {
-    ResultCode = DownloadFailed;
-    Error = std::string("settings cannot be read: ") + e.what();
-    Failure.kind = FailureKind::Local;
-    Failure.detail = Error;
-    return;
-  }
+  // Settings never fail to read: an unusable file reads as the defaults.
+  request.proxy = ReadProxyConfig();
+  long long maxBytes = std::atoll(Setting(Key::MaxFeedBytes).c_str());
+  request.maxBytes = maxBytes > 0 ? maxBytes : DefaultMaxFeedBytes;
+  std::string testHost = Setting(Key::ConnectivityTestHost);
   const bool configuredTestHost = !testHost.empty();
   if (testHost.empty()) {
     if (request.proxy.use && !request.proxy.host.empty())

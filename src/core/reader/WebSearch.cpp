@@ -6,6 +6,7 @@
 #include "core/base/Utils.h"
 #include "core/settings/LocalCodePage.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 const std::vector<SearchEngine>& SearchEngines() {
   static const std::vector<SearchEngine> engines = {
@@ -35,7 +36,7 @@ const SearchEngine* FindSearchEngine(char code) {
 }
 
 std::string SearchEngineHost(const SearchEngine& engine) {
-  std::string host = ReadSettingOr(MainSetting, std::string("SearchHost") + engine.code, engine.defaultHost);
+  std::string host = SearchHostSetting(engine.code, engine.defaultHost);
   if (host.find("://") == std::string::npos) host = "http://" + host;
   while (!host.empty() && host.back() == '/') host.pop_back();
   return host;

@@ -10,6 +10,7 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
@@ -76,7 +77,7 @@ void LookupText(const std::string& filePath, const std::string& section, const s
 }
 
 std::string CurrentLanguageFile() {
-  std::string path = ReadSetting(MainSetting, "LanguagePath");
+  std::string path = Setting(Key::LanguagePath);
   if (path.empty() || !FileExists(path)) return LanguageFolder() + DefaultLanguageName;
   return path;
 }

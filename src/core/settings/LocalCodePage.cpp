@@ -2,8 +2,9 @@
 
 #include "core/base/Encoding.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
-std::string LocalCodePage() { return ReadSettingOr(MainSetting, LocalCodePageKey, "GBK"); }
+std::string LocalCodePage() { return SettingOr(Key::LocalCodePage); }
 
 std::string Utf8ToLocalCodePage(const std::string& text) {
   std::string out;

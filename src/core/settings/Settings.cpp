@@ -32,26 +32,38 @@ void EnsureConfigFile(const std::string& path) {
 
 // Loads the settings file. A file that is not well-formed (empty, cut short,
 // edited by hand) is set aside and the template takes its place, so the
-// program goes on with the default of every setting. A file that cannot be
-// read at all is left alone: reads then see the template (noted once for the
-// user), and a write throws XmlFileError because it could not be kept.
-void LoadConfig(const std::string& path, pugi::xml_document& doc, std::string& encoding, bool forWriting) {
+// program goes on with the default of every setting. False with error when
+// the file cannot be used even so (it cannot be read, or the template cannot
+// take its place).
+bool LoadUsableConfig(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error) {
   EnsureConfigFile(path);
-  std::string bytes, error;
+  std::string bytes;
   if (ReadFileBytes(path, bytes)) {
-    if (ParseXmlBytes(bytes, doc, encoding, error)) return;
+    if (ParseXmlBytes(bytes, doc, encoding, error)) return true;
     // The template goes in only once the broken file is safe under its new name.
     if (!SetBrokenFileAside(path, error).empty()) {
       std::string werr;
       if (WriteFileAtomic(path, ConfigTemplate, &werr) && ReadFileBytes(path, bytes) &&
           ParseXmlBytes(bytes, doc, encoding, error))
-        return;
+        return true;
       if (!werr.empty()) error = werr;
     }
   } else {
     error = "cannot be read";
   }
-  if (forWriting) throw XmlFileError(path, error);
+  return false;
+}
+
+// "path: reason", naming the file once.
+Failure FileFailure(const std::string& path, const std::string& error) {
+  return Fail(error.compare(0, path.size() + 2, path + ": ") == 0 ? error : path + ": " + error);
+}
+
+// For reading: a file that cannot be used is left alone and reads as the
+// template (noted once for the user).
+void LoadConfig(const std::string& path, pugi::xml_document& doc, std::string& encoding) {
+  std::string error;
+  if (LoadUsableConfig(path, doc, encoding, error)) return;
   NoteUnusableFile(path, error);
   std::string ignored;
   ParseXmlBytes(ConfigTemplate, doc, encoding, ignored);
@@ -63,7 +75,7 @@ std::string ReadSetting(const std::string& section, const std::string& key) {
   std::string path = ConfigFilePath();
   pugi::xml_document doc;
   std::string encoding;
-  LoadConfig(path, doc, encoding, false);
+  LoadConfig(path, doc, encoding);
   pugi::xml_node sec = doc.document_element().child(section.c_str());
   if (!sec) return {};
   pugi::xml_node k = sec.child(key.c_str());
@@ -73,19 +85,28 @@ std::string ReadSetting(const std::string& section, const std::string& key) {
   return value;
 }
 
-void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+Result<> StoreSettingValue(const std::string& section, const std::string& key, const std::string& value) {
   std::lock_guard lock(g_settingsMutex);
   std::string path = ConfigFilePath();
   pugi::xml_document doc;
-  std::string encoding;
-  LoadConfig(path, doc, encoding, true);
+  std::string encoding, error;
+  if (!LoadUsableConfig(path, doc, encoding, error)) return FileFailure(path, error);
   pugi::xml_node sec = doc.document_element().child(section.c_str());
   if (sec) {
     pugi::xml_node k = sec.child(key.c_str());
     if (!k) k = sec.append_child(key.c_str());
     SetNodeText(k, key == ProxyPswKey && !value.empty() ? ProtectSecret(value) : value);
   }
-  SaveXmlFileOrThrow(doc, path, encoding);
+  if (!SaveXmlFile(doc, path, encoding, error)) return FileFailure(path, error);
+  return {};
+}
+
+void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+  Result<> stored = StoreSettingValue(section, key, value);
+  if (stored) return;
+  const std::string path = ConfigFilePath(), prefix = path + ": ";
+  const std::string& reason = stored.reason();
+  throw XmlFileError(path, reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason);
 }
 
 std::string ReadSettingOr(const std::string& section, const std::string& key, const std::string& fallback) {

@@ -1,8 +1,12 @@
 // The settings store: data/config.xml, sections of keys whose text is the value.
 // No cache: every read parses the file, every write loads, changes and saves it.
+// This is the file's own, string-keyed access; the program goes through the
+// typed keys of SettingsKeys.h.
 #pragma once
 
 #include <string>
+
+#include "core/base/Result.h"
 
 inline constexpr const char* MainSetting = "MainSetting";
 inline constexpr const char* ChannelListItemSetting = "ChannelListItemSetting";
@@ -20,7 +24,11 @@ std::string ReadSetting(const std::string& section, const std::string& key);
 // Sets the value, creating the key element when missing; a missing section
 // changes nothing (the file is saved again as it was). ProxyPsw is encrypted.
 // A file that is not well-formed is set aside and the template takes its place
-// first. Throws XmlFileError when the file cannot be read or written.
+// first. When the file cannot be read or written the result says why
+// ("path: reason") and the file is untouched.
+Result<> StoreSettingValue(const std::string& section, const std::string& key, const std::string& value);
+// StoreSettingValue for callers that treat a failure as theirs to raise:
+// throws XmlFileError.
 void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
 // ReadSetting, with fallback when the value is empty.
@@ -28,11 +36,10 @@ std::string ReadSettingOr(const std::string& section, const std::string& key, co
 // A whole-number setting; fallback when empty or not a number.
 int ReadSettingInt(const std::string& section, const std::string& key, int fallback);
 
-// Settings beyond the classic table, with their defaults: read through
-// ReadSettingOr(MainSetting, key, default).
-inline constexpr const char* ConnectivityTestHostKey = "ConnectivityTestHost";  // default "": the feed's own host
-inline constexpr const char* MaxFeedBytesKey = "MaxFeedBytes";                  // default 33554432
-inline constexpr const char* LocalCodePageKey = "LocalCodePage";                // default "GBK"
+// Every key with its type and default: SettingsKeys.h. (These names stay for
+// the tests that write the file directly.)
+inline constexpr const char* ConnectivityTestHostKey = "ConnectivityTestHost";
+inline constexpr const char* MaxFeedBytesKey = "MaxFeedBytes";
 
 // The protection of ProxyPsw: libsodium secret-box with a per-user key file
 // (mode 0600) in ConfigFolder(); text form "enc1:" + base64(nonce + box).

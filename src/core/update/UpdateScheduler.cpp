@@ -16,26 +16,12 @@
 #include "core/net/DownloadQueue.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/store/LocalFeedFile.h"
 
 namespace {
 
-std::string Text(const char* key, const char* fallback) {
-  try {
-    return Tr("ReadMain", key, fallback);
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
-
-// Reads an optional setting; "" when the settings file cannot be read.
-std::string SettingOrEmpty(const char* key) {
-  try {
-    return ReadSetting(MainSetting, key);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
+std::string Text(const char* key, const char* fallback) { return Tr("ReadMain", key, fallback); }
 
 }  // namespace
 
@@ -87,12 +73,7 @@ UpdateScheduler::~UpdateScheduler() {
 }
 
 void UpdateScheduler::ReadUpdateLimit() {
-  int limit = 2;
-  try {
-    limit = ReadSettingInt(MainSetting, "ThreadCount", 2);
-  } catch (const std::exception& e) {
-    ReportError(e.what());
-  }
+  int limit = SettingNumber(Key::ThreadCount);
   updateLimit_ = limit < 1 ? 1 : limit;
 }
 
@@ -116,17 +97,17 @@ void UpdateScheduler::SetControlsEnabled(bool enabled) {
 // ---- start-up, options, shutdown ---------------------------------------------
 
 void UpdateScheduler::ArmAtStartup() {
-  if (SettingOrEmpty("AutoUpdateChannel") == "Y") {
+  if (SettingIsYes(Key::AutoUpdateChannel)) {
     autoWalkNode_ = tree_.Root();
     timers_[static_cast<int>(SchedulerTimer::AutoUpdate)].intervalMs = 1000;
     SwitchTimer(SchedulerTimer::AutoUpdate, true);
   }
-  if (SettingOrEmpty("AutoUpdateAtStart") == "Y") SwitchTimer(SchedulerTimer::UpdateAtStart, true);
+  if (SettingIsYes(Key::AutoUpdateAtStart)) SwitchTimer(SchedulerTimer::UpdateAtStart, true);
 }
 
 void UpdateScheduler::OptionsAccepted() {
   ReadUpdateLimit();
-  if (SettingOrEmpty("AutoUpdateChannel") == "N") {
+  if (Setting(Key::AutoUpdateChannel) == "N") {
     SwitchTimer(SchedulerTimer::AutoUpdate, false);
   } else {
     SwitchTimer(SchedulerTimer::AutoUpdate, true);
