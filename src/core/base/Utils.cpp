@@ -38,9 +38,9 @@ int SniffImageKindOfBytes(const std::string& first) {
   return 4;
 }
 
-int SniffImageKind(const std::string& path) {
+Result<int> SniffImageKind(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot be read");
+  if (!in) return Fail(path + ": cannot be read");
   char buf[15];
   in.read(buf, sizeof buf);
   return SniffImageKindOfBytes(std::string(buf, static_cast<size_t>(in.gcount())));

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/Result.h"
+
 // A new GUID in registry form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case, 38 characters.
 std::string NewGuidString();
 
@@ -13,8 +15,8 @@ std::string NewGuidString();
 int FileSizeOf(const std::string& path);
 
 // 1 bitmap, 2 JPEG, 3 PNG, 4 icon, -1 not a picture (first byte '<').
-// Throws std::runtime_error when the file cannot be read.
-int SniffImageKind(const std::string& path);
+// Fails when the file cannot be read.
+Result<int> SniffImageKind(const std::string& path);
 int SniffImageKindOfBytes(const std::string& first15);
 
 // Query-string encoding of the bytes: >= 128, < 32 and '+' as %XX, space as '+'.

@@ -156,12 +156,8 @@ std::string CaptionWithCounts(const std::string& name, const std::string& unread
 }
 
 bool LoadChannelIcon(const std::string& path) {
-  try {
-    int kind = SniffImageKind(path);
-    return kind >= 1 && kind <= 4;
-  } catch (const std::exception&) {
-    return false;
-  }
+  int kind = SniffImageKind(path).value_or(0);
+  return kind >= 1 && kind <= 4;
 }
 
 ChannelTree::ChannelTree(std::string file) : file_(std::move(file)) {}
@@ -294,18 +290,17 @@ void ChannelTree::RememberStamp() {
   stamp_.mtimeNsec = st.st_mtim.tv_nsec;
 }
 
-void ChannelTree::Refresh() {
-  if (!doc_) throw XmlFileError(file_, "the channel list has not been read");
+Result<> ChannelTree::Refresh() {
+  if (!doc_) return Fail("the channel list has not been read");
   Stamp before = stamp_;
   RememberStamp();
-  if (stamp_ == before) return;
+  if (stamp_ == before) return {};
   auto buffer = std::make_unique<std::string>();
   auto doc = std::make_unique<pugi::xml_document>();
   std::string encoding, error;
   if (!LoadForReading(file_, *doc, *buffer, encoding, &error)) {
     stamp_ = before;
-    std::string reason = error.compare(0, file_.size() + 2, file_ + ": ") == 0 ? error.substr(file_.size() + 2) : error;
-    throw XmlFileError(file_, reason);
+    return Fail(error.compare(0, file_.size() + 2, file_ + ": ") == 0 ? error.substr(file_.size() + 2) : error);
   }
   std::unordered_map<pugi::xml_node_struct*, pugi::xml_node> map;
   pugi::xml_node oldBody = FindOutlineBody(*doc_), newBody = FindOutlineBody(*doc);
@@ -322,17 +317,22 @@ void ChannelTree::Refresh() {
   doc_ = std::move(doc);
   buffer_ = std::move(buffer);
   encoding_ = encoding;
+  return {};
 }
 
-void ChannelTree::SaveFile() {
-  SaveXmlFileOrThrow(*doc_, file_, encoding_, true);
+Result<> ChannelTree::SaveFile() {
+  std::string error;
+  if (!SaveXmlFile(*doc_, file_, encoding_, error, true)) return Fail(error);
   RememberStamp();
+  return {};
 }
+
+void ChannelTree::Raise(const Result<>& failed) const { throw XmlFileError(file_, failed.reason()); }
 
 bool ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
   ChannelNode* n = Mutable(id);
   if (!n || !n->hasRecord) return false;
-  Refresh();
+  if (Result<> read = Refresh(); !read) Raise(read);
   if (!n->outline) return false;
   struct Old {
     std::string name, value;
@@ -345,9 +345,7 @@ bool ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
     if (!a) a = n->outline.append_attribute(name.c_str());
     a.set_value(value.c_str());
   }
-  try {
-    SaveFile();
-  } catch (...) {
+  if (Result<> saved = SaveFile(); !saved) {
     for (auto it = old.rbegin(); it != old.rend(); ++it) {
       if (it->had) {
         n->outline.attribute(it->name.c_str()).set_value(it->value.c_str());
@@ -355,7 +353,7 @@ bool ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
         n->outline.remove_attribute(it->name.c_str());
       }
     }
-    throw;
+    Raise(saved);
   }
   bool changed = false;
   for (const auto& [name, value] : attrs) changed = SetRecordAttr(n->info, name, value) || changed;
@@ -365,7 +363,7 @@ bool ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
 
 size_t ChannelTree::SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vector<std::string>>>& edits) {
   if (!doc_) return 0;
-  Refresh();
+  if (Result<> read = Refresh(); !read) Raise(read);
   size_t written = 0;
   for (const auto& [id, names] : edits) {
     ChannelNode* n = Mutable(id);
@@ -377,25 +375,24 @@ size_t ChannelTree::SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vec
       a.set_value(RecordAttr(n->info, name).c_str());
     }
   }
-  if (written > 0) SaveFile();
+  if (written == 0) return 0;
+  if (Result<> saved = SaveFile(); !saved) Raise(saved);
   return written;
 }
 
 NodeId ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT& record) {
   ChannelNode* p = Mutable(parentId);
   if (!p || p->placeholder) return NoNode;
-  Refresh();
+  if (Result<> read = Refresh(); !read) Raise(read);
   if (HasPlaceholder(parentId)) FillFromOutline(p, p->outline, true);
   if (!p->outline) return NoNode;
   pugi::xml_node outline = p->outline.append_child("outline");
   outline.append_attribute("text").set_value(record.text.c_str());
   outline.append_attribute("title").set_value(record.title.c_str());
   WriteOutlineRecord(outline, record);
-  try {
-    SaveFile();
-  } catch (...) {
+  if (Result<> saved = SaveFile(); !saved) {
     p->outline.remove_child(outline);
-    throw;
+    Raise(saved);
   }
   ChannelNode* node = AppendOutline(p, outline, true);
   if (p->parent && p->state == NodeState::Leaf) {
@@ -408,7 +405,7 @@ NodeId ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT&
 bool ChannelTree::RemoveNode(NodeId id) {
   ChannelNode* n = Mutable(id);
   if (!n || !n->parent) return false;
-  Refresh();
+  if (Result<> read = Refresh(); !read) Raise(read);
   if (n->outline) {
     // Keep a copy so that a failed save can put the outline back.
     pugi::xml_document undo;
@@ -424,13 +421,11 @@ bool ChannelTree::RemoveNode(NodeId id) {
       d->outline = pugi::xml_node();
       for (auto& c : d->children) stack.push_back(c.get());
     }
-    try {
-      SaveFile();
-    } catch (...) {
+    if (Result<> saved = SaveFile(); !saved) {
       // The copy's elements are new: nodes below find nothing until a reload.
       n->outline =
           before ? parent.insert_copy_after(undo.first_child(), before) : parent.prepend_copy(undo.first_child());
-      throw;
+      Raise(saved);
     }
   }
   DeleteNode(id);
@@ -498,10 +493,8 @@ void ChannelTree::FillFromOutline(ChannelNode* folder, pugi::xml_node outline, b
 bool ChannelTree::LoadSubtree(NodeId id, std::string* error) {
   ChannelNode* node = Mutable(id);
   if (!node || !node->hasRecord || !HasPlaceholder(id)) return true;
-  try {
-    Refresh();
-  } catch (const XmlFileError& e) {
-    if (error) *error = e.what();
+  if (Result<> read = Refresh(); !read) {
+    if (error) *error = file_ + ": " + read.reason();
     return false;
   }
   FillFromOutline(node, node->outline, true);
@@ -516,10 +509,8 @@ void ChannelTree::LoadFoldersIn(ChannelNode* node) {
 
 bool ChannelTree::LoadAllFolders(std::string* error) {
   if (!root_) return true;
-  try {
-    Refresh();
-  } catch (const XmlFileError& e) {
-    if (error) *error = e.what();
+  if (Result<> read = Refresh(); !read) {
+    if (error) *error = file_ + ": " + read.reason();
     return false;
   }
   LoadFoldersIn(root_.get());
@@ -733,11 +724,9 @@ bool ChannelTree::MoveSelectedInto(NodeId folderId) {
     clearMarks();
     return false;
   }
-  try {
-    Refresh();
-  } catch (...) {
+  if (Result<> read = Refresh(); !read) {
     clearMarks();
-    throw;
+    Raise(read);
   }
   LoadSubtree(folderId);
   if (!folder->outline) {
@@ -759,11 +748,9 @@ bool ChannelTree::MoveSelectedInto(NodeId folderId) {
   }
   clearMarks();
   if (!moving.empty()) {
-    try {
-      SaveFile();
-    } catch (...) {
+    if (Result<> saved = SaveFile(); !saved) {
       for (auto it = places.rbegin(); it != places.rend(); ++it) it->Restore();
-      throw;
+      Raise(saved);
     }
   }
   for (ChannelNode* child : moving) MoveInTree(child, folder);
@@ -777,17 +764,15 @@ bool ChannelTree::MoveNodeInto(NodeId nodeId, NodeId targetId) {
   ChannelNode* target = Mutable(targetId);
   if (!node || !target || !node->parent || !node->hasRecord || target->placeholder) return false;
   if (IsInSubtree(targetId, nodeId)) return false;
-  Refresh();
+  if (Result<> read = Refresh(); !read) Raise(read);
   LoadSubtree(targetId);
   ChannelNode* oldParent = node->parent;
   if (!node->outline || !target->outline || IsInside(target->outline, node->outline)) return false;
   Place place{node->outline, node->outline.parent(), node->outline.previous_sibling()};
   target->outline.append_move(node->outline);
-  try {
-    SaveFile();
-  } catch (...) {
+  if (Result<> saved = SaveFile(); !saved) {
     place.Restore();
-    throw;
+    Raise(saved);
   }
   MoveInTree(node, target);
   FixStatesAfterMove(oldParent, target);

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/Result.h"
 #include "core/channels/UpdateFailure.h"
 
 // The record of a channel-tree node: one string per outline attribute.
@@ -292,8 +293,12 @@ class ChannelTree {
   void LoadFoldersIn(ChannelNode* node);
   // Reads the file again when it was replaced since the tree last read or
   // wrote it, and gives every node its outline in the new document.
-  void Refresh();
-  void SaveFile();
+  // Reads the file again when it changed on disk, keeping each node on its
+  // outline; saves the document. A failure says why and changes nothing.
+  Result<> Refresh();
+  Result<> SaveFile();
+  // The edits' callers get an unusable file as XmlFileError (see above).
+  [[noreturn]] void Raise(const Result<>& failed) const;
   void RememberStamp();
   template <typename F>
   void Notify(F&& f);

@@ -5,13 +5,8 @@
 
 namespace {
 
-std::string Text(const char* key, const char* fallback) {
-  try {
-    return Tr("ReadMain", key, fallback);
-  } catch (const std::exception&) {
-    return fallback;  // an unreadable language file must not hide the reason
-  }
-}
+// An unreadable language file gives the built-in text: the reason is never hidden.
+std::string Text(const char* key, const char* fallback) { return Tr("ReadMain", key, fallback); }
 
 std::string Fill(std::string text, const std::string& one) { return ReplaceAllText(text, "%1", one); }
 

@@ -36,9 +36,9 @@ TEST(Utils, SniffImageKind) {
   for (const auto& c : cases) {
     std::string path = home.path() + "img";
     WriteAll(path, c.bytes);
-    EXPECT_EQ(SniffImageKind(path), c.kind) << c.bytes;
+    EXPECT_EQ(SniffImageKind(path).value(), c.kind) << c.bytes;
   }
-  EXPECT_THROW(SniffImageKind(home.path() + "missing"), std::runtime_error);
+  EXPECT_FALSE(SniffImageKind(home.path() + "missing").ok());
 }
 
 TEST(Utils, GuidsAreRegistryFormAndFresh) {
