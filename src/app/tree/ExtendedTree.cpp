@@ -395,6 +395,7 @@ void TExtendedTree::SearchWatch(QStandardItem* node) {
   EXTENDED_TREE_INFO_STRUCT* r = RecordOf(node);
   if (!r || searching_ || r->extendedtype != WatchType) return;
   searching_ = true;
+  emit SearchStarted();
   if (host_.ShowBusyNotice)
     host_.ShowBusyNotice(LookupDialogText(MainSection, "SearchingKeyWordsMsg", "正在检索数据......").caption);
   QString prefix = LookupDialogText(MainSection, "SearchingMsg", "正在检索文件：").caption;
@@ -433,20 +434,11 @@ void TExtendedTree::SearchDone(EXTENDED_TREE_INFO_STRUCT record, bool reload) {
     if (reload && host_.ReloadListTabOfNode) host_.ReloadListTabOfNode(IdOf(node));
   }
   if (host_.HideBusyNotice) host_.HideBusyNotice();
-  while (!pendingFiles_.empty() && !searching_) {
-    std::string file = pendingFiles_.front();
-    pendingFiles_.pop_front();
-    SearchWatchesInFile(file);
-  }
   emit SearchFinished();
 }
 
-void TExtendedTree::SearchWatchesInFile(const std::string& feedFile) {
-  if (searching_) {
-    pendingFiles_.push_back(feedFile);
-    return;
-  }
-  for (const EXTENDED_TREE_INFO_STRUCT& done : ::SearchWatchesInFile(feedFile, ExtendedFile)) {
+void TExtendedTree::ShowWatchCounts(const std::vector<EXTENDED_TREE_INFO_STRUCT>& watches) {
+  for (const EXTENDED_TREE_INFO_STRUCT& done : watches) {
     ForEachItem([&](QStandardItem* item) {
       EXTENDED_TREE_INFO_STRUCT* r = RecordOf(item);
       if (!r || r->extendedtype != WatchType || r->text != done.text || r->path != done.path) return false;

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,11 +94,14 @@ class TExtendedTree : public QObject {
   void SearchWatch(QStandardItem* node);
   QStandardItem* CurrentNode() const { return CurrentItem(); }
   bool Searching() const { return searching_; }
-  // Runs every watch over one feed file (called after a changed download);
-  // waits until a running full search has ended.
-  void SearchWatchesInFile(const std::string& feedFile);
+  // Shows the new counts of watches the update's watch stage searched; an
+  // open list of a watch that gained items reloads.
+  void ShowWatchCounts(const std::vector<EXTENDED_TREE_INFO_STRUCT>& watches);
 
  signals:
+  // A search of one watch over every feed file started / ended: meanwhile it
+  // writes the watch files, and nothing else may.
+  void SearchStarted();
   void SearchFinished();
 
  private:
@@ -124,5 +126,4 @@ class TExtendedTree : public QObject {
   bool reloadAfterSearch_ = false;
   std::thread worker_;
   std::atomic<bool> stop_{false};
-  std::deque<std::string> pendingFiles_;
 };

@@ -74,6 +74,7 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
   };
   hooks.downloadStarted = [this](NodeId node) { DownloadStarted(node); };
   hooks.channelUpdated = [this](const ChannelUpdateNotice& n) { ChannelUpdated(n); };
+  hooks.watchesChanged = [this](const std::vector<EXTENDED_TREE_INFO_STRUCT>& w) { emit WatchesChanged(w); };
   hooks.error = [](const std::string& message) { TErrorReporter::Instance().Report(message); };
   scheduler_->SetHooks(std::move(hooks));
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "core/channels/ChannelTree.h"
 #include "core/update/UpdateScheduler.h"
@@ -37,6 +38,10 @@ class TUpdateGlue : public QObject {
   void Shutdown();
   // Writes what finished downloads changed in the channel list and is not saved yet.
   void SaveChannelList() { scheduler_->SaveChannelList(); }
+
+ signals:
+  // The watch stage searched a changed feed: the watches with their new counts.
+  void WatchesChanged(const std::vector<EXTENDED_TREE_INFO_STRUCT>& watches);
 
  private:
   void ChannelUpdated(const ChannelUpdateNotice& notice);

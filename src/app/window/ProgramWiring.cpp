@@ -95,10 +95,15 @@ void WireExtendedTree(TVuvEzedMainForm* form) {
     tree->LoadExtendedTree();
   });
   // A download that replaced a channel's feed is searched by every watch.
-  form->Updates()->Scheduler().AddFeedChangedHook(
-      [form, tree](NodeId, const TREE_INFO_OPMLSTRUCT&, const std::string& feedFile) {
-        if (!form->IsClosing()) tree->SearchWatchesInFile(feedFile);
-      });
+  // The update's watch stage (in the scheduler) searches every changed feed;
+  // the tree shows the counts. A search of one watch over every feed writes
+  // the same files, so the stage waits while it runs.
+  TUpdateGlue* updates = form->Updates();
+  QObject::connect(updates, &TUpdateGlue::WatchesChanged, tree, &TExtendedTree::ShowWatchCounts);
+  QObject::connect(tree, &TExtendedTree::SearchStarted, updates,
+                   [updates] { updates->Scheduler().HoldWatchStage(true); });
+  QObject::connect(tree, &TExtendedTree::SearchFinished, updates,
+                   [updates] { updates->Scheduler().HoldWatchStage(false); });
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
 #include "core/channels/OpmlFile.h"
+#include "core/extended/Watch.h"
 #include "core/formats/FeedDate.h"
 #include "core/formats/FeedNormalizer.h"
 #include "core/net/ConditionalGet.h"
@@ -29,6 +30,7 @@ FeedStages DefaultFeedStages() {
   FeedStages s;
   s.normalize = [](const std::string& download) { NormalizeFeedFile(download); };
   s.store = ReplaceStoredFeed;
+  s.watches = [](const std::string& feedFile) { return SearchWatchesInFile(feedFile); };
   return s;
 }
 
@@ -461,6 +463,7 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
     tree_.SetIcon(id, download.IconFile.empty() ? kept : download.IconFile);
   }
   if (notice.changed) {
+    RunWatchStage(notice.feedFile);
     for (const FeedChangedHook& hook : feedChangedHooks_) {
       try {
         hook(id, record, notice.feedFile);
@@ -474,6 +477,27 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
   LogOutcome(record, download, notice);
   if (hooks_.channelUpdated) hooks_.channelUpdated(notice);
   return notice;
+}
+
+void UpdateScheduler::RunWatchStage(const std::string& feedFile) {
+  if (!stages_.watches) return;
+  if (watchesHeld_) {
+    heldFeeds_.push_back(feedFile);
+    return;
+  }
+  std::vector<EXTENDED_TREE_INFO_STRUCT> watches = stages_.watches(feedFile);
+  if (!watches.empty() && hooks_.watchesChanged) hooks_.watchesChanged(watches);
+}
+
+void UpdateScheduler::HoldWatchStage(bool hold) {
+  watchesHeld_ = hold;
+  if (hold) return;
+  std::vector<std::string> waiting;
+  waiting.swap(heldFeeds_);
+  for (const std::string& feedFile : waiting) {
+    if (closing_) return;
+    RunWatchStage(feedFile);
+  }
 }
 
 // One line of the log for each applied download: which channel, and what came of it.

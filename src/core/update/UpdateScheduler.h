@@ -6,7 +6,8 @@
 //
 // Stages of one update: StartChannelUpdate -> download (worker thread) ->
 // ChannelDownloadFinished: normalise -> compare and store -> counts ->
-// feed-changed hooks (watches) -> channelUpdated (the open list reloads).
+// watches (watchesChanged) -> feed-changed hooks -> channelUpdated (the open
+// list reloads).
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/channels/ChannelTree.h"
+#include "core/extended/ExtendedFile.h"
 #include "core/net/InetGetFileThread.h"
 #include "core/store/LocalFeedFile.h"
 
@@ -52,6 +54,9 @@ struct FeedStages {
   // Compares the download with the stored file and replaces the stored file
   // when the feed changed (keeping the read marks of the items it still has).
   std::function<StoredFeedOutcome(const std::string& stored, const std::string& download)> store;
+  // Runs every watch over a stored feed that changed (writing what they
+  // collect and their counts); returns the watches with their new counts.
+  std::function<std::vector<EXTENDED_TREE_INFO_STRUCT>(const std::string& feedFile)> watches;
 };
 FeedStages DefaultFeedStages();
 
@@ -88,6 +93,8 @@ struct UpdateSchedulerHooks {
   std::function<void(NodeId node)> downloadStarted;
   // A download of the node was applied (see ChannelUpdateNotice).
   std::function<void(const ChannelUpdateNotice&)> channelUpdated;
+  // The watch stage searched a changed feed: the watches with their new counts.
+  std::function<void(const std::vector<EXTENDED_TREE_INFO_STRUCT>& watches)> watchesChanged;
   // A step failed unexpectedly (e.g. the channel list cannot be written).
   std::function<void(const std::string& message)> error;
 };
@@ -121,6 +128,11 @@ class UpdateScheduler : private ChannelTreeObserver {
   void SetSteadyClock(std::function<std::chrono::steady_clock::time_point()> now) { steadyNow_ = std::move(now); }
   // Registers a hook run after every download that replaced a stored feed.
   void AddFeedChangedHook(FeedChangedHook hook) { feedChangedHooks_.push_back(std::move(hook)); }
+  // While held (a search of one watch over every feed runs elsewhere and
+  // writes the same files), changed feeds wait for the watch stage; on
+  // release they are searched in the order they came.
+  void HoldWatchStage(bool hold);
+  bool WatchStageHeld() const { return watchesHeld_; }
 
   // ---- state ----------------------------------------------------------------
   int RunningUpdates() const { return runningUpdates_; }
@@ -215,6 +227,7 @@ class UpdateScheduler : private ChannelTreeObserver {
   void SwitchTimer(SchedulerTimer t, bool on);
   void SetControlsEnabled(bool enabled);
   ChannelUpdateNotice ApplyDownload(TInetGetFileThread& download, NodeId id);
+  void RunWatchStage(const std::string& feedFile);
   void LogOutcome(const TREE_INFO_OPMLSTRUCT& record, const TInetGetFileThread& download,
                   const ChannelUpdateNotice& notice);
   void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
@@ -259,6 +272,8 @@ class UpdateScheduler : private ChannelTreeObserver {
     std::string lastPath;  // the channel last started, as the status shows it
   } batch_;
   std::multiset<std::string> targetsInFlight_;  // download files of running downloads
+  bool watchesHeld_ = false;
+  std::vector<std::string> heldFeeds_;  // changed feeds waiting for the watch stage
   // Channel-list attributes of these nodes not saved yet (values: the tree's).
   std::map<NodeId, std::vector<std::string>> unsaved_;
   std::chrono::steady_clock::time_point unsavedSince_;

@@ -14,6 +14,7 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
+#include "core/extended/Watch.h"
 
 namespace {
 struct Host {
@@ -201,14 +202,17 @@ class ExtendedTreeTest : public QObject {
     QVERIFY(tree.ReSearchWatchMenu->isEnabled());
     QVERIFY(!tree.DeleteNewsBinMenu->isEnabled());
 
+    QSignalSpy started(&tree, &TExtendedTree::SearchStarted);
     QSignalSpy finished(&tree, &TExtendedTree::SearchFinished);
     tree.ReSearchWatchMenuClick();
     QVERIFY(tree.Searching());
-    // A changed download during the search waits for it.
+    // The update's watch stage is held from the start to the end of the search.
+    QCOMPARE(started.count(), 1);
+    QVERIFY(finished.wait(10000));
+    // A changed download's watch stage, run after it: the tree shows its counts.
     WriteAll(FeedsFolder() + "b.xml",
              Feed("<item><title>More linux</title><link>2</link><description>x</description></item>\n"));
-    tree.SearchWatchesInFile(FeedsFolder() + "b.xml");
-    QVERIFY(finished.wait(10000));
+    tree.ShowWatchCounts(SearchWatchesInFile(FeedsFolder() + "b.xml"));
     QCOMPARE(host.busy.size(), 1);
     QCOMPARE(host.hidden, 1);
     QVERIFY(host.status.contains(QString::fromUtf8("正在检索文件：a.xml")));

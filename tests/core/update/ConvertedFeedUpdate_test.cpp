@@ -59,12 +59,10 @@ TEST(ConvertedFeedUpdate, AtomFeedIsFoundByWatchesAndCopiedToBins) {
   UpdateScheduler scheduler{tree, QueueStarter(queue)};
   UpdateSchedulerHooks hooks;
   hooks.desktopNotice = [](const std::string&) {};
-  scheduler.SetHooks(hooks);
-  // What the main window registers: the watches search every changed feed.
+  // The watch stage searches every changed feed; the window shows what it reports.
   std::vector<EXTENDED_TREE_INFO_STRUCT> searched;
-  scheduler.AddFeedChangedHook([&](NodeId, const TREE_INFO_OPMLSTRUCT&, const std::string& feedFile) {
-    searched = SearchWatchesInFile(feedFile);
-  });
+  hooks.watchesChanged = [&](const std::vector<EXTENDED_TREE_INFO_STRUCT>& watches) { searched = watches; };
+  scheduler.SetHooks(hooks);
 
   ASSERT_TRUE(scheduler.StartChannelUpdate(tree.FindNodeByName("Blog")));
   auto until = std::chrono::steady_clock::now() + 10s;

@@ -50,6 +50,9 @@ class SchedulerTest : public ::testing::Test {
     h.downloadStarted = [this](NodeId n) { startedNodes.push_back(n); };
     h.channelUpdated = [this](const ChannelUpdateNotice& n) { updates.push_back(n); };
     h.error = [this](const std::string& e) { errors.push_back(e); };
+    h.watchesChanged = [this](const std::vector<EXTENDED_TREE_INFO_STRUCT>& w) {
+      for (const EXTENDED_TREE_INFO_STRUCT& r : w) watchCounts.push_back(r.text + " " + r.allinfo);
+    };
     scheduler->SetHooks(h);
     scheduler->AddFeedChangedHook([this](NodeId n, const TREE_INFO_OPMLSTRUCT& r, const std::string& f) {
       changedFeeds.push_back(r.text + " " + r.unreadinfo + "/" + r.allinfo + " " + (FileExists(f) ? "file" : "none"));
@@ -84,6 +87,18 @@ class SchedulerTest : public ::testing::Test {
       o.unreadinfo = o.allinfo;
       o.newItems = o.allinfo;
       return o;
+    };
+    // One watch, "W", that counts the items of the feed it searches.
+    s.watches = [this](const std::string& feedFile) {
+      searchedFeeds.push_back(feedFile);
+      std::string b;
+      ReadFileBytes(feedFile, b);
+      int items = 0;
+      for (size_t p = b.find("<item>"); p != std::string::npos; p = b.find("<item>", p + 1)) ++items;
+      EXTENDED_TREE_INFO_STRUCT w;
+      w.text = "W";
+      w.allinfo = std::to_string(items);
+      return std::vector<EXTENDED_TREE_INFO_STRUCT>{w};
     };
     return s;
   }
@@ -129,7 +144,7 @@ class SchedulerTest : public ::testing::Test {
   std::chrono::steady_clock::time_point steadyNow{};
   std::vector<std::unique_ptr<TInetGetFileThread>> downloads;
   std::unique_ptr<UpdateScheduler> scheduler;
-  std::vector<std::string> finished, timerLog, notices, errors, changedFeeds;
+  std::vector<std::string> finished, timerLog, notices, errors, changedFeeds, searchedFeeds, watchCounts;
   std::vector<NodeId> startedNodes;
   std::vector<ChannelUpdateNotice> updates;
   std::string status;
@@ -303,6 +318,42 @@ TEST_F(SchedulerTest, UnsavedChangesAreWrittenBeforeReloadShutdownAndEnd) {
       EXPECT_EQ(tree.Node(Named("Three"))->info.LastFreshTime, FormatLocalTime(now));
     }
   }
+}
+
+// The watch stage searches each stored feed that changed and reports the
+// watches' new counts; while it is held (a search of one watch over every feed
+// runs elsewhere) changed feeds wait, and on release they are searched in order.
+TEST_F(SchedulerTest, WatchStageSearchesChangedFeedsAndWaitsWhileHeld) {
+  NodeId one = Named("One"), three = Named("Three");
+  const std::string threeFeed = FeedsFolder() + tree.Node(three)->info.lid + ".xml";
+  WriteAll(threeFeed, Feed("same", 5));
+  struct Step {
+    NodeId node;
+    std::string body;
+    bool held;
+    Names searched;  // the feeds searched so far, by their channel
+    Names counts;    // what watchesChanged reported so far
+  };
+  auto feedOf = [this](NodeId n) { return FeedsFolder() + tree.Node(n)->info.lid + ".xml"; };
+  const Step steps[] = {
+      {one, Feed("d1", 3), false, {"One"}, {"W 3"}},
+      {three, Feed("same", 5), false, {"One"}, {"W 3"}},  // unchanged: not searched
+      {three, Feed("d2", 4), true, {"One"}, {"W 3"}},     // held: waits
+      {one, Feed("d3", 2), true, {"One"}, {"W 3"}},
+  };
+  for (const Step& s : steps) {
+    scheduler->HoldWatchStage(s.held);
+    ASSERT_TRUE(scheduler->StartChannelUpdate(s.node));
+    Finish(s.body);
+    Names searched;
+    for (const std::string& f : searchedFeeds) searched.push_back(f == feedOf(one) ? "One" : "Three");
+    EXPECT_EQ(searched, s.searched) << s.body;
+    EXPECT_EQ(watchCounts, s.counts) << s.body;
+  }
+  EXPECT_EQ(changedFeeds.size(), 3u);  // the feed-changed hooks do not wait
+  scheduler->HoldWatchStage(false);
+  EXPECT_EQ(searchedFeeds, (Names{feedOf(one), threeFeed, feedOf(one)}));
+  EXPECT_EQ(watchCounts, (Names{"W 3", "W 4", "W 2"}));
 }
 
 TEST_F(SchedulerTest, UnchangedFeedKeepsCountsAndFile) {
