@@ -108,7 +108,8 @@ static void BM_SingleChannelWriteIn10000(benchmark::State& state) {
   NodeId last = tree.ChildAt(tree.ChildAt(tree.Root(), 99), 99);
   int n = 0;
   for (auto _ : state) {
-    tree.SetAttrs(last, {{"unreadinfo", std::to_string(n++ % 20)}, {"LastFreshTime", "2026-12-15 01:00:00"}});
+    benchmark::DoNotOptimize(
+        tree.SetAttrs(last, {{"unreadinfo", std::to_string(n++ % 20)}, {"LastFreshTime", "2026-12-15 01:00:00"}}).ok());
   }
 }
 BENCHMARK(BM_SingleChannelWriteIn10000)->Unit(benchmark::kMillisecond);

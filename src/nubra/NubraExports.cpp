@@ -4,7 +4,9 @@
 // program unloads the library right after the call.
 #include <QApplication>
 #include <QPainter>
-#include <exception>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "ErrFram.h"
@@ -22,24 +24,29 @@
 #define NUBRA_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+// Runs an entry point of the C interface. No exception may cross into the
+// caller (a C program or another language's runtime, where unwinding through
+// foreign frames is undefined), whatever its type: this is the library's
+// top-level handler, and it turns any escaped fault into the failure value.
 template <typename F>
 auto Guarded(F&& f, decltype(f()) failed) -> decltype(f()) {
   try {
     return f();
-  } catch (const std::exception&) {
-    return failed;
   } catch (...) {
     return failed;
   }
 }
 
+// The hand-off kind as a number; the page kind when it is not one.
 int KindOf(const char* kind) {
   if (!kind || !*kind) return HandoffKindPage;
-  try {
-    return std::stoi(kind);
-  } catch (const std::exception&) {
-    return HandoffKindPage;
-  }
+  // As std::stoi reads it (leading blanks, a sign, digits up to the first other
+  // character), without its exceptions.
+  errno = 0;
+  char* end = nullptr;
+  long value = std::strtol(kind, &end, 10);
+  if (end == kind || errno == ERANGE || value < INT_MIN || value > INT_MAX) return HandoffKindPage;
+  return static_cast<int>(value);
 }
 }  // namespace
 

@@ -388,19 +388,15 @@ void TNewChannelForm::FinishBtnClick() {
   if (!checkedFile_.empty() && url == checkedUrl_ && FileExists(checkedFile_)) {
     std::string lid = NewGuidString();
     storedFeed = FeedsFolder() + lid + ".xml";
-    try {
-      FeedStages stages = DefaultFeedStages();
-      stages.normalize(checkedFile_);
-      StoredFeedOutcome stored = stages.store(storedFeed, checkedFile_);
-      if (stored.outcome == StoredFeedOutcome::Replaced) {
-        attrs.insert(attrs.end(), {{"lid", lid},
-                                   {"allinfo", std::to_string(stored.allinfo)},
-                                   {"unreadinfo", std::to_string(stored.unreadinfo)},
-                                   {"LastFreshTime", FormatLocalTime(std::time(nullptr))}});
-      } else {
-        storedFeed.clear();
-      }
-    } catch (const std::exception&) {
+    FeedStages stages = DefaultFeedStages();
+    stages.normalize(checkedFile_);
+    StoredFeedOutcome stored = stages.store(storedFeed, checkedFile_);
+    if (stored.outcome == StoredFeedOutcome::Replaced) {
+      attrs.insert(attrs.end(), {{"lid", lid},
+                                 {"allinfo", std::to_string(stored.allinfo)},
+                                 {"unreadinfo", std::to_string(stored.unreadinfo)},
+                                 {"LastFreshTime", FormatLocalTime(std::time(nullptr))}});
+    } else {
       storedFeed.clear();
     }
   }

@@ -270,12 +270,7 @@ void TPropertyForm::OKBtnClick() {
       attrs.insert(attrs.end(), {{"xmlUrl", url}, {"ETag", ""}, {"Last-Modified", ""}});
     }
     attrs.insert(attrs.end(), {{"autoupdate", autoUpdate}, {"updateinterval", interval}, {"text", name}});
-    bool written = false;
-    try {
-      written = WriteChannel(attrs);
-    } catch (const XmlFileError&) {
-    }
-    if (!written) {
+    if (!WriteChannel(attrs)) {
       ShowDialogMessage(this, MessageKind::Error, Section, "ChannelFileMsg", "无法写入频道列表文件，请检查该文件。",
                         "错误");
       return;

@@ -25,11 +25,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TextPair Texts(const char* key, const char* caption, const char* hint) {
-  try {
-    return LookupTexts("ReadMain", key, caption, hint);
-  } catch (const XmlFileError&) {
-    return {caption, hint};
-  }
+  return LookupTexts("ReadMain", key, caption, hint);
 }
 }  // namespace
 
@@ -123,14 +119,10 @@ void TVuvEzedMainForm::TreeView1Change(const QModelIndex& index) {
   if (node->info.lid.empty() || !QFileInfo::exists(Q(feed))) {
     // A channel without a stored feed gets a fresh file name.
     std::string lid = NewGuidString();
-    try {
-      if (!tree->SetAttrs(id, {{"lid", lid}})) {
-        TREE_INFO_OPMLSTRUCT record = node->info;
-        record.lid = lid;
-        tree->SetRecord(id, record);
-      }
-    } catch (const XmlFileError& e) {
-      TErrorReporter::Instance().Report(e.what());
+    Result<bool> set = tree->SetAttrs(id, {{"lid", lid}});
+    if (!set.ok()) TErrorReporter::Instance().Report(set.reason());
+    if (!set.ok() || !set.value()) {
+      // The file does not keep it: the node has it for this run.
       TREE_INFO_OPMLSTRUCT record = node->info;
       record.lid = lid;
       tree->SetRecord(id, record);
@@ -171,11 +163,8 @@ void TVuvEzedMainForm::RenameNode(const QModelIndex& index, const QString& newTe
   const ChannelNode* node = tree->Node(id);
   if (!node || !node->hasRecord) return;
   std::string name = newText.isEmpty() ? node->info.text : newText.toStdString();
-  try {
-    tree->SetAttrs(id, {{"title", name}, {"text", name}});
-  } catch (const XmlFileError& e) {
-    TErrorReporter::Instance().Report(e.what());
-  }
+  if (Result<bool> set = tree->SetAttrs(id, {{"title", name}, {"text", name}}); !set.ok())
+    TErrorReporter::Instance().Report(set.reason());
 }
 
 void TVuvEzedMainForm::ReNameChannelMenuClick() {
@@ -207,13 +196,12 @@ void TVuvEzedMainForm::NewChannelDirMenuClick() {
   TREE_INFO_OPMLSTRUCT record;
   record.text = "New Channels";
   record.title = record.text;
-  NodeId child = NoNode;
-  try {
-    child = tree->AddOutlineChild(parent, record);
-  } catch (const XmlFileError& e) {
-    TErrorReporter::Instance().Report(e.what());
+  Result<NodeId> added = tree->AddOutlineChild(parent, record);
+  if (!added) {
+    TErrorReporter::Instance().Report(added.reason());
     return;
   }
+  NodeId child = added.value();
   if (child == NoNode) return;
   QModelIndex index = treeModel_->IndexOf(child);
   TreeView1->expand(treeModel_->IndexOf(parent));
@@ -236,11 +224,7 @@ void TVuvEzedMainForm::DelChannelMenuClick() {
     QFile::remove(Q(FeedsFolder() + node->info.lid + ".xml"));
     QFile::remove(Q(IconFolderPath + node->info.lid + ".ico"));
   }
-  try {
-    tree->RemoveNode(id);
-  } catch (const XmlFileError& e) {
-    TErrorReporter::Instance().Report(e.what());
-  }
+  if (Result<bool> removed = tree->RemoveNode(id); !removed.ok()) TErrorReporter::Instance().Report(removed.reason());
 }
 
 void TVuvEzedMainForm::FullExpandChannelMenuClick() {
@@ -293,22 +277,25 @@ void TVuvEzedMainForm::DropNodes(const QModelIndex& target) {
   ChannelTree* tree = treeModel_->Tree();
   NodeId to = TChannelTreeModel::IdOf(target);
   std::vector<std::uint64_t> selected = TreeView1->SelectedIds();
-  try {
-    if (selected.size() <= 1) {
-      NodeId node = SelectedNodeId();
-      const ChannelNode* n = tree->Node(node);
-      if (!n || !n->hasRecord || tree->IsInSubtree(to, node)) return;
-      if (tree->HasPlaceholder(to)) tree->LoadSubtree(to);
-      tree->MoveNodeInto(node, to);
-      TreeView1->expand(treeModel_->IndexOf(to));
-    } else {
-      if (tree->MoveSelectedInto(to)) {
-        TreeView1->expand(treeModel_->IndexOf(to));
-        TreeView1->setCurrentIndex(treeModel_->IndexOf(to));
-      }
+  if (selected.size() <= 1) {
+    NodeId node = SelectedNodeId();
+    const ChannelNode* n = tree->Node(node);
+    if (!n || !n->hasRecord || tree->IsInSubtree(to, node)) return;
+    if (tree->HasPlaceholder(to)) tree->LoadSubtree(to);
+    Result<bool> moved = tree->MoveNodeInto(node, to);
+    if (!moved.ok()) {
+      TErrorReporter::Instance().Report(moved.reason());
+      return;
     }
-  } catch (const XmlFileError& e) {
-    TErrorReporter::Instance().Report(e.what());
+    TreeView1->expand(treeModel_->IndexOf(to));
+    return;
+  }
+  Result<bool> moved = tree->MoveSelectedInto(to);
+  if (!moved.ok()) {
+    TErrorReporter::Instance().Report(moved.reason());
+  } else if (moved.value()) {
+    TreeView1->expand(treeModel_->IndexOf(to));
+    TreeView1->setCurrentIndex(treeModel_->IndexOf(to));
   }
 }
 
@@ -325,9 +312,6 @@ void TVuvEzedMainForm::AdjustUnreadCount(const ITEM_NOTICE_STRUCT& record) {
   info.unreadinfo = std::to_string(unread);
   if (info.allinfo.empty()) info.allinfo = "0";
   tree->SetRecord(record.treeItemId, info);
-  try {
-    tree->SetAttrs(record.treeItemId, {{"unreadinfo", info.unreadinfo}});
-  } catch (const XmlFileError& e) {
-    TErrorReporter::Instance().Report(e.what());
-  }
+  if (Result<bool> set = tree->SetAttrs(record.treeItemId, {{"unreadinfo", info.unreadinfo}}); !set.ok())
+    TErrorReporter::Instance().Report(set.reason());
 }

@@ -29,6 +29,5 @@ struct WindowText {
 };
 
 // Every row with the texts of languageFile (the defaults where the file has no
-// entry). Throws XmlFileError when the file (or the default file it falls back
-// to) cannot be loaded.
+// entry, or when neither it nor the default file it falls back to can be used).
 std::vector<WindowText> LookupMainWindowTexts(const std::string& languageFile);

@@ -30,7 +30,9 @@ bool ShowChannelProperties(TVuvEzedMainForm* form, quint64 nodeId) {
   // OK changes the node as it is then, through its own outline: whatever a
   // download stored meanwhile (counts, validators, times, lid) is kept.
   dialog.WriteChannel = [tree, nodeId](const OutlineAttrList& attrs) {
-    return tree->Exists(nodeId) && tree->SetAttrs(nodeId, attrs);
+    if (!tree->Exists(nodeId)) return false;
+    Result<bool> set = tree->SetAttrs(nodeId, attrs);
+    return set.ok() && set.value();
   };
   dialog.ShowLastFailure(node->failure);
   dialog.exec();
@@ -45,7 +47,7 @@ bool ShowChannelWizard(TVuvEzedMainForm* form, quint64 parent, const std::string
                                 TREE_INFO_OPMLSTRUCT record;
                                 for (const auto& [name, value] : attrs) SetRecordAttr(record, name, value);
                                 NodeId at = tree->Exists(parent) ? parent : tree->Root();
-                                NodeId added = tree->AddOutlineChild(at, record);
+                                NodeId added = tree->AddOutlineChild(at, record).value_or(NoNode);
                                 if (added == NoNode) return false;
                                 QModelIndex index = form->TreeModel()->IndexOf(added);
                                 form->TreeView()->expand(form->TreeModel()->IndexOf(at));

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 // Why a step failed, in words for the user or the log.
@@ -21,7 +22,8 @@ class [[nodiscard]] Result {
   Result(Failure failure) : reason_(std::move(failure.reason)) {}
 
   bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
+  // Not for Result<bool>, where "ok" and "true" are easily taken for each other.
+  explicit operator bool() const requires(!std::is_same_v<T, bool>) { return ok(); }
   const T& value() const& { return value_.value(); }
   T&& value() && { return std::move(value_).value(); }
   // The value, or fallback when the step failed.

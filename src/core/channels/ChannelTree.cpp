@@ -327,12 +327,12 @@ Result<> ChannelTree::SaveFile() {
   return {};
 }
 
-void ChannelTree::Raise(const Result<>& failed) const { throw XmlFileError(file_, failed.reason()); }
+Failure ChannelTree::FileFailure(const Result<>& failed) const { return Fail(file_ + ": " + failed.reason()); }
 
-bool ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
+Result<bool> ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
   ChannelNode* n = Mutable(id);
   if (!n || !n->hasRecord) return false;
-  if (Result<> read = Refresh(); !read) Raise(read);
+  if (Result<> read = Refresh(); !read) return FileFailure(read);
   if (!n->outline) return false;
   struct Old {
     std::string name, value;
@@ -353,7 +353,7 @@ bool ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
         n->outline.remove_attribute(it->name.c_str());
       }
     }
-    Raise(saved);
+    return FileFailure(saved);
   }
   bool changed = false;
   for (const auto& [name, value] : attrs) changed = SetRecordAttr(n->info, name, value) || changed;
@@ -361,9 +361,9 @@ bool ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
   return true;
 }
 
-size_t ChannelTree::SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vector<std::string>>>& edits) {
+Result<size_t> ChannelTree::SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vector<std::string>>>& edits) {
   if (!doc_) return 0;
-  if (Result<> read = Refresh(); !read) Raise(read);
+  if (Result<> read = Refresh(); !read) return FileFailure(read);
   size_t written = 0;
   for (const auto& [id, names] : edits) {
     ChannelNode* n = Mutable(id);
@@ -376,14 +376,14 @@ size_t ChannelTree::SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vec
     }
   }
   if (written == 0) return 0;
-  if (Result<> saved = SaveFile(); !saved) Raise(saved);
+  if (Result<> saved = SaveFile(); !saved) return FileFailure(saved);
   return written;
 }
 
-NodeId ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT& record) {
+Result<NodeId> ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT& record) {
   ChannelNode* p = Mutable(parentId);
   if (!p || p->placeholder) return NoNode;
-  if (Result<> read = Refresh(); !read) Raise(read);
+  if (Result<> read = Refresh(); !read) return FileFailure(read);
   if (HasPlaceholder(parentId)) FillFromOutline(p, p->outline, true);
   if (!p->outline) return NoNode;
   pugi::xml_node outline = p->outline.append_child("outline");
@@ -392,7 +392,7 @@ NodeId ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT&
   WriteOutlineRecord(outline, record);
   if (Result<> saved = SaveFile(); !saved) {
     p->outline.remove_child(outline);
-    Raise(saved);
+    return FileFailure(saved);
   }
   ChannelNode* node = AppendOutline(p, outline, true);
   if (p->parent && p->state == NodeState::Leaf) {
@@ -402,10 +402,10 @@ NodeId ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT&
   return node ? node->id : NoNode;
 }
 
-bool ChannelTree::RemoveNode(NodeId id) {
+Result<bool> ChannelTree::RemoveNode(NodeId id) {
   ChannelNode* n = Mutable(id);
   if (!n || !n->parent) return false;
-  if (Result<> read = Refresh(); !read) Raise(read);
+  if (Result<> read = Refresh(); !read) return FileFailure(read);
   if (n->outline) {
     // Keep a copy so that a failed save can put the outline back.
     pugi::xml_document undo;
@@ -425,7 +425,7 @@ bool ChannelTree::RemoveNode(NodeId id) {
       // The copy's elements are new: nodes below find nothing until a reload.
       n->outline =
           before ? parent.insert_copy_after(undo.first_child(), before) : parent.prepend_copy(undo.first_child());
-      Raise(saved);
+      return FileFailure(saved);
     }
   }
   DeleteNode(id);
@@ -702,7 +702,7 @@ void ChannelTree::FixStatesAfterMove(ChannelNode* oldParent, ChannelNode* target
   }
 }
 
-bool ChannelTree::MoveSelectedInto(NodeId folderId) {
+Result<bool> ChannelTree::MoveSelectedInto(NodeId folderId) {
   ChannelNode* folder = Mutable(folderId);
   std::vector<NodeId> sel = SelectedNodes();
   if (!folder || folder->placeholder || sel.empty()) return false;
@@ -726,7 +726,7 @@ bool ChannelTree::MoveSelectedInto(NodeId folderId) {
   }
   if (Result<> read = Refresh(); !read) {
     clearMarks();
-    Raise(read);
+    return FileFailure(read);
   }
   LoadSubtree(folderId);
   if (!folder->outline) {
@@ -750,7 +750,7 @@ bool ChannelTree::MoveSelectedInto(NodeId folderId) {
   if (!moving.empty()) {
     if (Result<> saved = SaveFile(); !saved) {
       for (auto it = places.rbegin(); it != places.rend(); ++it) it->Restore();
-      Raise(saved);
+      return FileFailure(saved);
     }
   }
   for (ChannelNode* child : moving) MoveInTree(child, folder);
@@ -759,12 +759,12 @@ bool ChannelTree::MoveSelectedInto(NodeId folderId) {
   return true;
 }
 
-bool ChannelTree::MoveNodeInto(NodeId nodeId, NodeId targetId) {
+Result<bool> ChannelTree::MoveNodeInto(NodeId nodeId, NodeId targetId) {
   ChannelNode* node = Mutable(nodeId);
   ChannelNode* target = Mutable(targetId);
   if (!node || !target || !node->parent || !node->hasRecord || target->placeholder) return false;
   if (IsInSubtree(targetId, nodeId)) return false;
-  if (Result<> read = Refresh(); !read) Raise(read);
+  if (Result<> read = Refresh(); !read) return FileFailure(read);
   LoadSubtree(targetId);
   ChannelNode* oldParent = node->parent;
   if (!node->outline || !target->outline || IsInside(target->outline, node->outline)) return false;
@@ -772,7 +772,7 @@ bool ChannelTree::MoveNodeInto(NodeId nodeId, NodeId targetId) {
   target->outline.append_move(node->outline);
   if (Result<> saved = SaveFile(); !saved) {
     place.Restore();
-    Raise(saved);
+    return FileFailure(saved);
   }
   MoveInTree(node, target);
   FixStatesAfterMove(oldParent, target);

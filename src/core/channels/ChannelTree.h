@@ -182,27 +182,27 @@ class ChannelTree {
   bool DeleteNode(NodeId node);
 
   // ---- writing the file through nodes ---------------------------------------
-  // Each of these edits the node's own outline and saves the file; they throw
-  // XmlFileError when the file cannot be read again or saved (the tree then
-  // keeps its records as they were before the call).
+  // Each of these edits the node's own outline and saves the file. When the
+  // file cannot be read again or saved the result fails with the reason
+  // ("file: reason") and the tree and the file stay as they were.
 
   // Sets attributes of the node's outline and the matching fields of its
   // record. False (nothing changed) for an unknown node, the root, or a node
   // whose outline is gone from the file.
-  bool SetAttrs(NodeId id, const OutlineAttrList& attrs);
+  Result<bool> SetAttrs(NodeId id, const OutlineAttrList& attrs);
   // Writes the current record values of the named attributes of several nodes
   // with one save. Nodes without an outline are passed over; returns how many
   // outlines were written.
-  size_t SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vector<std::string>>>& edits);
+  Result<size_t> SaveRecordAttrs(const std::vector<std::pair<NodeId, std::vector<std::string>>>& edits);
   // Appends a new outline carrying record (text and title first, then every
   // non-empty field) as the last child of parent's outline (body for the
   // root) and a node for it; the parent's folder is read first. Returns the
   // new node, NoNode when parent is unknown or has no outline.
-  NodeId AddOutlineChild(NodeId parent, const TREE_INFO_OPMLSTRUCT& record);
+  Result<NodeId> AddOutlineChild(NodeId parent, const TREE_INFO_OPMLSTRUCT& record);
   // Removes the node's outline with everything inside it and the node with its
   // subtree. False for the root or an unknown node; a node whose outline is
   // already gone is still removed from the tree.
-  bool RemoveNode(NodeId id);
+  Result<bool> RemoveNode(NodeId id);
   // The node found by an outline path as FindOutline reads it (the root for
   // ""), reading folders on the way; NoNode when the path names no outline.
   NodeId FindNodeByPath(const std::string& path);
@@ -270,13 +270,13 @@ class ChannelTree {
   // when the root is selected, when the folder is their own parent, or when
   // the folder lies inside a selected node. Afterwards a Leaf folder shows
   // Folder, an emptied old parent that showed Folder shows Leaf, and the
-  // folder is selected. May throw XmlFileError from the file operations.
-  bool MoveSelectedInto(NodeId folder);
+  // folder is selected. Fails as the edits above when the file cannot be kept.
+  Result<bool> MoveSelectedInto(NodeId folder);
 
   // Moves one node to be the last child of target, in the file and in the
   // tree (a drop on a node). Refused (false) for the root, a node without a
   // record, or a target inside the node's own subtree. Fixes states as above.
-  bool MoveNodeInto(NodeId node, NodeId target);
+  Result<bool> MoveNodeInto(NodeId node, NodeId target);
 
  private:
   ChannelNode* Mutable(NodeId id) const;
@@ -297,8 +297,8 @@ class ChannelTree {
   // outline; saves the document. A failure says why and changes nothing.
   Result<> Refresh();
   Result<> SaveFile();
-  // The edits' callers get an unusable file as XmlFileError (see above).
-  [[noreturn]] void Raise(const Result<>& failed) const;
+  // The failure an edit returns: the file's name and the reason.
+  Failure FileFailure(const Result<>& failed) const;
   void RememberStamp();
   template <typename F>
   void Notify(F&& f);

@@ -33,8 +33,8 @@ struct ProxyConfig {
 
 // UseProxy / ProxySvr / ProxyPort (8080 when empty or not a number) /
 // ProxyUser / ProxyPsw (decrypted) from the settings; only `use` is read when
-// UseProxy is not "Y". Throws XmlFileError when the settings file is not
-// well-formed.
+// UseProxy is not "Y". Never fails: a settings file that cannot be used
+// reads as the defaults.
 ProxyConfig ReadProxyConfig();
 
 // One GET. Fields beyond url and targetFile have the defaults the program uses;

@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "core/xml/XmlFile.h"
-
 std::string SearchHostSetting(char engineCode, const std::string& defaultHost) {
   return ReadSettingOr(MainSetting, std::string("SearchHost") + engineCode, defaultHost);
 }
@@ -23,12 +21,5 @@ int SettingNumber(const SettingKey& key) {
 bool SettingIsYes(const SettingKey& key) { return Setting(key) == "Y"; }
 
 Result<> StoreSetting(const SettingKey& key, const std::string& value) {
-  // The string-keyed writer reports an unusable file by XmlFileError; here it
-  // becomes the result's reason.
-  try {
-    WriteSetting(key.section, key.name, value);
-  } catch (const XmlFileError& e) {
-    return Fail(e.what());
-  }
-  return {};
+  return StoreSettingValue(key.section, key.name, value);
 }

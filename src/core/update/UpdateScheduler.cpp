@@ -304,13 +304,9 @@ void UpdateScheduler::EnsureTreeLoaded() {
 
 bool UpdateScheduler::AssignLid(NodeId id) {
   if (!tree_.Node(id)->info.lid.empty()) return true;
-  try {
-    if (!tree_.SetAttrs(id, {{"lid", NewGuidString()}})) return false;
-  } catch (const std::exception& e) {
-    ReportError(e.what());
-    return false;
-  }
-  return true;
+  Result<bool> set = tree_.SetAttrs(id, {{"lid", NewGuidString()}});
+  if (!set.ok()) ReportError(set.reason());
+  return set.ok() && set.value();
 }
 
 bool UpdateScheduler::StartChannelUpdate(NodeId id) {
@@ -356,13 +352,9 @@ void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   if (batchRunning_) FillSlots();
   ChannelUpdateNotice notice;
   bool applied = false;
-  try {
-    if (tree_.Exists(id)) {
-      notice = ApplyDownload(download, id);
-      applied = true;
-    }
-  } catch (const std::exception& e) {
-    ReportError(e.what());
+  if (tree_.Exists(id)) {
+    notice = ApplyDownload(download, id);
+    applied = true;
   }
   if (ofBatch) {
     ++batch_.done;
@@ -425,30 +417,22 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
       notice.failure.detail = notice.error;
     }
   } else if (ok) {
-    try {
-      if (stages_.normalize) stages_.normalize(fetched);
-      StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched);
-      if (outcome.outcome == StoredFeedOutcome::Replaced) {
-        notice.changed = true;
-        record.allinfo = std::to_string(outcome.allinfo);
-        record.unreadinfo = std::to_string(outcome.unreadinfo);
-        attrs.emplace_back("allinfo", record.allinfo);
-        attrs.emplace_back("unreadinfo", record.unreadinfo);
-        notice.newItems = outcome.newItems;
-      } else if (outcome.outcome == StoredFeedOutcome::Rejected) {
-        // Not a feed (an error page served with status 200), or the stored
-        // file could not be replaced: a failed update.
-        notice.rejected = true;
-        notice.error = outcome.error;
-        notice.failure.kind = outcome.notAFeed ? FailureKind::NotAFeed : FailureKind::Local;
-        notice.failure.detail = outcome.error;
-      }
-    } catch (const std::exception& e) {
+    if (stages_.normalize) stages_.normalize(fetched);
+    StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched);
+    if (outcome.outcome == StoredFeedOutcome::Replaced) {
+      notice.changed = true;
+      record.allinfo = std::to_string(outcome.allinfo);
+      record.unreadinfo = std::to_string(outcome.unreadinfo);
+      attrs.emplace_back("allinfo", record.allinfo);
+      attrs.emplace_back("unreadinfo", record.unreadinfo);
+      notice.newItems = outcome.newItems;
+    } else if (outcome.outcome == StoredFeedOutcome::Rejected) {
+      // Not a feed (an error page served with status 200), or the stored
+      // file could not be replaced: a failed update.
       notice.rejected = true;
-      notice.error = e.what();
-      notice.failure.kind = FailureKind::Local;
-      notice.failure.detail = e.what();
-      ReportError(e.what());
+      notice.error = outcome.error;
+      notice.failure.kind = outcome.notAFeed ? FailureKind::NotAFeed : FailureKind::Local;
+      notice.failure.detail = outcome.error;
     }
     if (!notice.rejected) RememberAcceptedFeed(download, record, attrs);
   }
@@ -464,13 +448,7 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
   }
   if (notice.changed) {
     RunWatchStage(notice.feedFile);
-    for (const FeedChangedHook& hook : feedChangedHooks_) {
-      try {
-        hook(id, record, notice.feedFile);
-      } catch (const std::exception& e) {
-        ReportError(e.what());
-      }
-    }
+    for (const FeedChangedHook& hook : feedChangedHooks_) hook(id, record, notice.feedFile);
   }
   tree_.SetFailure(id, notice.failure);
   notice.feedExists = FileExists(notice.feedFile);
@@ -559,11 +537,7 @@ void UpdateScheduler::SaveChannelList() {
   // (the window's read marks, the properties dialog) is not undone.
   std::vector<std::pair<NodeId, std::vector<std::string>>> edits(unsaved_.begin(), unsaved_.end());
   unsaved_.clear();
-  try {
-    tree_.SaveRecordAttrs(edits);
-  } catch (const std::exception& e) {
-    ReportError(e.what());
-  }
+  if (Result<size_t> saved = tree_.SaveRecordAttrs(edits); !saved) ReportError(saved.reason());
 }
 
 // ---- cursors and the tree ------------------------------------------------------------

@@ -199,7 +199,7 @@ TEST_F(ChannelTreeTest, MoveSelectedSiblingsIntoALeaf) {
   ASSERT_TRUE(tree.LoadSubtree(Named("News")));
   NodeId sport = Named("Sport"), top = Named("Top "), solo = Named("Solo");
   tree.SetSelection(top, {sport, top});
-  ASSERT_TRUE(tree.MoveSelectedInto(solo));
+  ASSERT_TRUE(tree.MoveSelectedInto(solo).value());
   EXPECT_EQ(tree.Node(solo)->state, NodeState::Folder);
   EXPECT_EQ(tree.ChildAt(solo, 0), sport);  // identities survive a move
   EXPECT_EQ(tree.ChildAt(solo, 1), top);
@@ -211,7 +211,7 @@ TEST_F(ChannelTreeTest, MoveSelectedSiblingsIntoALeaf) {
   // Moving the last child out of a folder turns the old folder into a leaf.
   ASSERT_TRUE(tree.LoadSubtree(Named("Local")));
   tree.Select(Named("Town"));
-  ASSERT_TRUE(tree.MoveSelectedInto(solo));
+  ASSERT_TRUE(tree.MoveSelectedInto(solo).value());
   EXPECT_EQ(tree.Node(Named("Local"))->state, NodeState::Leaf);
   EXPECT_EQ(GetOutlineAttr(file, R"("Solo","Town")", "text"), "Town");
 }
@@ -233,11 +233,11 @@ TEST_F(ChannelTreeTest, RefusedMovesChangeNothing) {
   };
   for (const auto& c : cases) {
     tree.SetSelection(c.selected.front(), c.selected);
-    EXPECT_FALSE(tree.MoveSelectedInto(c.folder)) << c.what;
+    EXPECT_FALSE(tree.MoveSelectedInto(c.folder).value()) << c.what;
     for (NodeId id : c.selected) EXPECT_FALSE(tree.Node(id)->moveMark) << c.what;
   }
-  EXPECT_FALSE(tree.MoveNodeInto(news, local));
-  EXPECT_FALSE(tree.MoveNodeInto(tree.Root(), news));
+  EXPECT_FALSE(tree.MoveNodeInto(news, local).value());
+  EXPECT_FALSE(tree.MoveNodeInto(tree.Root(), news).value());
   EXPECT_EQ(ReadAll(file), before);
   EXPECT_EQ(tree.Parent(local), news);
 }
@@ -245,7 +245,7 @@ TEST_F(ChannelTreeTest, RefusedMovesChangeNothing) {
 TEST_F(ChannelTreeTest, MoveIntoAnUnreadFolderReadsItFirst) {
   NodeId news = tree.FirstChild(tree.Root());
   NodeId solo = Named("Solo");
-  ASSERT_TRUE(tree.MoveNodeInto(solo, news));
+  ASSERT_TRUE(tree.MoveNodeInto(solo, news).value());
   EXPECT_FALSE(tree.HasPlaceholder(news));
   EXPECT_EQ(tree.ChildCount(news), 4);
   EXPECT_EQ(tree.ChildAt(news, 3), solo);
@@ -255,7 +255,7 @@ TEST_F(ChannelTreeTest, MoveIntoAnUnreadFolderReadsItFirst) {
 TEST_F(ChannelTreeTest, QuotedNamesAreEditedInTheFile) {
   NodeId quoted = Named("Say \"hi\", all");
   tree.Select(quoted);
-  ASSERT_TRUE(tree.MoveSelectedInto(Named("Solo")));
+  ASSERT_TRUE(tree.MoveSelectedInto(Named("Solo")).value());
   EXPECT_EQ(GetOutlineAttr(file, tree.NodePath(quoted), "title"), "quoted");
 }
 
@@ -430,12 +430,13 @@ TEST(ChannelTreeIdentity, EveryWriteLandsOnItsOwnOutline) {
   const std::vector<SameNameCase> cases = {
       {"update results on the second of two twins",
        [](ChannelTree& t) {
-         ASSERT_TRUE(t.SetAttrs(ByUrl(t, U + "b.xml"), {{"lid", "{B}"}, {"ETag", "\"b1\""}, {"unreadinfo", "4"}}));
+         ASSERT_TRUE(
+             t.SetAttrs(ByUrl(t, U + "b.xml"), {{"lid", "{B}"}, {"ETag", "\"b1\""}, {"unreadinfo", "4"}}).value());
        },
        with({{4, "Twin|" + U + "b.xml|lid={B}|ETag=\"b1\"|unreadinfo=4"}})},
       {"a feed named like the folder before it",
        [](ChannelTree& t) {
-         ASSERT_TRUE(t.SetAttrs(ByUrl(t, U + "gh.xml"), {{"lid", "{GH}"}}));
+         ASSERT_TRUE(t.SetAttrs(ByUrl(t, U + "gh.xml"), {{"lid", "{GH}"}}).value());
        },
        with({{2, "GitHub|" + U + "gh.xml|lid={GH}"}})},
       {"counts saved later for several twins at once",
@@ -446,22 +447,22 @@ TEST(ChannelTreeIdentity, EveryWriteLandsOnItsOwnOutline) {
          rc.unreadinfo = "3";
          t.SetRecord(a, ra);
          t.SetRecord(c, rc);
-         ASSERT_EQ(t.SaveRecordAttrs({{a, {"unreadinfo"}}, {c, {"unreadinfo"}}}), 2u);
+         ASSERT_EQ(t.SaveRecordAttrs({{a, {"unreadinfo"}}, {c, {"unreadinfo"}}}).value(), 2u);
        },
        with({{3, "Twin|" + U + "a.xml|unreadinfo=1"}, {6, ">Twin|" + U + "c.xml|unreadinfo=3"}})},
       {"rename the second twin",
        [](ChannelTree& t) {
-         ASSERT_TRUE(t.SetAttrs(ByUrl(t, U + "b.xml"), {{"title", "B"}, {"text", "B"}}));
+         ASSERT_TRUE(t.SetAttrs(ByUrl(t, U + "b.xml"), {{"title", "B"}, {"text", "B"}}).value());
        },
        with({{4, "B|" + U + "b.xml"}})},
       {"delete the first twin",
-       [](ChannelTree& t) { ASSERT_TRUE(t.RemoveNode(ByUrl(t, U + "a.xml"))); },
+       [](ChannelTree& t) { ASSERT_TRUE(t.RemoveNode(ByUrl(t, U + "a.xml")).value()); },
        {"GitHub|", ">Inner|" + U + "inner.xml", "GitHub|" + U + "gh.xml", "Twin|" + U + "b.xml", "Box|",
         ">Twin|" + U + "c.xml", "Box|", ">Other|" + U + "d.xml"}},
       {"move the second twin into the second box",
        [](ChannelTree& t) {
          NodeId box2 = t.Parent(ByUrl(t, U + "d.xml"));
-         ASSERT_TRUE(t.MoveNodeInto(ByUrl(t, U + "b.xml"), box2));
+         ASSERT_TRUE(t.MoveNodeInto(ByUrl(t, U + "b.xml"), box2).value());
        },
        {"GitHub|", ">Inner|" + U + "inner.xml", "GitHub|" + U + "gh.xml", "Twin|" + U + "a.xml", "Box|",
         ">Twin|" + U + "c.xml", "Box|", ">Other|" + U + "d.xml", ">Twin|" + U + "b.xml"}},
@@ -469,7 +470,7 @@ TEST(ChannelTreeIdentity, EveryWriteLandsOnItsOwnOutline) {
        [](ChannelTree& t) {
          NodeId a = ByUrl(t, U + "a.xml"), b = ByUrl(t, U + "b.xml");
          t.SetSelection(b, {a, b});
-         ASSERT_TRUE(t.MoveSelectedInto(t.Parent(ByUrl(t, U + "c.xml"))));
+         ASSERT_TRUE(t.MoveSelectedInto(t.Parent(ByUrl(t, U + "c.xml"))).value());
        },
        {"GitHub|", ">Inner|" + U + "inner.xml", "GitHub|" + U + "gh.xml", "Box|", ">Twin|" + U + "c.xml",
         ">Twin|" + U + "a.xml", ">Twin|" + U + "b.xml", "Box|", ">Other|" + U + "d.xml"}},
@@ -478,7 +479,7 @@ TEST(ChannelTreeIdentity, EveryWriteLandsOnItsOwnOutline) {
          TREE_INFO_OPMLSTRUCT r;
          r.text = r.title = "Twin";
          r.xmlUrl = U + "e.xml";
-         ASSERT_NE(t.AddOutlineChild(t.Parent(ByUrl(t, U + "d.xml")), r), NoNode);
+         ASSERT_NE(t.AddOutlineChild(t.Parent(ByUrl(t, U + "d.xml")), r).value(), NoNode);
        },
        {"GitHub|", ">Inner|" + U + "inner.xml", "GitHub|" + U + "gh.xml", "Twin|" + U + "a.xml", "Twin|" + U + "b.xml",
         "Box|", ">Twin|" + U + "c.xml", "Box|", ">Other|" + U + "d.xml", ">Twin|" + U + "e.xml"}},
@@ -531,7 +532,7 @@ TEST(ChannelTreeIdentity, WritesFromElsewhereAreKept) {
   NodeId b = ByUrl(tree, U + "b.xml");
   // Another writer (the options dialog, a second program) replaces the file.
   ASSERT_TRUE(SetOutlineAttr(file, R"("Box","Other")", "lid", "{D}"));
-  ASSERT_TRUE(tree.SetAttrs(b, {{"lid", "{B}"}}));
+  ASSERT_TRUE(tree.SetAttrs(b, {{"lid", "{B}"}}).value());
   std::vector<std::string> lines = FileOutlines(file);
   EXPECT_EQ(lines[4], "Twin|" + U + "b.xml|lid={B}");
   EXPECT_EQ(lines[8], ">Other|" + U + "d.xml|lid={D}");
@@ -539,7 +540,7 @@ TEST(ChannelTreeIdentity, WritesFromElsewhereAreKept) {
   // rather than landing on another outline.
   NodeId a = ByUrl(tree, U + "a.xml");
   ASSERT_TRUE(DeleteOutline(file, R"("Twin")"));
-  EXPECT_FALSE(tree.SetAttrs(a, {{"lid", "{A}"}}));
+  EXPECT_FALSE(tree.SetAttrs(a, {{"lid", "{A}"}}).value());
   EXPECT_EQ(FileOutlines(file)[3], "Twin|" + U + "b.xml|lid={B}");
 }
 
@@ -554,7 +555,7 @@ TEST(ChannelTreeIdentity, AFailedSaveChangesNeitherFileNorRecord) {
   // A folder in the file's place makes the save fail.
   ASSERT_EQ(::rename(file.c_str(), (file + ".keep").c_str()), 0);
   ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
-  EXPECT_THROW(tree.SetAttrs(b, {{"lid", "{B}"}}), XmlFileError);
+  EXPECT_FALSE(tree.SetAttrs(b, {{"lid", "{B}"}}).ok());
   EXPECT_EQ(tree.Node(b)->info.lid, "");
   ASSERT_EQ(::rmdir(file.c_str()), 0);
   ASSERT_EQ(::rename((file + ".keep").c_str(), file.c_str()), 0);
