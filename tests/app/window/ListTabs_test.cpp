@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 
