@@ -236,6 +236,26 @@ size_t ReplaceXmlIllegalChars(std::string& utf8) {
   return count;
 }
 
+size_t MakeXmlCharData(std::string& text) {
+  size_t count = 0;
+  size_t bad = FirstInvalidUtf8(text, 0);
+  if (bad != text.size()) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    size_t pos = 0;
+    for (;;) {
+      out.append(text, pos, bad - pos);
+      if (bad == text.size()) break;
+      out += "\xEF\xBF\xBD";
+      ++count;
+      pos = bad + 1;
+      bad = FirstInvalidUtf8(text, pos);
+    }
+    text.swap(out);
+  }
+  return count + ReplaceXmlIllegalChars(text);
+}
+
 bool FromUtf8(const std::string& utf8, const std::string& encoding, std::string& out, std::string* error) {
   out.clear();
   if (IsUtf8Name(encoding)) {

@@ -560,3 +560,71 @@ TEST(ChannelTreeIdentity, AFailedSaveChangesNeitherFileNorRecord) {
   ASSERT_EQ(::rename((file + ".keep").c_str(), file.c_str()), 0);
   EXPECT_EQ(ReadAll(file), before);
 }
+
+namespace {
+
+struct OddNameCase {
+  const char* name;
+  const char* outline;                               // the one outline in the file, inside a folder
+  std::function<void(ChannelTree&, NodeId)> change;  // a write through the tree, or none
+  std::string shown;                                 // the channel's name afterwards
+};
+
+}  // namespace
+
+TEST(ChannelTreeIdentity, NamesWithCharactersXmlForbidsFindTheirOutlines) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<OddNameCase> cases = {
+      {"control characters as bytes", "<outline text=\"\x01\x11News\" xmlUrl=\"u\"/>", nullptr, fffd + fffd + "News"},
+      {"control character by reference", "<outline text=\"&#1;News\" xmlUrl=\"u\"/>", nullptr, fffd + "News"},
+      {"noncharacter by reference", "<outline text=\"News&#xFFFE;\" xmlUrl=\"u\"/>", nullptr, "News" + fffd},
+      {"surrogate by reference", "<outline text=\"A&#xD800;\" xmlUrl=\"u\"/>", nullptr, "A" + fffd + fffd + fffd},
+      {"renamed with a control character", "<outline text=\"News\" xmlUrl=\"u\"/>",
+       [](ChannelTree& t, NodeId id) {
+         ASSERT_TRUE(t.SetAttrs(id, {{"text", "\x02Sport"}}));
+       },
+       fffd + "Sport"},
+      {"new channel with a control character", "<outline text=\"News\" xmlUrl=\"u\"/>",
+       [](ChannelTree& t, NodeId id) {
+         TREE_INFO_OPMLSTRUCT r;
+         r.text = r.title = "\x1fNew";
+         r.xmlUrl = "u2";
+         ASSERT_NE(t.AddOutlineChild(t.Parent(id), r), NoNode);
+       },
+       "News"},
+  };
+  for (const OddNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const std::string file = home.data() + "channels.opml";
+    WriteAll(file, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><opml version=\"1.0\"><body>"
+                               "<outline text=\"F\">") +
+                       c.outline + "</outline></body></opml>");
+    ChannelTree tree(file);
+    ASSERT_TRUE(tree.LoadChannelTree());
+    ASSERT_TRUE(tree.LoadAllFolders());
+    NodeId channel = tree.FirstChild(tree.FirstChild(tree.Root()));
+    ASSERT_NE(channel, NoNode);
+    if (c.change) c.change(tree, channel);
+    EXPECT_EQ(tree.Node(channel)->info.text, c.shown);
+    ChannelTree again(file);
+    ASSERT_TRUE(again.LoadChannelTree());
+    ASSERT_TRUE(again.LoadAllFolders());
+    EXPECT_EQ(TreeOutlines(again), TreeOutlines(tree));
+    // Every node, in the running tree and in a fresh read, finds its own
+    // outline through its name path, and FindNodeByPath finds the node.
+    for (ChannelTree* each : {&tree, &again}) {
+      for (NodeId id = each->NextInTreeOrder(each->Root()); id != NoNode; id = each->NextInTreeOrder(id)) {
+        const std::string path = each->NodePath(id);
+        EXPECT_EQ(GetOutlineAttr(file, path, "text"), each->Node(id)->info.text) << path;
+        EXPECT_EQ(each->FindNodeByPath(path), id) << path;
+      }
+    }
+    // A write through the name path lands, and the file stays one every
+    // reader accepts.
+    EXPECT_TRUE(SetOutlineAttr(file, tree.NodePath(channel), "lid", "{L}"));
+    const std::string bytes = ReadAll(file);
+    std::string error;
+    EXPECT_TRUE(StrictlyWellFormed(bytes, &error)) << error;
+  }
+}
