@@ -135,6 +135,14 @@ TREE_INFO_OPMLSTRUCT AsXmlRecord(TREE_INFO_OPMLSTRUCT record) {
   return record;
 }
 
+// What names a channel across reloads of the file: its lid (given at its first
+// update), else its address; "" for neither.
+std::string FailureKey(const TREE_INFO_OPMLSTRUCT& record) {
+  if (!record.lid.empty()) return "lid " + record.lid;
+  if (!record.xmlUrl.empty()) return "url " + record.xmlUrl;
+  return {};
+}
+
 }  // namespace
 
 TREE_INFO_OPMLSTRUCT ReadOutlineRecord(pugi::xml_node outline) {
@@ -241,6 +249,10 @@ ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outl
   node->hasRecord = true;
   node->outline = outline;
   node->info = ReadOutlineRecord(outline);
+  if (!failures_.empty()) {
+    auto kept = failures_.find(FailureKey(node->info));
+    if (kept != failures_.end()) node->failure = kept->second;
+  }
   int depth = 1;
   for (const ChannelNode* p = parent; p->parent; p = p->parent) ++depth;
   if (HasOutlineChild(outline)) {
@@ -670,6 +682,12 @@ void ChannelTree::SetFailure(NodeId id, const UpdateFailure& failure) {
   ChannelNode* n = Mutable(id);
   if (!n) return;
   n->failure = failure;
+  if (std::string key = FailureKey(n->info); !key.empty()) {
+    if (failure.Failed())
+      failures_[key] = failure;
+    else
+      failures_.erase(key);
+  }
   Changed(n);
 }
 

@@ -628,3 +628,59 @@ TEST(ChannelTreeIdentity, NamesWithCharactersXmlForbidsFindTheirOutlines) {
     EXPECT_TRUE(StrictlyWellFormed(bytes, &error)) << error;
   }
 }
+
+TEST(ChannelTreeIdentity, FailureReasonsSurviveAWholeReload) {
+  const std::string list =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><opml version=\"1.0\"><body>"
+      "<outline text=\"Box\"><outline text=\"Deep\" xmlUrl=\"" +
+      U +
+      "deep.xml\" lid=\"{D}\"/></outline>"
+      "<outline text=\"Lid\" xmlUrl=\"" +
+      U + "lid.xml\" lid=\"{L}\"/><outline text=\"NoLid\" xmlUrl=\"" + U +
+      "nolid.xml\"/><outline text=\"Fine\" xmlUrl=\"" + U + "fine.xml\" lid=\"{F}\"/></body></opml>";
+  UpdateFailure notFound;
+  notFound.kind = FailureKind::HttpStatus;
+  notFound.httpStatus = 404;
+  UpdateFailure noHost;
+  noHost.kind = FailureKind::NoSuchHost;
+  noHost.host = "nowhere.invalid";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> between;  // what happens to the file before the reload
+    bool imports = false;
+  } cases[] = {
+      {"the same file", [](const std::string&) {}},
+      {"channels imported in front and the list rewritten",
+       [](const std::string& file) {
+         AddOutlineWithAttrs(file, "", {{"text", "New"}, {"xmlUrl", U + "new.xml"}});  // at the top level
+         ASSERT_TRUE(MoveOutline(file, R"("Lid")", R"("Box")", true));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const std::string file = home.data() + "channels.opml";
+    WriteAll(file, list);
+    ChannelTree tree(file);
+    ASSERT_TRUE(tree.LoadChannelTree());
+    tree.SetFailure(ByUrl(tree, U + "deep.xml"), notFound);
+    tree.SetFailure(ByUrl(tree, U + "lid.xml"), noHost);
+    tree.SetFailure(ByUrl(tree, U + "nolid.xml"), notFound);
+    // A channel that failed and then updated has no failure left.
+    tree.SetFailure(ByUrl(tree, U + "fine.xml"), noHost);
+    tree.SetFailure(ByUrl(tree, U + "fine.xml"), UpdateFailure{});
+    c.between(file);
+    ASSERT_TRUE(tree.LoadChannelTree());
+    // Folders are read on demand: the reason is there when the node is made.
+    NodeId deep = ByUrl(tree, U + "deep.xml");
+    EXPECT_EQ(tree.Node(deep)->failure.kind, FailureKind::HttpStatus);
+    EXPECT_EQ(tree.Node(deep)->failure.httpStatus, 404);
+    EXPECT_EQ(tree.Node(ByUrl(tree, U + "lid.xml"))->failure.host, "nowhere.invalid");
+    EXPECT_EQ(tree.Node(ByUrl(tree, U + "nolid.xml"))->failure.kind, FailureKind::HttpStatus);
+    EXPECT_FALSE(tree.Node(ByUrl(tree, U + "fine.xml"))->failure.Failed());
+    if (c.imports) {
+      EXPECT_FALSE(tree.Node(ByUrl(tree, U + "new.xml"))->failure.Failed());
+    }
+  }
+}
