@@ -38,11 +38,11 @@ void CheckItemFiles() {
 }  // namespace
 
 void PrepareDataFiles() {
-  RemoveLeftoverFiles(DataFolder(), false);
-  RemoveLeftoverFiles(FeedsFolder(), true);
-  RemoveLeftoverFiles(ExtendedFolder(), false);
-  RemoveLeftoverFiles(LanguageFolder(), false);
-  RemoveLeftoverFiles(GetIconFolder(), false);
+  RemoveLeftoverFiles(DataFolder());
+  RemoveLeftoverFiles(FeedsFolder(), ".xml_");
+  RemoveLeftoverFiles(ExtendedFolder());
+  RemoveLeftoverFiles(LanguageFolder());
+  RemoveLeftoverFiles(GetIconFolder(), ".ico_");
   // Reading a setting sets a broken settings file aside.
   ReadSetting(MainSetting, "LanguagePath");
   RecoverBrokenXmlFile(ChannelsFilePath(), EmptyChannelList);
