@@ -25,14 +25,9 @@ void CheckItemFiles() {
   std::vector<ExtendedNode> nodes;
   std::string error;
   if (!LoadExtendedNodes(ExtendedFilePath(), nodes, error)) return;
-  auto check = [](const ExtendedNode& n) {
-    std::string file = ItemFileOf(n.record);
-    if (file.empty() || !RecoverBrokenXmlFile(file, std::string())) return;
-    CreateItemFile(file, n.record.extendedtype == WatchType ? "      " : "\t\t\t", n.record.text);
-  };
   for (const ExtendedNode& top : nodes) {
-    check(top);
-    for (const ExtendedNode& c : top.children) check(c);
+    RecoverBrokenItemFile(top.record);
+    for (const ExtendedNode& c : top.children) RecoverBrokenItemFile(c.record);
   }
 }
 }  // namespace
