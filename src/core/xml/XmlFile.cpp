@@ -57,10 +57,7 @@ size_t ReplaceIllegalCharRefs(pugi::xml_node root) {
   size_t count = 0;
   std::string value;
   auto fix = [&](const char* current, auto&& set) {
-    // Plain ASCII text without control characters is the common case.
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(current);
-    while (*p && *p < 0x80 && (*p >= 0x20 || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
-    if (!*p) return;
+    if (IsXmlCharData(current)) return;
     value.assign(current);
     if (size_t n = MakeXmlCharData(value)) {
       count += n;
