@@ -3,11 +3,14 @@
 # whole run sits under xvfb-run so tests that need a real X server have one.
 #   --sanitize      the same tests on an AddressSanitizer + UBSan build (build-asan/)
 #   --only REGEX    only the test programs whose names match (only they are built)
-#   --full          the whole suite, then the sanitizer build's tests of the core
-#                   and the companion library (PELINOR_SANITIZE_TESTS, a regex;
-#                   "." for all), then every fuzz target for PELINOR_FUZZ_SECONDS
-#                   (60) on its seeds (scripts/fuzz.sh, needs clang). CI runs this
-#                   without the fuzz targets unless PELINOR_CI_FUZZ=1.
+#   --full          the whole suite, then the sanitizer build's whole suite
+#                   (PELINOR_SANITIZE_TESTS, a regex, narrows it), then every fuzz
+#                   target for PELINOR_FUZZ_SECONDS (60) on its seeds, two at a
+#                   time (scripts/fuzz.sh, needs clang).
+# With CI set this is --full with warnings as errors, except that the plain
+# build is only built: each of its tests runs in the sanitizer suite, which
+# finds more (PELINOR_PLAIN_SUITE=1 runs it as well; PELINOR_CI_FUZZ=0 leaves
+# the fuzz targets out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -24,11 +27,12 @@ while [ $# -gt 0 ]; do
   shift
 done
 fuzz=1
+plain_suite="${PELINOR_PLAIN_SUITE:-1}"
 if [ -n "${CI:-}" ]; then
   args+=(--werror)
   full=1
-  # A fuzz target may find a new input at any run; CI gates on the tests.
-  fuzz="${PELINOR_CI_FUZZ:-0}"
+  fuzz="${PELINOR_CI_FUZZ:-1}"
+  plain_suite="${PELINOR_PLAIN_SUITE:-0}"
 fi
 
 # run_suite DIR SANITIZE REGEX: builds (all, or the test programs matching
@@ -61,10 +65,24 @@ run_suite() {
 
 plain_dir="${PELINOR_BUILD_DIR:-build}"
 asan_dir="${PELINOR_BUILD_DIR:-build-asan}"
+# stage NAME COMMAND...: runs a stage and says how long it took.
+stage() {
+  local name="$1" start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+
 if [ "$full" = 1 ]; then
-  run_suite "$plain_dir" 0 "$only"
-  run_suite "$asan_dir" 1 "${PELINOR_SANITIZE_TESTS:-^(core|nubra)_}"
-  if [ "$fuzz" = 1 ]; then bash scripts/fuzz.sh; fi
+  if [ "$plain_suite" = 1 ]; then
+    stage "suite" run_suite "$plain_dir" 0 "$only"
+  else
+    stage "build" env PELINOR_BUILD_DIR="$plain_dir" bash scripts/build.sh "${args[@]}"
+  fi
+  stage "sanitizer suite" run_suite "$asan_dir" 1 "${PELINOR_SANITIZE_TESTS:-$only}"
+  if [ "$fuzz" = 1 ]; then stage "fuzz targets" bash scripts/fuzz.sh; fi
+  echo "== all: $SECONDS s"
 elif [ "$sanitize" = 1 ]; then
   run_suite "$asan_dir" 1 "$only"
 else

@@ -221,21 +221,26 @@ class ExtendedWindowTest : public QObject {
     QVERIFY(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "text").empty());
   }
 
-  void damagedBinOpensEmptyAndStaysAsItIs() {
+  void damagedBinIsSetAsideAndANewOneTakesItems() {
+    const std::string bin = ExtendedFolder() + "Junk.bin";
     ClickExtended("Junk");
     TListViewFrame* binList = form_->ActiveList();
     QVERIFY(binList);
     QCOMPARE(binList->TreeKind, int(TREE_KIND_EXTENDED));
     QCOMPARE(binList->Model()->rowCount(), 0);
     QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(binList)), QString("Junk"));
+    // Set aside at once, as at start, and told once: which file, where it is kept.
     QMessageBox* box = nullptr;
     QVERIFY(WaitFor([&] {
-      box = form_->findChild<QMessageBox*>("InfoBox");
+      box = form_->findChild<QMessageBox*>("BrokenFileBox");
       return box && box->isVisible();
     }));
     QVERIFY(box->text().contains("Junk.bin"));
     box->close();
-    // Copying an item into it refuses and says so; the file stays as it is.
+    std::vector<std::string> kept = KeptCopies(bin);
+    QCOMPARE(kept.size(), size_t(1));
+    QCOMPARE(ReadAll(kept[0]), std::string(kJunk));
+    // A copied item goes into the new file, and the open bin list shows it.
     form_->TreeView()->setCurrentIndex(Node("Solo"));
     TListViewFrame* list = form_->ListFrameOfNode(form_->TreeModel()->IdOf(Node("Solo")));
     QVERIFY(list);
@@ -243,9 +248,11 @@ class ExtendedWindowTest : public QObject {
     list->OperPopupMenuPopup();
     for (QAction* a : list->NewsBinMenu()->actions())
       if (a->text() == "Junk") a->trigger();
-    QVERIFY2(NoticeTexts().contains("Junk.bin"), qPrintable(NoticeTexts()));
-    QCOMPARE(ReadAll(ExtendedFolder() + "Junk.bin"), std::string(kJunk));
-    QCOMPARE(Caption("Junk"), QString("Junk"));
+    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Junk"), "allinfo"), std::string("1"));
+    QCOMPARE(binList->Model()->rowCount(), 1);
+    QVERIFY(StrictlyWellFormed(ReadAll(bin)));
+    QCOMPARE(KeptCopies(bin).size(), size_t(1));
+    QVERIFY2(!NoticeTexts().contains("Junk.bin"), qPrintable(NoticeTexts()));  // no refusal
   }
 
   void watchCollectsItemsOfAnUpdate() {

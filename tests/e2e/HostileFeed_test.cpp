@@ -65,6 +65,9 @@ class HostileFeedTest : public QObject {
     WriteAll(ViewStylesFolder() + "default.html",
              ReadAll(std::string(PELINOR_SOURCE_DIR) + "/data/ViewStyles/default.html"));
     server_->Serve("/pic.png", HttpResponse::Text(PngBytes(), "image/png"));
+    // Pictures named relative to the item's link, or to the channel's.
+    for (const char* relative : {"/news/rel.png", "/img/abs.png", "/chan.png"})
+      server_->Serve(relative, HttpResponse::Text(PngBytes(), "image/png"));
     // The page's load ends only after this picture: anything a refresh or a
     // script would have started has happened by then.
     HttpResponse slow = HttpResponse::Text(PngBytes(), "image/png");
@@ -93,7 +96,9 @@ class HostileFeedTest : public QObject {
                           "\">") +
                  Item("Picture", Url("/article.html"),
                       "<img id=\"pic\" src=\"" + Url("/pic.png") + "\"><img src=\"" + Url("/slow.png") + "\">") +
-                 Item("Passwd", "file:///etc/passwd", "") + "</channel></rss>");
+                 Item("Relative", Url("/news/story.html"), "<img src=\"rel.png\"><img src=\"/img/abs.png\">") +
+                 Item("ChannelRelative", "", "<img src=\"chan.png\">") + Item("Passwd", "file:///etc/passwd", "") +
+                 "</channel></rss>");
     WriteChannels(Channel("Hostile", Url("/feed.xml"), kLid));
     QVERIFY(ShowNewForm(form_));
   }
@@ -117,6 +122,8 @@ class HostileFeedTest : public QObject {
     QVERIFY(loaded.wait(Wait));
     QTRY_VERIFY_WITH_TIMEOUT(server_->RequestCount("/pic.png") >= 1, Wait);
     QCOMPARE(server_->RequestCount("/slow.png"), 1);
+    for (const char* relative : {"/news/rel.png", "/img/abs.png", "/chan.png"})
+      QTRY_VERIFY2_WITH_TIMEOUT(server_->RequestCount(relative) >= 1, relative, Wait);
     QUrl shown = reader->page()->url();
     QString html = PageHtml(reader->page());
     QVERIFY2(html.contains("class=\"item"), qPrintable(html.left(600)));

@@ -1,13 +1,13 @@
 // The real program started on data files broken by a power cut or a hand edit:
 // it opens its window (and answers on its instance socket) with the defaults
 // of each broken file, keeps the broken file beside it, and ends normally.
-#include <dirent.h>
 
 #include <QLocalSocket>
 #include <QProcess>
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "core/base/Paths.h"
 #include "core/desktop/InstanceProtocol.h"
 #include "core/extended/ExtendedFile.h"
 #include "core/settings/Language.h"
@@ -24,16 +24,6 @@ bool ProgramAnswers() {
   return up;
 }
 
-std::vector<std::string> KeptCopies(const std::string& path) {
-  std::string folder = path.substr(0, path.rfind('/') + 1), prefix = path.substr(folder.size()) + ".broken-";
-  std::vector<std::string> out;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(folder + e->d_name);
-    ::closedir(d);
-  }
-  return out;
-}
 }  // namespace
 
 class StartWithBrokenFilesTest : public QObject {
@@ -59,6 +49,9 @@ class StartWithBrokenFilesTest : public QObject {
       // Leftovers of a crash in the middle of an update.
       WriteAll(FeedsFolder() + "{DEAD}.xml_", "<rss>");
       WriteAll(ChannelsFilePath() + ".tmp~999999999", "half");
+      const std::string icons = GetIconFolder();
+      QVERIFY(!icons.empty());
+      WriteAll(icons + "{DEAD}.ico_", "half an icon");
       WriteAll(c.path(), c.bytes);
 
       QProcess program;
@@ -77,6 +70,7 @@ class StartWithBrokenFilesTest : public QObject {
       QCOMPARE(ReadAll(kept[0]), c.bytes);
       QVERIFY(!FileExists(FeedsFolder() + "{DEAD}.xml_"));
       QVERIFY(!FileExists(ChannelsFilePath() + ".tmp~999999999"));
+      QVERIFY(!FileExists(icons + "{DEAD}.ico_"));
     }
   }
 };

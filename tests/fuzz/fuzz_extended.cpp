@@ -9,6 +9,7 @@
 
 #include "FuzzHome.h"
 #include "core/extended/ExtendedFile.h"
+#include "core/xml/BrokenFile.h"
 
 namespace {
 void Check(const ExtendedNode& n) {
@@ -37,7 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFileAtomic(file, std::string(reinterpret_cast<const char*>(data), size));
   std::vector<ExtendedNode> nodes;
   std::string error;
-  if (!LoadExtendedNodes(file, nodes, error)) return 0;
+  const bool loaded = LoadExtendedNodes(file, nodes, error);
+  // A broken file is set aside and told about: the copies and notices of one
+  // input must not pile up over the next ones.
+  for (const BrokenFileNotice& notice : TakeBrokenFileNotices())
+    if (!notice.keptAs.empty()) std::remove(notice.keptAs.c_str());
+  if (!loaded) return 0;
   for (const ExtendedNode& n : nodes) {
     Check(n);
     FindExtendedNode(nodes, n.caption);

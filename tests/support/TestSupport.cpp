@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -50,6 +52,17 @@ std::string FixturePath(const std::string& name) { return std::string(PELINOR_FI
 std::string CorpusFolder() {
   std::string c = PELINOR_CORPUS;
   return FolderExists(c) ? WithSlash(c) : std::string();
+}
+
+std::vector<std::string> KeptCopies(const std::string& path) {
+  std::string folder = path.substr(0, path.rfind('/') + 1), prefix = path.substr(folder.size()) + ".broken-";
+  std::vector<std::string> out;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(folder + e->d_name);
+    ::closedir(d);
+  }
+  return out;
 }
 
 std::string ReadAll(const std::string& path) {

@@ -28,6 +28,9 @@ std::string CorpusFolder();
 
 std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
+// The files beside path whose names start with its name + ".broken-": where a
+// broken data file was set aside.
+std::vector<std::string> KeptCopies(const std::string& path);
 
 // Whether bytes are a well-formed XML document by a strict parser (libxml2:
 // encodings as declared, "]]>" in text and every other fatal error caught).

@@ -15,6 +15,7 @@
 
 #include "app/dialogs/CheckDownload.h"
 #include "app/dialogs/DialogTexts.h"
+#include "core/base/Encoding.h"
 #include "core/channels/OpmlFile.h"
 #include "core/net/DownloadQueue.h"
 #include "core/xml/XmlFile.h"
@@ -261,6 +262,9 @@ void TPropertyForm::OKBtnClick() {
   std::string name = NameEdit->text().toStdString();
   std::string desc = DescEdit2->text().toStdString();
   std::string url = UrlEdit->text().toStdString();
+  // As the channel list gives them back, so that the record kept below is the
+  // one the file holds.
+  for (std::string* text : {&name, &desc, &url}) MakeXmlCharData(*text);
   std::string autoUpdate = AutoUpdateCheckBox->isChecked() ? "Y" : "N";
   std::string interval = UpdateTimeComboBox->currentText().toStdString();
   if (WriteChannel) {

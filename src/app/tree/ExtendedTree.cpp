@@ -229,6 +229,8 @@ void TExtendedTree::ExtendedTreeViewClick() {
   const EXTENDED_TREE_INFO_STRUCT* r = RecordOf(item);
   if (!r || r->path.empty()) return;
   std::string file = ItemFileOf(*r);
+  // A file broken while the program runs is set aside now, as at start.
+  RecoverBrokenItemFile(*r);
   if (file.empty() || !FileExists(file)) return;
   if (host_.OpenListTab) host_.OpenListTab(QString::fromStdString(file), IdOf(item));
 }

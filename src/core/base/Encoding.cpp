@@ -236,6 +236,43 @@ size_t ReplaceXmlIllegalChars(std::string& utf8) {
   return count;
 }
 
+bool IsXmlCharData(std::string_view text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      if (p[i] < 0x20 && p[i] != '\t' && p[i] != '\n' && p[i] != '\r') return false;
+      ++i;
+      continue;
+    }
+    size_t len = ValidSequence(p + i, n - i);
+    if (len == 0 || (p[i] == 0xEF && p[i + 1] == 0xBF && p[i + 2] >= 0xBE)) return false;
+    i += len;
+  }
+  return true;
+}
+
+size_t MakeXmlCharData(std::string& text) {
+  if (IsXmlCharData(text)) return 0;
+  size_t count = 0;
+  size_t bad = FirstInvalidUtf8(text, 0);
+  if (bad != text.size()) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    size_t pos = 0;
+    for (;;) {
+      out.append(text, pos, bad - pos);
+      if (bad == text.size()) break;
+      out += "\xEF\xBF\xBD";
+      ++count;
+      pos = bad + 1;
+      bad = FirstInvalidUtf8(text, pos);
+    }
+    text.swap(out);
+  }
+  return count + ReplaceXmlIllegalChars(text);
+}
+
 bool FromUtf8(const std::string& utf8, const std::string& encoding, std::string& out, std::string* error) {
   out.clear();
   if (IsUtf8Name(encoding)) {

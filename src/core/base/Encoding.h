@@ -27,6 +27,12 @@ bool ToUtf8(const std::string& bytes, const std::string& encoding, std::string& 
 bool HasXmlIllegalChars(std::string_view utf8);
 // Replaces those characters by U+FFFD; returns how many.
 size_t ReplaceXmlIllegalChars(std::string& utf8);
+// Makes text XML character data: every ill-formed UTF-8 sequence (surrogates and
+// values past U+10FFFF included) and every character HasXmlIllegalChars names
+// becomes U+FFFD. Returns how many were replaced (0: text is unchanged).
+size_t MakeXmlCharData(std::string& text);
+// Whether MakeXmlCharData would leave text as it is.
+bool IsXmlCharData(std::string_view text);
 
 // Encodes UTF-8 text into encoding. Characters the encoding cannot hold become
 // XML character references (&#N;); inside a CDATA section the section is closed

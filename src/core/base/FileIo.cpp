@@ -153,7 +153,7 @@ pid_t TempFileOwner(const std::string& name) {
 bool ProcessRuns(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 }  // namespace
 
-std::vector<std::string> RemoveLeftoverFiles(const std::string& folder, bool downloadsToo) {
+std::vector<std::string> RemoveLeftoverFiles(const std::string& folder, const std::string& downloadSuffix) {
   std::vector<std::string> removed;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec), end;
@@ -164,8 +164,8 @@ std::vector<std::string> RemoveLeftoverFiles(const std::string& folder, bool dow
     bool leftover = false;
     if (pid_t owner = TempFileOwner(name))
       leftover = !ProcessRuns(owner);
-    else if (downloadsToo)
-      leftover = EndsWith(name, ".xml_");
+    else if (!downloadSuffix.empty())
+      leftover = name.size() > downloadSuffix.size() && EndsWith(name, downloadSuffix.c_str());
     if (leftover && ::unlink(it->path().c_str()) == 0) removed.push_back(it->path().string());
   }
   return removed;

@@ -29,9 +29,10 @@ bool RenameFileDurably(const std::string& from, const std::string& to, std::stri
 
 // Removes, in folder (not below it), what writes cut short by a crash leave:
 // temporary files "*.tmp~PID" whose process no longer runs, and, when
-// downloadsToo, downloads "*.xml_" (call that only while no download of this
+// downloadSuffix is not empty, downloads named "*<downloadSuffix>" (".xml_"
+// for feeds, ".ico_" for site icons; call that only while no download of this
 // data folder can run). Returns the paths removed.
-std::vector<std::string> RemoveLeftoverFiles(const std::string& folder, bool downloadsToo);
+std::vector<std::string> RemoveLeftoverFiles(const std::string& folder, const std::string& downloadSuffix = "");
 
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);

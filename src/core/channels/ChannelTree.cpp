@@ -40,7 +40,9 @@ const AttrField kFields[] = {
 
 // Loads the channel list. A file in valid UTF-8 (the usual case) is parsed in
 // place inside buffer, which must outlive doc: a list of ten thousand channels
-// is then not copied twice more before the tree sees it.
+// is then not copied twice more before the tree sees it. The text comes out as
+// every other reader of the file sees it (ParseXmlBytes): characters XML does
+// not allow are U+FFFD, so the names the tree holds find their outlines again.
 bool LoadForReading(const std::string& file, pugi::xml_document& doc, std::string& buffer, std::string& encoding,
                     std::string* error) {
   std::string err;
@@ -49,10 +51,15 @@ bool LoadForReading(const std::string& file, pugi::xml_document& doc, std::strin
     return false;
   }
   encoding = DeclaredEncoding(buffer);
-  if (IsUtf8Name(encoding) && buffer.compare(0, 3, "\xEF\xBB\xBF") != 0 && IsValidUtf8(buffer)) {
+  if (IsUtf8Name(encoding) && buffer.compare(0, 3, "\xEF\xBB\xBF") != 0 && IsValidUtf8(buffer) &&
+      !HasXmlIllegalChars(buffer)) {
+    const bool refs = HasCharRefs(buffer);  // before the parse decodes them in place
     pugi::xml_parse_result r =
         doc.load_buffer_inplace(buffer.data(), buffer.size(), XmlParseFlags, pugi::encoding_utf8);
-    if (r && doc.document_element()) return true;
+    if (r && doc.document_element()) {
+      if (refs) ReplaceIllegalCharRefs(doc);
+      return true;
+    }
     if (error) *error = file + ": " + (r ? std::string("no document element") : std::string(r.description()));
     doc.reset();
     return false;
@@ -115,6 +122,27 @@ bool HasOutlineChild(pugi::xml_node outline) {
   return false;
 }
 
+// A value as the file gives it back: a character XML does not allow would be
+// written as a reference every reader turns into U+FFFD, and the node would no
+// longer carry the name its outline has.
+std::string AsXmlText(std::string value) {
+  MakeXmlCharData(value);
+  return value;
+}
+
+TREE_INFO_OPMLSTRUCT AsXmlRecord(TREE_INFO_OPMLSTRUCT record) {
+  for (const AttrField& f : kFields) MakeXmlCharData(record.*f.field);
+  return record;
+}
+
+// What names a channel across reloads of the file: its lid (given at its first
+// update), else its address; "" for neither.
+std::string FailureKey(const TREE_INFO_OPMLSTRUCT& record) {
+  if (!record.lid.empty()) return "lid " + record.lid;
+  if (!record.xmlUrl.empty()) return "url " + record.xmlUrl;
+  return {};
+}
+
 }  // namespace
 
 TREE_INFO_OPMLSTRUCT ReadOutlineRecord(pugi::xml_node outline) {
@@ -129,14 +157,14 @@ void WriteOutlineRecord(pugi::xml_node outline, const TREE_INFO_OPMLSTRUCT& reco
     if (v.empty()) continue;
     pugi::xml_attribute a = outline.attribute(f.name);
     if (!a) a = outline.append_attribute(f.name);
-    a.set_value(v.c_str());
+    a.set_value(AsXmlText(v).c_str());
   }
 }
 
 bool SetRecordAttr(TREE_INFO_OPMLSTRUCT& record, const std::string& name, const std::string& value) {
   for (const AttrField& f : kFields) {
     if (name == f.name) {
-      record.*f.field = value;
+      record.*f.field = AsXmlText(value);
       return true;
     }
   }
@@ -217,6 +245,10 @@ ChannelNode* ChannelTree::AppendOutline(ChannelNode* parent, pugi::xml_node outl
   node->hasRecord = true;
   node->outline = outline;
   node->info = ReadOutlineRecord(outline);
+  if (!failures_.empty()) {
+    auto kept = failures_.find(FailureKey(node->info));
+    if (kept != failures_.end()) node->failure = kept->second;
+  }
   int depth = 1;
   for (const ChannelNode* p = parent; p->parent; p = p->parent) ++depth;
   if (HasOutlineChild(outline)) {
@@ -343,7 +375,7 @@ Result<bool> ChannelTree::SetAttrs(NodeId id, const OutlineAttrList& attrs) {
     pugi::xml_attribute a = n->outline.attribute(name.c_str());
     old.push_back({name, a.value(), static_cast<bool>(a)});
     if (!a) a = n->outline.append_attribute(name.c_str());
-    a.set_value(value.c_str());
+    a.set_value(AsXmlText(value).c_str());
   }
   if (Result<> saved = SaveFile(); !saved) {
     for (auto it = old.rbegin(); it != old.rend(); ++it) {
@@ -380,7 +412,8 @@ Result<size_t> ChannelTree::SaveRecordAttrs(const std::vector<std::pair<NodeId, 
   return written;
 }
 
-Result<NodeId> ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT& record) {
+Result<NodeId> ChannelTree::AddOutlineChild(NodeId parentId, const TREE_INFO_OPMLSTRUCT& given) {
+  const TREE_INFO_OPMLSTRUCT record = AsXmlRecord(given);
   ChannelNode* p = Mutable(parentId);
   if (!p || p->placeholder) return NoNode;
   if (Result<> read = Refresh(); !read) return FileFailure(read);
@@ -457,7 +490,7 @@ NodeId ChannelTree::AddRecordNode(NodeId parent, const TREE_INFO_OPMLSTRUCT& rec
   if (!p || p->placeholder) return NoNode;
   auto node = MakeNode(p);
   node->hasRecord = true;
-  node->info = record;
+  node->info = AsXmlRecord(record);
   node->state = NodeState::Leaf;
   ChannelNode* raw = node.get();
   int row = static_cast<int>(p->children.size());
@@ -624,7 +657,7 @@ bool ChannelTree::IsInSubtree(NodeId node, NodeId ancestor) const {
 void ChannelTree::SetRecord(NodeId id, const TREE_INFO_OPMLSTRUCT& record) {
   ChannelNode* n = Mutable(id);
   if (!n || !n->hasRecord) return;
-  n->info = record;
+  n->info = AsXmlRecord(record);
   Changed(n);
 }
 
@@ -640,6 +673,12 @@ void ChannelTree::SetFailure(NodeId id, const UpdateFailure& failure) {
   ChannelNode* n = Mutable(id);
   if (!n) return;
   n->failure = failure;
+  if (std::string key = FailureKey(n->info); !key.empty()) {
+    if (failure.Failed())
+      failures_[key] = failure;
+    else
+      failures_.erase(key);
+  }
   Changed(n);
 }
 

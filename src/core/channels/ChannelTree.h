@@ -252,7 +252,10 @@ class ChannelTree {
   bool SetIcon(NodeId id, const std::string& path);
   // Leaf or Folder, by whether the node has children (Root for the root).
   NodeState RestingState(NodeId id) const;
-  // Records why the node's last update failed (kind None: it succeeded) and notifies.
+  // Records why the node's last update failed (kind None: it succeeded) and
+  // notifies. The reason is kept for the channel (by its lid, else its
+  // address), so that the node made for it by a later whole reload of the file
+  // (an import, a change of options) carries it again.
   void SetFailure(NodeId id, const UpdateFailure& failure);
 
   // ---- selection (mirrors the GUI) ------------------------------------------
@@ -321,6 +324,8 @@ class ChannelTree {
   std::vector<NodeId> selected_;
   std::vector<ChannelTreeObserver*> observers_;
   std::function<bool(const std::string&)> iconLoader_;
+  // The last failure of each channel that failed, by FailureKey.
+  std::unordered_map<std::string, UpdateFailure> failures_;
 };
 
 // The decision of whether a site icon file holds a picture the tree can show:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/base/Encoding.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -41,6 +42,13 @@ struct OpenFile {
   pugi::xml_node Find(const std::string& path) const { return body ? FindOutline(body, path) : pugi::xml_node(); }
   void Save(const std::string& file) const { SaveXmlFileOrThrow(doc, file, encoding, true); }
 };
+
+// Sets an attribute to value as the file will give it back (characters XML
+// does not allow as U+FFFD), so that a name written here finds its outline.
+void SetXmlValue(pugi::xml_attribute a, std::string value) {
+  MakeXmlCharData(value);
+  a.set_value(value.c_str());
+}
 
 bool IsInside(pugi::xml_node node, pugi::xml_node ancestor) {
   for (pugi::xml_node n = node; n; n = n.parent()) {
@@ -139,7 +147,7 @@ size_t SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>
     for (const auto& [attr, value] : edit.attrs) {
       pugi::xml_attribute a = outline.attribute(attr.c_str());
       if (!a) a = outline.append_attribute(attr.c_str());
-      a.set_value(value.c_str());
+      SetXmlValue(a, value);
     }
   }
   if (found > 0) f.Save(file);
@@ -179,8 +187,8 @@ bool AddOutline(const std::string& file, const std::string& parentPath, const st
   const bool found = static_cast<bool>(parent);
   if (!found) parent = f.body;
   pugi::xml_node outline = parent.append_child("outline");
-  outline.append_attribute("text").set_value(name.c_str());
-  outline.append_attribute("title").set_value(name.c_str());
+  SetXmlValue(outline.append_attribute("text"), name);
+  SetXmlValue(outline.append_attribute("title"), name);
   f.Save(file);
   return found;
 }
@@ -196,7 +204,7 @@ bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
   for (const auto& [name, value] : attrs) {
     pugi::xml_attribute a = outline.attribute(name.c_str());
     if (!a) a = outline.append_attribute(name.c_str());
-    a.set_value(value.c_str());
+    SetXmlValue(a, value);
   }
   f.Save(file);
   return found;
@@ -261,7 +269,7 @@ bool SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, c
   for (const auto& [attr, value] : attrs) {
     pugi::xml_attribute a = outline.attribute(attr.c_str());
     if (!a) a = outline.append_attribute(attr.c_str());
-    a.set_value(value.c_str());
+    SetXmlValue(a, value);
   }
   f.Save(file);
   return true;

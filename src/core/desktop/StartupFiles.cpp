@@ -26,24 +26,19 @@ void CheckItemFiles() {
   std::vector<ExtendedNode> nodes;
   std::string error;
   if (!LoadExtendedNodes(ExtendedFilePath(), nodes, error)) return;
-  auto check = [](const ExtendedNode& n) {
-    std::string file = ItemFileOf(n.record);
-    if (file.empty() || !RecoverBrokenXmlFile(file, std::string())) return;
-    CreateItemFile(file, n.record.extendedtype == WatchType ? "      " : "\t\t\t", n.record.text);
-  };
   for (const ExtendedNode& top : nodes) {
-    check(top);
-    for (const ExtendedNode& c : top.children) check(c);
+    RecoverBrokenItemFile(top.record);
+    for (const ExtendedNode& c : top.children) RecoverBrokenItemFile(c.record);
   }
 }
 }  // namespace
 
 void PrepareDataFiles() {
-  RemoveLeftoverFiles(DataFolder(), false);
-  RemoveLeftoverFiles(FeedsFolder(), true);
-  RemoveLeftoverFiles(ExtendedFolder(), false);
-  RemoveLeftoverFiles(LanguageFolder(), false);
-  RemoveLeftoverFiles(GetIconFolder(), false);
+  RemoveLeftoverFiles(DataFolder());
+  RemoveLeftoverFiles(FeedsFolder(), ".xml_");
+  RemoveLeftoverFiles(ExtendedFolder());
+  RemoveLeftoverFiles(LanguageFolder());
+  RemoveLeftoverFiles(GetIconFolder(), ".ico_");
   // Reading a setting sets a broken settings file aside.
   (void)Setting(Key::LanguagePath);
   RecoverBrokenXmlFile(ChannelsFilePath(), EmptyChannelList);

@@ -12,7 +12,8 @@ extern const char* const EmptyChannelList;
 // Run once at start, after the single-instance check (no other program of
 // this user works on the data folder then) and before the window loads
 // anything: removes "*.tmp~PID" files of programs that no longer run and
-// "*.xml_" downloads from the data folders and the icon folder, and checks the
+// "*.xml_" feed and "*.ico_" icon downloads from the data folders and the icon
+// folder, and checks the
 // settings, the channel list, Extended.ext with its bins and watches, and the
 // current language file.
 void PrepareDataFiles();

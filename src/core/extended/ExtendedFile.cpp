@@ -5,7 +5,9 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
+#include "core/extended/ItemFile.h"
 #include "core/settings/Language.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 const char* const ExtendedTemplate =
@@ -39,6 +41,15 @@ bool EnsureExtendedFile(const std::string& path) {
   std::string folder = path.substr(0, path.rfind('/') + 1);
   if (!folder.empty()) MakeFolders(folder);
   return WriteFileAtomic(path, ExtendedTemplate);
+}
+
+const char* ItemFileIndent(const std::string& extendedtype) { return extendedtype == WatchType ? "      " : "\t\t\t"; }
+
+bool RecoverBrokenItemFile(const EXTENDED_TREE_INFO_STRUCT& record) {
+  std::string file = ItemFileOf(record);
+  if (file.empty() || !RecoverBrokenXmlFile(file, std::string())) return false;
+  CreateItemFile(file, ItemFileIndent(record.extendedtype), record.text);
+  return true;
 }
 
 EXTENDED_TREE_INFO_STRUCT ExtendedRecordOf(pugi::xml_node outline) {
@@ -83,7 +94,9 @@ bool IsOutline(pugi::xml_node n) { return n.type() == pugi::node_element && std:
 bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes, std::string& error) {
   pugi::xml_document doc;
   std::string encoding;
-  if (!LoadXmlFile(path, doc, encoding, error)) return false;
+  if (!LoadXmlFile(path, doc, encoding, error)) {
+    if (!RecoverBrokenXmlFile(path, ExtendedTemplate) || !LoadXmlFile(path, doc, encoding, error)) return false;
+  }
   std::vector<ExtendedNode> result;
   pugi::xml_node body = doc.document_element().child("body");
   int topIndex = -1;

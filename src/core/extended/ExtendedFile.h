@@ -41,6 +41,14 @@ std::string ExtendedFilePath();
 // malformed one) is never replaced. False when it could not be written.
 bool EnsureExtendedFile(const std::string& path);
 
+// When the bin or watch file of record is there but does not load as XML, sets
+// it aside (BrokenFile.h) and starts a new empty one in its place. True when it
+// did so.
+bool RecoverBrokenItemFile(const EXTENDED_TREE_INFO_STRUCT& record);
+
+// The indent of the title line in the item file of a bin or watch.
+const char* ItemFileIndent(const std::string& extendedtype);
+
 // The record of an outline element (a missing attribute reads as empty).
 EXTENDED_TREE_INFO_STRUCT ExtendedRecordOf(pugi::xml_node outline);
 
@@ -56,7 +64,8 @@ struct ExtendedNode {
 // each, its own child outlines. Deeper levels are not shown. Typed root outlines
 // (nodetype "ROOT") take their captions from the language texts. False with
 // error (the file's name and the parser's reason) when the file cannot be loaded;
-// nodes is then left as it was.
+// nodes is then left as it was. A file that is there but does not load as XML
+// is set aside at once (BrokenFile.h) and the built-in file read in its place.
 bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes, std::string& error);
 
 // The node made for one outline element: caption with "(unread/all)" when both

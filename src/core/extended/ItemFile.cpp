@@ -5,6 +5,7 @@
 #include "core/base/Encoding.h"
 #include "core/base/FileIo.h"
 #include "core/formats/HtmlText.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 const char* const ItemFileSkeleton =
@@ -138,10 +139,15 @@ bool InsertItemTexts(const std::string& path, const std::vector<std::string>& ut
   std::string encoding = DeclaredEncoding(bytes);
   std::string text;
   if (!ToUtf8(bytes, encoding, text, error)) return false;
-  // A file that is not XML is somebody's data we cannot read: leave it alone.
+  // A file that is not XML cannot take items: it is kept aside, as at start,
+  // so that the caller can begin a new one.
   pugi::xml_document check;
-  if (!check.load_buffer(text.data(), text.size(), XmlParseFlags, pugi::encoding_utf8) || !check.document_element()) {
-    if (error) *error = path + ": not an XML file";
+  pugi::xml_parse_result parsed = check.load_buffer(text.data(), text.size(), XmlParseFlags, pugi::encoding_utf8);
+  if (!parsed || !check.document_element()) {
+    std::string reason =
+        parsed ? "not an XML file" : std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset);
+    SetBrokenFileAside(path, reason);
+    if (error) *error = path + ": " + reason;
     return false;
   }
   size_t at = InsertionPoint(text);
@@ -155,6 +161,14 @@ bool InsertItemTexts(const std::string& path, const std::vector<std::string>& ut
   std::string out;
   if (!FromUtf8(text, encoding, out, error)) return false;
   return WriteFileAtomic(path, out, error);
+}
+
+bool AddItemTexts(const std::string& path, const std::string& indent, const std::string& name,
+                  const std::vector<std::string>& utf8Items, std::string* error) {
+  if (!CreateItemFile(path, indent, name, error)) return false;
+  if (InsertItemTexts(path, utf8Items, error)) return true;
+  if (FileExists(path)) return false;  // not set aside: the write itself failed
+  return CreateItemFile(path, indent, name, error) && InsertItemTexts(path, utf8Items, error);
 }
 
 namespace {

@@ -37,7 +37,14 @@ std::vector<std::string_view> ItemTexts(std::string_view text);
 // declares (characters it cannot hold become character references). The entry
 // goes after the last item, before the blank line and the channel's closing tag
 // (or, without a closing tag, before the last three lines).
+// A file that is there but is not XML is set aside (BrokenFile.h) and false
+// returned: the items are not written.
 bool InsertItemTexts(const std::string& path, const std::vector<std::string>& utf8Items, std::string* error = nullptr);
+
+// CreateItemFile, then InsertItemTexts; when the file was found broken and set
+// aside, a new one is created and the items go there.
+bool AddItemTexts(const std::string& path, const std::string& indent, const std::string& name,
+                  const std::vector<std::string>& utf8Items, std::string* error = nullptr);
 
 // The title and link of an item text, read as the RSS parser reads elements
 // (first child's text). ok is false when the text is not well-formed.

@@ -13,7 +13,7 @@ BinCopyResult CopyItemToBin(const std::string& feedPath, const std::string& titl
   for (std::string_view item : ItemTexts(feed.text)) {
     ItemIdentity id = ReadItemIdentity(item);
     if (!id.ok || id.title != title) continue;
-    if (!InsertItemTexts(binFile, {std::string(item)}, error)) return BinCopyResult::WriteFailed;
+    if (!AddItemTexts(binFile, "\t\t\t", binName, {std::string(item)}, error)) return BinCopyResult::WriteFailed;
     return BinCopyResult::Copied;
   }
   return BinCopyResult::NoItem;

@@ -101,7 +101,7 @@ int SearchSourceForWatch(WatchSource& source, const EXTENDED_TREE_INFO_STRUCT& w
       },
       found);
   if (found.empty()) return 0;
-  if (!InsertItemTexts(watchFile, found)) return -1;
+  if (!AddItemTexts(watchFile, "      ", watch.text, found)) return -1;
   return static_cast<int>(found.size());
 }
 
@@ -149,7 +149,7 @@ bool SearchWatch(EXTENDED_TREE_INFO_STRUCT& watch, const WatchProgress& progress
         break;
       }
     }
-    if (!found.empty()) InsertItemTexts(watchFile, found);
+    if (!found.empty()) AddItemTexts(watchFile, "      ", watch.text, found);
   }
   StoreExtendedCounts(watch, extendedFile);
   return completed;

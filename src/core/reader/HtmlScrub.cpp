@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/UrlResolve.h"
 #include "core/base/Utils.h"
 
 namespace {
@@ -198,6 +199,65 @@ std::string DecodeForScheme(std::string_view v) {
   return out;
 }
 
+bool IsWebAddress(const std::string& address) {
+  std::string lower = AsciiLower(address.substr(0, 8));
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+// Whether value names its own scheme ("http:", "data:", "mailto:"...): such an
+// address is left as it stands.
+bool HasScheme(std::string_view value) {
+  size_t i = 0;
+  while (i < value.size() && IsSpace(value[i])) ++i;
+  if (i >= value.size() || !IsAlpha(value[i])) return false;
+  for (++i; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == ':') return true;
+    if (!IsAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
+bool IsAddressAttribute(const std::string& name) {
+  return name == "src" || name == "href" || name == "poster" || name == "background";
+}
+
+// The address as written (character references and all: the browser reads
+// them in the resolved text as it would have in the relative one).
+std::string ResolveOne(const std::string& base, std::string_view value) {
+  std::string v(value);
+  if (HasScheme(v)) return v;
+  return ResolveUrl(base, v);
+}
+
+// A srcset: candidates "address [descriptor]" separated by commas.
+std::string ResolveSrcset(const std::string& base, std::string_view value) {
+  std::string out;
+  size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && (IsSpace(value[i]) || value[i] == ',')) ++i;
+    if (i >= value.size()) break;
+    size_t start = i;
+    while (i < value.size() && !IsSpace(value[i])) ++i;
+    std::string_view address = value.substr(start, i - start);
+    bool trailingComma = !address.empty() && address.back() == ',';
+    if (trailingComma) address.remove_suffix(1);
+    size_t descStart = i;
+    if (!trailingComma)
+      while (i < value.size() && value[i] != ',') ++i;
+    if (!out.empty()) out += ", ";
+    out += ResolveOne(base, address);
+    std::string_view descriptor = value.substr(descStart, i - descStart);
+    while (!descriptor.empty() && IsSpace(descriptor.back())) descriptor.remove_suffix(1);
+    out.append(descriptor);
+  }
+  return out;
+}
+
+std::string QuotedValue(const std::string& value) { return "\"" + ReplaceAllText(value, "\"", "&quot;") + "\""; }
+
+std::string Scrub(const std::string& input, const std::string& base);
+
 }  // namespace
 
 bool IsScriptAddress(const std::string& value) {
@@ -214,7 +274,14 @@ bool IsScriptAddress(const std::string& value) {
   return compact.rfind("javascript:", 0) == 0 || compact.rfind("vbscript:", 0) == 0;
 }
 
-std::string RemoveActiveContent(const std::string& input) {
+std::string RemoveActiveContent(const std::string& input) { return Scrub(input, std::string()); }
+
+std::string RemoveActiveContent(const std::string& input, const std::string& base) {
+  return Scrub(input, IsWebAddress(base) ? base : std::string());
+}
+
+namespace {
+std::string Scrub(const std::string& input, const std::string& base) {
   std::string clean;
   clean.reserve(input.size());
   for (char c : input)
@@ -286,9 +353,17 @@ std::string RemoveActiveContent(const std::string& input) {
     for (const Attribute& a : tag.attributes) {
       if (DroppedAttribute(a)) continue;
       out += ' ';
-      out.append(a.raw);
+      const bool address = IsAddressAttribute(a.name), srcset = a.name == "srcset";
+      if (!base.empty() && (address || srcset) && !a.value.empty() && !(address && HasScheme(a.value))) {
+        out.append(a.raw.substr(0, a.name.size()));
+        out += '=';
+        out += QuotedValue(srcset ? ResolveSrcset(base, a.value) : ResolveOne(base, a.value));
+      } else {
+        out.append(a.raw);
+      }
     }
     out += tag.selfClosing ? " />" : ">";
   }
   return out;
 }
+}  // namespace

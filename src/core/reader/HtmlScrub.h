@@ -21,5 +21,12 @@
 // remains cannot be read by the browser as one of the removed constructs.
 std::string RemoveActiveContent(const std::string& html);
 
+// The same, and when base is an http(s) address, every relative address in a
+// src, href, poster, background or srcset attribute is resolved against it
+// (the text then shows in a page of its own address, where a relative picture
+// would find nothing). The attribute is then written as name="address", a
+// double quote in it as &quot;.
+std::string RemoveActiveContent(const std::string& html, const std::string& base);
+
 // True when value, read as an address, uses the javascript: or vbscript: scheme.
 bool IsScriptAddress(const std::string& value);

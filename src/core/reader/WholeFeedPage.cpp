@@ -22,6 +22,23 @@ std::string StringValue(pugi::xml_node node) {
   return out;
 }
 
+pugi::xml_node ChildNamed(pugi::xml_node parent, const char* name) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && std::strcmp(LocalName(c.name()), name) == 0) return c;
+  return {};
+}
+
+std::string Trim(const std::string& text) {
+  size_t a = text.find_first_not_of(" \t\r\n"), b = text.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+}
+
+bool IsWebLink(const std::string& address) {
+  std::string lower;
+  for (char c : address.substr(0, 8)) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
 bool IsDescription(pugi::xml_node n) {
   return n.type() == pugi::node_element && std::strcmp(LocalName(n.name()), "description") == 0;
 }
@@ -44,7 +61,15 @@ bool MakeWholeFeedCopy(const std::string& feedPath, const std::string& styleshee
   } find;
   find.found = &descriptions;
   doc.traverse(find);
-  for (pugi::xml_node d : descriptions) SetNodeText(d, RemoveActiveContent(StringValue(d)));
+  // The page is a local file: a relative address in a description is read
+  // against the item's own link, else the channel's (whichever is a web
+  // address), where the feed meant it.
+  for (pugi::xml_node d : descriptions) {
+    pugi::xml_node item = d.parent();
+    std::string base = Trim(StringValue(ChildNamed(item, "link")));
+    if (!IsWebLink(base)) base = Trim(StringValue(ChildNamed(item.parent(), "link")));
+    SetNodeText(d, RemoveActiveContent(StringValue(d), IsWebLink(base) ? base : std::string()));
+  }
 
   // The stylesheets the file names give way to the one given.
   for (pugi::xml_node n = doc.first_child(); n;) {

@@ -48,8 +48,40 @@ bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::strin
     doc.reset();
     return false;
   }
+  if (HasCharRefs(direct ? std::string_view(bytes) : std::string_view(utf8))) replaced += ReplaceIllegalCharRefs(doc);
   if (lossless) *lossless = replaced == 0;
   return true;
+}
+
+size_t ReplaceIllegalCharRefs(pugi::xml_node root) {
+  size_t count = 0;
+  std::string value;
+  auto fix = [&](const char* current, auto&& set) {
+    if (IsXmlCharData(current)) return;
+    value.assign(current);
+    if (size_t n = MakeXmlCharData(value)) {
+      count += n;
+      set(value.c_str());
+    }
+  };
+  // Walked without recursion: a deep document must not exhaust the stack.
+  pugi::xml_node n = root;
+  while (n) {
+    if (n.type() != pugi::node_element && n.type() != pugi::node_document) {
+      fix(n.value(), [&](const char* v) { n.set_value(v); });
+    }
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      fix(a.value(), [&](const char* v) { a.set_value(v); });
+    }
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && n != root && !n.next_sibling()) n = n.parent();
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
+  return count;
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error) {

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // A file that cannot be used: missing, unreadable, in an unknown encoding or not
 // well-formed. Thrown where a failure is meant to reach the caller's own
@@ -49,6 +50,15 @@ bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::strin
 // was not is rewritten from the document rather than kept byte for byte.
 bool ParseXmlBytes(const std::string& bytes, pugi::xml_document& doc, std::string& encoding, std::string& error,
                    unsigned flags, bool* lossless = nullptr);
+
+// A character reference may name a character XML does not allow (&#1;,
+// &#xFFFE;, a surrogate); the parser decodes it into the text as it stands, and
+// a save would write it back as a reference no reader accepts. This puts U+FFFD
+// in place of every such character in the values of the nodes below root and
+// of their attributes, and returns how many were replaced. Only a source with
+// "&#" in it can need it (HasCharRefs).
+size_t ReplaceIllegalCharRefs(pugi::xml_node root);
+inline bool HasCharRefs(std::string_view text) { return text.find("&#") != std::string_view::npos; }
 
 // Loads path as above; error is "path: reason".
 bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error);

@@ -14,7 +14,9 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
+#include "core/extended/ExtendedFile.h"
 #include "core/extended/Watch.h"
+#include "core/xml/BrokenFile.h"
 
 namespace {
 struct Host {
@@ -82,7 +84,7 @@ class ExtendedTreeTest : public QObject {
     QVERIFY(!tree.WatchProtMenu->isEnabled());
   }
 
-  void MalformedFileKeepsTheTreeAndSaysSoOnce() {
+  void MalformedFileIsSetAsideAndToldOnce() {
     TempHome home;
     Host host;
     QStringList notices;
@@ -91,13 +93,22 @@ class ExtendedTreeTest : public QObject {
     TExtendedTree tree(&view, host.Make(), nullptr);
     apptest::CheckModel(view.model());
     QVERIFY(tree.LoadExtendedTree());
+    TakeBrokenFileNotices();
+    // Broken while the program runs: set aside at once, the built-in file
+    // shown in its place, and the user told once.
     WriteAll(ExtendedFilePath(), "<Extended><body>");
-    QVERIFY(!tree.LoadExtendedTree());
-    QVERIFY(!tree.LoadExtendedTree());
+    QVERIFY(tree.LoadExtendedTree());
+    QVERIFY(tree.LoadExtendedTree());
     SetDesktopNoticeHandler({});
-    QCOMPARE(notices.size(), 1);
+    std::vector<BrokenFileNotice> told = TakeBrokenFileNotices();
+    QCOMPARE(told.size(), size_t(1));
+    QCOMPARE(told[0].path, ExtendedFilePath());
+    QVERIFY(notices.isEmpty());
     QCOMPARE(tree.Model->rowCount(), 2);
-    QCOMPARE(ReadAll(ExtendedFilePath()), std::string("<Extended><body>"));
+    QCOMPARE(ReadAll(ExtendedFilePath()), std::string(ExtendedTemplate));
+    std::vector<std::string> kept = KeptCopies(ExtendedFilePath());
+    QCOMPARE(kept.size(), size_t(1));
+    QCOMPARE(ReadAll(kept[0]), std::string("<Extended><body>"));
   }
 
   void BinsCopyCountAndDelete() {

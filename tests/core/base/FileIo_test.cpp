@@ -26,32 +26,36 @@ TEST(FileIo, LeftoversOfEndedProgramsAreRemovedOnly) {
   const std::string alive = std::to_string(::getpid());
   struct Case {
     std::string name;
-    bool removedWithDownloads, removedWithout;
+    bool crashLeftover;      // removed whatever downloads are asked for
+    std::string downloadOf;  // the download suffix that removes it too
   } cases[] = {
-      {"a.xml.tmp~" + dead, true, true},     // a write cut short by a crash
-      {"a.xml_.tmp~" + dead, true, true},    // a download cut short
-      {"b.xml.tmp~" + alive, false, false},  // a write of this program, running now
-      {"c.xml.tmp~1", false, false},         // process 1 runs
-      {"{1A2B}.xml_", true, false},          // a download never applied
-      {"{1A2B}.xml", false, false},          // a stored feed
-      {"cache.xml", false, false},           //
-      {"notes.tmp~abc", false, false},       // not a process number
-      {"d.xml.tmp~", false, false},          //
-      {"e.xml_.keep", false, false},         //
+      {"a.xml.tmp~" + dead, true, ""},    // a write cut short by a crash
+      {"a.xml_.tmp~" + dead, true, ""},   // a download cut short
+      {"b.xml.tmp~" + alive, false, ""},  // a write of this program, running now
+      {"c.xml.tmp~1", false, ""},         // process 1 runs
+      {"{1A2B}.xml_", false, ".xml_"},    // a download never applied
+      {"{1A2B}.ico_", false, ".ico_"},    // a site icon never applied
+      {"{1A2B}.xml", false, ""},          // a stored feed
+      {"{1A2B}.ico", false, ""},          // a site icon
+      {"cache.xml", false, ""},           //
+      {"notes.tmp~abc", false, ""},       // not a process number
+      {"d.xml.tmp~", false, ""},          //
+      {"e.xml_.keep", false, ""},         //
+      {".ico_", false, ""},               // the suffix alone names no download
   };
-  for (bool downloads : {false, true}) {
+  for (std::string suffix : {"", ".xml_", ".ico_"}) {
     for (const Case& c : cases) WriteAll(folder + c.name, "x");
-    std::vector<std::string> removed = RemoveLeftoverFiles(folder, downloads);
+    std::vector<std::string> removed = RemoveLeftoverFiles(folder, suffix);
     for (const Case& c : cases) {
-      bool expected = downloads ? c.removedWithDownloads : c.removedWithout;
-      EXPECT_EQ(!FileExists(folder + c.name), expected) << c.name << " downloads=" << downloads;
+      bool expected = c.crashLeftover || (!suffix.empty() && c.downloadOf == suffix);
+      EXPECT_EQ(!FileExists(folder + c.name), expected) << c.name << " suffix=" << suffix;
       EXPECT_EQ(std::count(removed.begin(), removed.end(), folder + c.name), expected ? 1 : 0) << c.name;
     }
   }
   // Nothing below the folder is touched.
   MakeFolders(folder + "sub");
   WriteAll(folder + "sub/z.xml.tmp~" + dead, "x");
-  RemoveLeftoverFiles(folder, true);
+  RemoveLeftoverFiles(folder, ".xml_");
   EXPECT_TRUE(FileExists(folder + "sub/z.xml.tmp~" + dead));
 }
 

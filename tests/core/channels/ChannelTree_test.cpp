@@ -561,3 +561,127 @@ TEST(ChannelTreeIdentity, AFailedSaveChangesNeitherFileNorRecord) {
   ASSERT_EQ(::rename((file + ".keep").c_str(), file.c_str()), 0);
   EXPECT_EQ(ReadAll(file), before);
 }
+
+namespace {
+
+struct OddNameCase {
+  const char* name;
+  const char* outline;                               // the one outline in the file, inside a folder
+  std::function<void(ChannelTree&, NodeId)> change;  // a write through the tree, or none
+  std::string shown;                                 // the channel's name afterwards
+};
+
+}  // namespace
+
+TEST(ChannelTreeIdentity, NamesWithCharactersXmlForbidsFindTheirOutlines) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<OddNameCase> cases = {
+      {"control characters as bytes", "<outline text=\"\x01\x11News\" xmlUrl=\"u\"/>", nullptr, fffd + fffd + "News"},
+      {"control character by reference", "<outline text=\"&#1;News\" xmlUrl=\"u\"/>", nullptr, fffd + "News"},
+      {"noncharacter by reference", "<outline text=\"News&#xFFFE;\" xmlUrl=\"u\"/>", nullptr, "News" + fffd},
+      {"surrogate by reference", "<outline text=\"A&#xD800;\" xmlUrl=\"u\"/>", nullptr, "A" + fffd + fffd + fffd},
+      {"renamed with a control character", "<outline text=\"News\" xmlUrl=\"u\"/>",
+       [](ChannelTree& t, NodeId id) {
+         ASSERT_TRUE(t.SetAttrs(id, {{"text", "\x02Sport"}}));
+       },
+       fffd + "Sport"},
+      {"new channel with a control character", "<outline text=\"News\" xmlUrl=\"u\"/>",
+       [](ChannelTree& t, NodeId id) {
+         TREE_INFO_OPMLSTRUCT r;
+         r.text = r.title = "\x1fNew";
+         r.xmlUrl = "u2";
+         ASSERT_NE(t.AddOutlineChild(t.Parent(id), r), NoNode);
+       },
+       "News"},
+  };
+  for (const OddNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const std::string file = home.data() + "channels.opml";
+    WriteAll(file, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><opml version=\"1.0\"><body>"
+                               "<outline text=\"F\">") +
+                       c.outline + "</outline></body></opml>");
+    ChannelTree tree(file);
+    ASSERT_TRUE(tree.LoadChannelTree());
+    ASSERT_TRUE(tree.LoadAllFolders());
+    NodeId channel = tree.FirstChild(tree.FirstChild(tree.Root()));
+    ASSERT_NE(channel, NoNode);
+    if (c.change) c.change(tree, channel);
+    EXPECT_EQ(tree.Node(channel)->info.text, c.shown);
+    ChannelTree again(file);
+    ASSERT_TRUE(again.LoadChannelTree());
+    ASSERT_TRUE(again.LoadAllFolders());
+    EXPECT_EQ(TreeOutlines(again), TreeOutlines(tree));
+    // Every node, in the running tree and in a fresh read, finds its own
+    // outline through its name path, and FindNodeByPath finds the node.
+    for (ChannelTree* each : {&tree, &again}) {
+      for (NodeId id = each->NextInTreeOrder(each->Root()); id != NoNode; id = each->NextInTreeOrder(id)) {
+        const std::string path = each->NodePath(id);
+        EXPECT_EQ(GetOutlineAttr(file, path, "text"), each->Node(id)->info.text) << path;
+        EXPECT_EQ(each->FindNodeByPath(path), id) << path;
+      }
+    }
+    // A write through the name path lands, and the file stays one every
+    // reader accepts.
+    EXPECT_TRUE(SetOutlineAttr(file, tree.NodePath(channel), "lid", "{L}"));
+    const std::string bytes = ReadAll(file);
+    std::string error;
+    EXPECT_TRUE(StrictlyWellFormed(bytes, &error)) << error;
+  }
+}
+
+TEST(ChannelTreeIdentity, FailureReasonsSurviveAWholeReload) {
+  const std::string list =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><opml version=\"1.0\"><body>"
+      "<outline text=\"Box\"><outline text=\"Deep\" xmlUrl=\"" +
+      U +
+      "deep.xml\" lid=\"{D}\"/></outline>"
+      "<outline text=\"Lid\" xmlUrl=\"" +
+      U + "lid.xml\" lid=\"{L}\"/><outline text=\"NoLid\" xmlUrl=\"" + U +
+      "nolid.xml\"/><outline text=\"Fine\" xmlUrl=\"" + U + "fine.xml\" lid=\"{F}\"/></body></opml>";
+  UpdateFailure notFound;
+  notFound.kind = FailureKind::HttpStatus;
+  notFound.httpStatus = 404;
+  UpdateFailure noHost;
+  noHost.kind = FailureKind::NoSuchHost;
+  noHost.host = "nowhere.invalid";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> between;  // what happens to the file before the reload
+    bool imports = false;
+  } cases[] = {
+      {"the same file", [](const std::string&) {}},
+      {"channels imported in front and the list rewritten",
+       [](const std::string& file) {
+         AddOutlineWithAttrs(file, "", {{"text", "New"}, {"xmlUrl", U + "new.xml"}});  // at the top level
+         ASSERT_TRUE(MoveOutline(file, R"("Lid")", R"("Box")", true));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const std::string file = home.data() + "channels.opml";
+    WriteAll(file, list);
+    ChannelTree tree(file);
+    ASSERT_TRUE(tree.LoadChannelTree());
+    tree.SetFailure(ByUrl(tree, U + "deep.xml"), notFound);
+    tree.SetFailure(ByUrl(tree, U + "lid.xml"), noHost);
+    tree.SetFailure(ByUrl(tree, U + "nolid.xml"), notFound);
+    // A channel that failed and then updated has no failure left.
+    tree.SetFailure(ByUrl(tree, U + "fine.xml"), noHost);
+    tree.SetFailure(ByUrl(tree, U + "fine.xml"), UpdateFailure{});
+    c.between(file);
+    ASSERT_TRUE(tree.LoadChannelTree());
+    // Folders are read on demand: the reason is there when the node is made.
+    NodeId deep = ByUrl(tree, U + "deep.xml");
+    EXPECT_EQ(tree.Node(deep)->failure.kind, FailureKind::HttpStatus);
+    EXPECT_EQ(tree.Node(deep)->failure.httpStatus, 404);
+    EXPECT_EQ(tree.Node(ByUrl(tree, U + "lid.xml"))->failure.host, "nowhere.invalid");
+    EXPECT_EQ(tree.Node(ByUrl(tree, U + "nolid.xml"))->failure.kind, FailureKind::HttpStatus);
+    EXPECT_FALSE(tree.Node(ByUrl(tree, U + "fine.xml"))->failure.Failed());
+    if (c.imports) {
+      EXPECT_FALSE(tree.Node(ByUrl(tree, U + "new.xml"))->failure.Failed());
+    }
+  }
+}

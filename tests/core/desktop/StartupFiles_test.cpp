@@ -2,7 +2,6 @@
 // take its place, and the user is told once which file and why.
 #include "core/desktop/StartupFiles.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -17,18 +16,6 @@
 #include "core/xml/XmlFile.h"
 
 namespace {
-// The files beside path whose names start with its name + ".broken-".
-std::vector<std::string> KeptCopies(const std::string& path) {
-  std::string folder = path.substr(0, path.rfind('/') + 1), prefix = path.substr(folder.size()) + ".broken-";
-  std::vector<std::string> out;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name).rfind(prefix, 0) == 0) out.push_back(folder + e->d_name);
-    ::closedir(d);
-  }
-  return out;
-}
-
 bool LoadsAsXml(const std::string& path) {
   pugi::xml_document doc;
   std::string encoding, error;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
+#include "core/xml/BrokenFile.h"
 
 TEST(ExtendedFile, MissingFileIsCreatedWithTwoPlainRoots) {
   TempHome home;
@@ -28,19 +31,32 @@ TEST(ExtendedFile, MissingFileIsCreatedWithTwoPlainRoots) {
   EXPECT_TRUE(nodes[0].children.empty());
 }
 
-TEST(ExtendedFile, ExistingFileIsNeverReplaced) {
+TEST(ExtendedFile, ExistingFileIsNeverReplacedButABrokenOneIsSetAsideWhenRead) {
   TempHome home;
+  TakeBrokenFileNotices();
   std::string path = ExtendedFilePath();
   WriteAll(path, "<Extended><body><outline text=");
   ASSERT_TRUE(EnsureExtendedFile(path));
   EXPECT_EQ(ReadAll(path), "<Extended><body><outline text=");
-  std::vector<ExtendedNode> nodes(1);
-  nodes[0].caption = "kept";
+  // Read while the program runs: kept beside, told once, the built-in file
+  // read in its place.
+  std::vector<ExtendedNode> nodes;
   std::string error;
+  ASSERT_TRUE(LoadExtendedNodes(path, nodes, error)) << error;
+  EXPECT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(ReadAll(path), ExtendedTemplate);
+  std::vector<std::string> kept = KeptCopies(path);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadAll(kept[0]), "<Extended><body><outline text=");
+  std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].path, path);
+  ASSERT_TRUE(LoadExtendedNodes(path, nodes, error)) << error;
+  EXPECT_TRUE(TakeBrokenFileNotices().empty());
+  // A file that cannot be read at all is not known to be broken: it stays.
+  std::remove(path.c_str());
   EXPECT_FALSE(LoadExtendedNodes(path, nodes, error));
-  EXPECT_NE(error.find("Extended.ext"), std::string::npos);
-  ASSERT_EQ(nodes.size(), 1u);
-  EXPECT_EQ(nodes[0].caption, "kept");
+  EXPECT_FALSE(FileExists(path));
 }
 
 TEST(ExtendedFile, CaptionsIconsAndLevels) {

@@ -7,6 +7,7 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/extended/ItemFile.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -153,14 +154,31 @@ TEST(ItemFile, FeedTextJoinsLinesWithCrLf) {
   EXPECT_EQ(t.lines, 4u);
 }
 
-TEST(NewsBin, ABinFileThatIsNotXmlIsLeftAsItIs) {
-  TempHome home;
-  std::string feed = CopyFixture("quoted-title.xml");
-  std::string bin = ExtendedFolder() + "Junk.bin";
-  const std::string junk = "this is no bin\r\nline two\r\nline three\r\nline four\r\n";
-  WriteAll(bin, junk);
-  std::string error;
-  EXPECT_EQ(CopyItemToBin(feed, "Earlier story ", bin, "Junk", &error), BinCopyResult::WriteFailed);
-  EXPECT_NE(error.find("Junk.bin"), std::string::npos);
-  EXPECT_EQ(ReadAll(bin), junk);
+TEST(NewsBin, ABinFileFoundBrokenIsSetAsideAndANewOneTakesTheItem) {
+  for (std::string junk : {std::string("this is no bin\r\nline two\r\nline three\r\nline four\r\n"), std::string(),
+                           std::string(ItemFileSkeleton).substr(0, 60)}) {
+    TempHome home;
+    TakeBrokenFileNotices();
+    std::string feed = CopyFixture("quoted-title.xml");
+    std::string bin = ExtendedFolder() + "Junk.bin";
+    WriteAll(bin, junk);
+    std::string error;
+    ASSERT_EQ(CopyItemToBin(feed, "Earlier story ", bin, "Junk", &error), BinCopyResult::Copied) << error;
+    // The broken file is kept beside, byte for byte, and the user is told once.
+    std::vector<std::string> kept = KeptCopies(bin);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadAll(kept[0]), junk);
+    std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].path, bin);
+    EXPECT_EQ(notices[0].keptAs, kept[0]);
+    Bin b;
+    LoadBin(bin, b);
+    ASSERT_EQ(b.items.size(), 1u);
+    EXPECT_EQ(NodeText(b.doc.child("rss").child("channel").child("title")), "Junk");
+    // The next copy goes into the new file with no further word.
+    ASSERT_EQ(CopyItemToBin(feed, "Earlier story ", bin, "Junk", &error), BinCopyResult::Copied) << error;
+    EXPECT_TRUE(TakeBrokenFileNotices().empty());
+    EXPECT_EQ(KeptCopies(bin).size(), 1u);
+  }
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestSupport.h"
 #include "core/base/Encoding.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
+#include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -160,9 +163,12 @@ TEST(Watch, SearchWatchesInFileRunsEveryWatch) {
   // A second changed download with the same items adds nothing.
   done = SearchWatchesInFile(feed);
   EXPECT_EQ(done[0].allinfo, "1");
-  // A malformed extended file: nothing runs, nothing is thrown.
+  // A malformed extended file: set aside for the built-in one, which has no
+  // watches; nothing is thrown.
   WriteAll(ExtendedFilePath(), "<Extended>");
   EXPECT_TRUE(SearchWatchesInFile(feed).empty());
+  EXPECT_EQ(KeptCopies(ExtendedFilePath()).size(), 1u);
+  EXPECT_EQ(ReadAll(ExtendedFilePath()), ExtendedTemplate);
 }
 
 TEST(Watch, SearchWatchCollectsAnItemOnceOverFeedsAndEarlierSearches) {
@@ -180,17 +186,35 @@ TEST(Watch, SearchWatchCollectsAnItemOnceOverFeedsAndEarlierSearches) {
   EXPECT_EQ(w.allinfo, "3");
 }
 
-TEST(Watch, AWatchFileThatIsNotXmlIsLeftAsItIs) {
-  TempHome home;
-  WriteExtended(
-      "<outline text=\"W\" path=\"W\" extendedtype=\"Watch\" keywords=\"linux\" location=\"11\" options=\"100\"/>");
-  std::string feed = FeedsFolder() + "a.xml";
-  WriteAll(feed, Feed(Item("Linux a", "a", "x")));
-  const std::string junk = "not xml at all\r\nsecond line\r\nthird line\r\nfourth line\r\n";
-  WriteAll(ExtendedFolder() + "W.wah", junk);
-  EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
-  EXPECT_EQ(SearchFileForWatch(feed, w), -1);
-  SearchWatch(w);
-  SearchWatchesInFile(feed);
-  EXPECT_EQ(ReadAll(ExtendedFolder() + "W.wah"), junk);
+TEST(Watch, AWatchFileFoundBrokenIsSetAsideAndANewOneTakesTheItems) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& feed, EXTENDED_TREE_INFO_STRUCT& w)> search;
+  } cases[] = {
+      {"one feed", [](const std::string& feed, EXTENDED_TREE_INFO_STRUCT& w) { SearchFileForWatch(feed, w); }},
+      {"every feed", [](const std::string&, EXTENDED_TREE_INFO_STRUCT& w) { SearchWatch(w); }},
+      {"every watch", [](const std::string& feed, EXTENDED_TREE_INFO_STRUCT&) { SearchWatchesInFile(feed); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    TakeBrokenFileNotices();
+    WriteExtended(
+        "<outline text=\"W\" path=\"W\" extendedtype=\"Watch\" keywords=\"linux\" location=\"11\" "
+        "options=\"100\"/>");
+    std::string feed = FeedsFolder() + "a.xml";
+    WriteAll(feed, Feed(Item("Linux a", "a", "x")));
+    const std::string wah = ExtendedFolder() + "W.wah";
+    const std::string junk = "not xml at all\r\nsecond line\r\nthird line\r\nfourth line\r\n";
+    WriteAll(wah, junk);
+    EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", "linux");
+    c.search(feed, w);
+    std::vector<std::string> kept = KeptCopies(wah);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadAll(kept[0]), junk);
+    std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].path, wah);
+    EXPECT_EQ(Titles(wah), (std::vector<std::string>{"Linux a "}));
+  }
 }

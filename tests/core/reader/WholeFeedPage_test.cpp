@@ -95,3 +95,47 @@ TEST(WholeFeedPage, OtherEncodingsAndBrokenFiles) {
   EXPECT_FALSE(MakeWholeFeedCopy(path, "file:///r.xsl", bytes, error));
   EXPECT_FALSE(MakeWholeFeedCopy(home.data() + "feeds/missing.xml", "file:///r.xsl", bytes, error));
 }
+
+// The copy is shown from a local file: relative addresses in a description are
+// read against the item's link, else the channel's, when that is a web address.
+TEST(WholeFeedPage, RelativeAddressesAreReadAgainstTheItemOrChannelLink) {
+  struct Case {
+    const char* name;
+    std::string itemLink, channelLink, html;
+    std::string kept;  // must be in the copied description
+  } cases[] = {
+      {"file in the item's folder", "http://s.test/news/story.html", "", R"(<img src="pic.png">)",
+       R"(src="http://s.test/news/pic.png")"},
+      {"site root", "http://s.test/news/story.html", "", R"(<img src='/img/a.png'>)",
+       R"(src="http://s.test/img/a.png")"},
+      {"unquoted, up a folder", "https://s.test/a/b/c.html", "", "<img src=../p.png>",
+       R"(src="https://s.test/a/p.png")"},
+      {"scheme-relative", "https://s.test/x", "", R"(<img src="//cdn.test/p.png">)", R"(src="https://cdn.test/p.png")"},
+      {"link and srcset", "http://s.test/n/s", "", R"(<a href="more.html">m</a><img srcset="a.png 1x, /b.png 2x">)",
+       R"(href="http://s.test/n/more.html">m</a><img srcset="http://s.test/n/a.png 1x, http://s.test/b.png 2x")"},
+      {"channel link when the item has none", "", "http://c.test/blog/", R"(<img src="p.png">)",
+       R"(src="http://c.test/blog/p.png")"},
+      {"channel link when the item's is no web address", "file:///etc/passwd", "http://c.test/", R"(<img src="p.png">)",
+       R"(src="http://c.test/p.png")"},
+      {"absolute addresses stay as written", "http://s.test/", "",
+       R"(<img src="HTTP://o.test/P.png"><img src="data:image/png;base64,AA">)",
+       R"(src="HTTP://o.test/P.png"><img src="data:image/png;base64,AA")"},
+      {"no web address to read against", "file:///etc/", "", R"(<img src="p.png">)", R"(src="p.png")"},
+      {"a quote in a single-quoted address", "http://s.test/", "", R"(<img src='a"b.png'>)",
+       R"(src="http://s.test/a&quot;b.png")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    std::string path = home.data() + "feeds/f.xml";
+    std::string channelLink = c.channelLink.empty() ? "" : "<link>" + c.channelLink + "</link>";
+    std::string itemLink = c.itemLink.empty() ? "" : "<link>" + c.itemLink + "</link>";
+    WriteAll(path, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel><title>T</title>" +
+                       channelLink + "<item><title>i</title>" + itemLink + "<description><![CDATA[" + c.html +
+                       "]]></description></item></channel></rss>");
+    std::string bytes, error;
+    ASSERT_TRUE(MakeWholeFeedCopy(path, "file:///x/readall.xsl", bytes, error)) << error;
+    std::string copied = CopiedDescription(bytes);
+    EXPECT_NE(copied.find(c.kept), std::string::npos) << copied;
+  }
+}

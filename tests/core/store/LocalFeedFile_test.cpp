@@ -109,10 +109,11 @@ TEST(LocalFeedFile, MarksAreFoundOnTheChannelWhateverStandsBeforeIt) {
 
 TEST(LocalFeedFile, ADownloadWithBytesItsEncodingDoesNotAllowIsStoredWellFormed) {
   // Each download carries a title with bytes that are not valid where they
-  // stand; the stored file must still be XML, with U+FFFD in their place.
+  // stand, or a description with a reference to a character XML forbids; the
+  // stored file must still be XML, with U+FFFD in their place.
   struct Case {
     const char* what;
-    std::string encoding, badTitle;
+    std::string encoding, badTitle, extra = "";
   } cases[] = {
       {"stray byte in UTF-8", "utf-8", "caf\xE9 au lait"},
       {"cut UTF-8 sequence", "UTF-8", "\xE4\xB8 end"},
@@ -121,6 +122,11 @@ TEST(LocalFeedFile, ADownloadWithBytesItsEncodingDoesNotAllowIsStoredWellFormed)
       {"noncharacter U+FFFF", "utf-8",
        "no\xEF\xBF\xBF"
        "char"},
+      {"reference to a control character", "utf-8", "ok", "\t<description>a&#1;b</description>\r\n"},
+      {"reference to a noncharacter", "utf-8", "ok", "\t<description>a&#xFFFE;b</description>\r\n"},
+      {"reference to a surrogate", "gb2312", "ok", "\t<description>a&#xD800;b</description>\r\n"},
+      {"reference past the last code point", "utf-8", "ok", "\t<description>a&#x110000;b</description>\r\n"},
+      {"reference in an attribute", "utf-8", "ok", "\t<enclosure url=\"a&#27;b\"/>\r\n"},
   };
   for (bool withStoredMarks : {false, true}) {
     for (const Case& c : cases) {
@@ -128,14 +134,14 @@ TEST(LocalFeedFile, ADownloadWithBytesItsEncodingDoesNotAllowIsStoredWellFormed)
       std::string stored = home.data() + "feeds/s.xml", fresh = stored + "_";
       std::string good = StoredFeed({{"Old", "http://o", "", "\t<read>Y</read>\r\n"}}, "D1");
       if (withStoredMarks) WriteAll(stored, good);
-      std::string download = StoredFeed({{c.badTitle, "http://n", "", ""}, {"Old", "http://o", "", ""}}, "D2");
+      std::string download = StoredFeed({{c.badTitle, "http://n", "", c.extra}, {"Old", "http://o", "", ""}}, "D2");
       download.replace(download.find("utf-8"), 5, c.encoding);
       WriteAll(fresh, download);
       FeedReplaceResult r = ReplaceStoredFeed(stored, fresh);
       ASSERT_EQ(r.outcome, FeedReplaceResult::Replaced) << c.what;
       std::string bytes = ReadAll(stored), error;
       EXPECT_TRUE(StrictlyWellFormed(bytes, &error)) << c.what << ": " << error;
-      EXPECT_EQ(StrictElementCount(bytes), withStoredMarks ? 11 : 10) << c.what;
+      EXPECT_EQ(StrictElementCount(bytes), (withStoredMarks ? 11 : 10) + (c.extra.empty() ? 0 : 1)) << c.what;
       EXPECT_EQ(r.allinfo, 2) << c.what;
       EXPECT_EQ(r.unreadinfo, withStoredMarks ? 1 : 2) << c.what;
       // The new item is found by its title as read back, U+FFFD included.
