@@ -17,6 +17,7 @@
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "core/base/Paths.h"
+#include "core/formats/HtmlText.h"
 #include "core/settings/Settings.h"
 #include "core/xml/XmlFile.h"
 
@@ -211,7 +212,7 @@ int TVuvEzedMainForm::ReaderIndexOfNode(quint64 nodeId) const {
 TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& record) {
   if (Closing) return nullptr;
   UpdatesOff off(this);
-  QString title = QString::fromStdString(record.title);
+  QString title = QString::fromStdString(ItemTitleText(record.title));
   int found = ReaderIndexOfNode(record.treeItemId);
   if (found >= 0) {
     auto* frame = qobject_cast<TExploreFrame*>(ExplorePageControl->widget(found));
@@ -366,7 +367,7 @@ void TVuvEzedMainForm::DispatchNotice(int code, const ITEM_NOTICE_STRUCT& record
       }
       if (record.title.empty()) break;
       auto* frame = qobject_cast<TExploreFrame*>(ExplorePageControl->widget(found));
-      QString title = QString::fromStdString(record.title);
+      QString title = QString::fromStdString(ItemTitleText(record.title));
       ExplorePageControl->setTabText(found, CutCaption(title));
       ExplorePageControl->SetTabHint(found, title);
       MarkItemCaption(frame);

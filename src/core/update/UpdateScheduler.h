@@ -50,8 +50,9 @@ struct FeedStages {
   // Rewrites the download in place before anything reads it.
   std::function<void(const std::string& download)> normalize;
   // Compares the download with the stored file and replaces the stored file
-  // when the feed changed (keeping the read marks of the items it still has).
-  std::function<StoredFeedOutcome(const std::string& stored, const std::string& download)> store;
+  // when the feed changed (keeping the read marks of the items it still has,
+  // and the items that left it as history allows at now).
+  std::function<StoredFeedOutcome(const std::string& stored, const std::string& download, std::time_t now)> store;
 };
 FeedStages DefaultFeedStages();
 

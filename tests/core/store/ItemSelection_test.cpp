@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "core/base/DesktopNotice.h"
 #include "core/formats/FeedDate.h"
+#include "core/formats/FeedNormalizer.h"
+#include "core/formats/HtmlText.h"
 
 namespace {
 
@@ -233,4 +235,38 @@ TEST(FeedDate, RejectsWhatIsNotADate) {
   ASSERT_TRUE(ParseFeedDate("Sun, 1 Jan 95 10:00 -0130", d));
   EXPECT_EQ(FormatFeedDate(d), "1995-01-01 10:00:00");
   EXPECT_EQ(d.instant, Utc(1995, 1, 1, 11, 30, 0));
+}
+
+// Titles of real feeds, stored as the update stores them and listed: what every
+// place that shows a title gets from ItemTitleText is what the reader shows.
+TEST(ItemSelection, CorpusTitlesWithReferencesReadClean) {
+  std::string folder = CorpusFolder();
+  if (folder.empty()) GTEST_SKIP() << "corpus absent";
+  struct Case {
+    const char* file;
+    const char* contains;  // picks the row
+    const char* shown;
+  } cases[] = {
+      {"feeds/Ranchero-Software+NetNewsWire/macworld.rss", "tvOS 11",
+       "Apple TV 4K and tvOS 11: Everything you need to know about Apple's digital media streamer"},
+      {"feeds/Ranchero-Software+NetNewsWire/macworld.rss", "Face ID",
+       "Face ID on the iPhone X: Security firm fools Face ID with mask, but it's not as easy as it sounds"},
+      {"feeds/rbren+rss-parser/giantbomb-podcast.rss", "Bombcast 595", "Giant Bombcast 595: It's Always the Cute Monks"},
+      {"feeds/KDE+syndication/rss2/linux_org_ru.xml", "EASY-DEBIAN",
+       "Maemo - \"EASY-DEBIAN\" \xD1\x82\xD0\xB5\xD0\xBF\xD0\xB5\xD1\x80\xD1\x8C \xD0\xB4\xD0\xBE\xD1\x81\xD1\x82"
+       "\xD1\x83\xD0\xBF\xD0\xB5\xD0\xBD \xD0\xB8\xD0\xB7 Extras Repository"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempHome home;
+    std::string path = home.data() + "feeds/c.xml";
+    WriteAll(path, ReadAll(folder + c.file));
+    ASSERT_TRUE(NormalizeFeedFile(path));
+    TRSS20Parser parser(path);
+    parser.SetViewFlags(VIEW_ALL);
+    std::vector<std::string> shown;
+    for (const ItemListRow& r : FillListView(parser).rows)
+      if (r.item.title.find(c.contains) != std::string::npos) shown.push_back(ItemTitleText(r.item.title));
+    EXPECT_EQ(shown, std::vector<std::string>{c.shown});
+  }
 }
