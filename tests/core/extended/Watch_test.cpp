@@ -97,8 +97,9 @@ TEST(Watch, FeedsOnOneOrTwoLinesAreSearched) {
       {"utf-8 one line without declaration",
        "<rss><channel><item><title>absent</title><description>x</description></item></channel></rss>", "utf-8",
        "absent", "absent"},
-      {"two lines", "<?xml version=\"1.0\"?>\n<rss><channel><item><title>Two</title><description>d</description>"
-                    "</item></channel></rss>",
+      {"two lines",
+       "<?xml version=\"1.0\"?>\n<rss><channel><item><title>Two</title><description>d</description>"
+       "</item></channel></rss>",
        "utf-8", "two", "Two"},
   };
   for (const Case& c : cases) {

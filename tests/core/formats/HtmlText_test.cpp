@@ -29,7 +29,7 @@ TEST(HtmlText, ItemTitlesReadAsTheReaderShowsThem) {
       {"&amp;quot;EASY-DEBIAN&amp;quot;", "\"EASY-DEBIAN\""},
       {"Caf&eacute; &hellip; &#x4E2D;&#25991;", "Caf\xC3\xA9 \xE2\x80\xA6 \xE4\xB8\xAD\xE6\x96\x87"},
       {"AT&amp;T &lt;3", "AT&T <3"},
-      {"a < b & c", "a < b & c"},            // bare characters stay
+      {"a < b & c", "a < b & c"},                          // bare characters stay
       {"<b>bold</b> &unknown;", "<b>bold</b> &unknown;"},  // tags and unknown names stay as text
       {"  two\r\n  lines\t", "two lines"},
       {"\xE4\xBB\x8A\xE6\x97\xA5", "\xE4\xBB\x8A\xE6\x97\xA5"},

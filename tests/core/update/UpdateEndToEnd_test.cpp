@@ -161,9 +161,10 @@ TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeep
     std::string error;
     ASSERT_TRUE(StrictlyWellFormed(ReadAll(a), &error)) << c.what << ": " << error;
     const std::string title = "r" + std::to_string(round) + " ";
+    const int unread = CountItems(a, true);  // earlier rounds' items stay as history
     ASSERT_TRUE(SetItemField(a, title, "read", "Y")) << c.what;
     EXPECT_EQ(GetItemField(a, title, "read"), "Y") << c.what;
-    EXPECT_EQ(CountItems(a, true), 1) << c.what;
+    EXPECT_EQ(CountItems(a, true), unread - 1) << c.what;
     // A new version keeps the mark and stays well-formed.
     server.ServeText("/a.xml", feed(1, "x"));
     UpdateFolder();
@@ -171,8 +172,8 @@ TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeep
     EXPECT_EQ(GetItemField(a, title, "read"), "Y") << c.what;
     // Earlier rounds' items stay as history; the caption counts them.
     EXPECT_EQ(GetItemField(a, title, KeptElement), "") << c.what;
-    EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), "A(" + std::to_string(CountItems(a, true)) + "/" +
-                                                          std::to_string(CountItems(a, false)) + ")")
+    EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")),
+              "A(" + std::to_string(CountItems(a, true)) + "/" + std::to_string(CountItems(a, false)) + ")")
         << c.what;
   }
 }
@@ -226,8 +227,8 @@ TEST_F(UpdateEndToEnd, ItemsThatLeaveTheFeedAreKeptAsHistory) {
   now += 24 * 60 * 60;
   Serve("Tue, 15 Dec 2026 09:00:00 GMT", {"a6", "a1"});
   UpdateFolder();
-  check("second update",
-        {{"a6", false, ""}, {"a1", false, ""}, {"a2", true, "Y"}, {"a3", true, "Y"}, {"a5", true, ""}}, "A(3/5)");
+  check("second update", {{"a6", false, ""}, {"a1", false, ""}, {"a2", true, "Y"}, {"a3", true, "Y"}, {"a5", true, ""}},
+        "A(3/5)");
   EXPECT_EQ(GetItemField(file, "a3 ", "hide"), "Y");
 
   // A watch finds kept items like any other.
@@ -244,16 +245,15 @@ TEST_F(UpdateEndToEnd, ItemsThatLeaveTheFeedAreKeptAsHistory) {
   now += 31 * 24 * 60 * 60;
   Serve("Fri, 15 Jan 2027 09:00:00 GMT", {"a7", "a6", "a2"});
   UpdateFolder();
-  check("third update",
-        {{"a7", false, ""}, {"a6", false, ""}, {"a2", false, "Y"}, {"a1", true, ""}, {"a5", true, ""}}, "A(4/5)");
+  check("third update", {{"a7", false, ""}, {"a6", false, ""}, {"a2", false, "Y"}, {"a1", true, ""}, {"a5", true, ""}},
+        "A(4/5)");
 
   // Once read, a5 keeps its days from the update that last saw it unread:
   // an unchanged download 31 days on drops it and the counts follow.
   ASSERT_TRUE(SetItemField(file, "a5 ", "read", "Y"));
   now += 31 * 24 * 60 * 60;
   UpdateFolder();
-  check("unchanged download", {{"a7", false, ""}, {"a6", false, ""}, {"a2", false, "Y"}, {"a1", true, ""}},
-        "A(3/4)");
+  check("unchanged download", {{"a7", false, ""}, {"a6", false, ""}, {"a2", false, "Y"}, {"a1", true, ""}}, "A(3/4)");
 }
 
 }  // namespace
