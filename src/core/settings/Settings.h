@@ -33,7 +33,9 @@ int ReadSettingInt(const std::string& section, const std::string& key, int fallb
 inline constexpr const char* ConnectivityTestHostKey = "ConnectivityTestHost";  // default "": the feed's own host
 inline constexpr const char* MaxFeedBytesKey = "MaxFeedBytes";                  // default 33554432
 inline constexpr const char* LocalCodePageKey = "LocalCodePage";                // default "GBK"
-inline constexpr const char* HistoryReadDaysKey = "HistoryReadDays";  // default 30: days a read item stays after it left its feed
+inline constexpr const char* HistoryReadDaysKey =
+    "HistoryReadDays";                                      // default 30: days a read item stays after it left its feed
+inline constexpr const char* DateFormatKey = "DateFormat";  // default "yyyy-MM-dd HH:mm": dates shown, local time
 inline constexpr const char* HistoryReadMaxKey = "HistoryReadMax";  // default 1000: read items kept so per channel
 
 // The protection of ProxyPsw: libsodium secret-box with a per-user key file
