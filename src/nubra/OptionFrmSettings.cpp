@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <stdexcept>
 
 #include "ColorBox.h"
@@ -15,6 +16,7 @@
 #include "core/channels/ChannelUpdateAll.h"
 #include "core/reader/ReaderMenuExt.h"
 #include "core/settings/Settings.h"
+#include "core/store/LocalFeedFile.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -68,6 +70,9 @@ void TOptionForm::LoadSettings() {
     QString threads = Main("ThreadCount");
     SelectIndex(ThreadCountComboBox, threads.isEmpty() ? 1 : ToInt(threads, 2) - 1);
     TabTitleLengthEdit->setText(Main("ChannelViewTitleLength"));
+    DateFormatEdit->setText(Main(DateFormatKey));
+    HistoryDaysSpin->setValue(ToInt(Main(HistoryReadDaysKey), DefaultHistoryReadDays));
+    HistoryMaxSpin->setValue(ToInt(Main(HistoryReadMaxKey), DefaultHistoryReadMax));
     NoneForUpdateCheckBox->setChecked(Main("GetNewWhileNoneFile") == "Y");
     UpdateAtStartCheckBox->setChecked(Main("AutoUpdateAtStart") == "Y");
     CheckNewVerCheckBox->setChecked(Main("AutoCheckNewVersion") == "Y");
@@ -112,6 +117,9 @@ void TOptionForm::WriteSettings() {
   if (ThreadCountComboBox->currentIndex() < 0) ThreadCountComboBox->setCurrentIndex(1);
   WriteMain("ThreadCount", QString::number(ThreadCountComboBox->currentIndex() + 1));
   WriteMain("ChannelViewTitleLength", TabTitleLengthEdit->text());
+  WriteMain(DateFormatKey, DateFormatEdit->text().trimmed());
+  WriteMain(HistoryReadDaysKey, QString::number(HistoryDaysSpin->value()));
+  WriteMain(HistoryReadMaxKey, QString::number(HistoryMaxSpin->value()));
   WriteMain("GetNewWhileNoneFile", YN(NoneForUpdateCheckBox));
   WriteMain("AutoUpdateAtStart", YN(UpdateAtStartCheckBox));
   WriteMain("AutoCheckNewVersion", YN(CheckNewVerCheckBox));

@@ -143,7 +143,10 @@ void TItemListModel::sort(int column, Qt::SortOrder order) {
     }
   };
   std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-    int c = CompareText(key(a), key(b));
+    // Dates sort by their absolute time, whatever zone each feed wrote.
+    int c = column == 2 ? (rows_[size_t(a)].instant > rows_[size_t(b)].instant) -
+                              (rows_[size_t(a)].instant < rows_[size_t(b)].instant)
+                        : CompareText(key(a), key(b));
     return descending ? c > 0 : c < 0;
   });
   std::vector<ListRow> sorted;
