@@ -6,12 +6,16 @@
   <xsl:template match="/">
     <xsl:variable name="channel" select="/*/channel | /*/*[local-name()='channel']"/>
     <html>
+      <xsl:if test="normalize-space($channel/language)">
+        <xsl:attribute name="lang"><xsl:value-of select="normalize-space($channel/language)"/></xsl:attribute>
+      </xsl:if>
       <head>
         <meta charset="utf-8"/>
         <title><xsl:value-of select="normalize-space($channel/title)"/></title>
         <style>
           html { background: #f4f6f9; }
-          body { margin: 0; padding: 18px 22px 30px; font: 15px/1.6 "Noto Sans CJK SC", "Noto Sans", "DejaVu Sans", sans-serif; color: #1f2933; }
+          body { margin: 0; padding: 18px 22px 30px; font: 15px/1.6 "Noto Sans", "DejaVu Sans", "Liberation Sans", "Noto Sans CJK SC", "WenQuanYi Micro Hei", sans-serif; color: #1f2933; }
+          :lang(zh) body { font-family: "Noto Sans CJK SC", "WenQuanYi Micro Hei", "Noto Sans", "DejaVu Sans", sans-serif; }
           .wrap { max-width: 900px; margin: 0 auto; }
           header { background: #123c69; color: #fff; border-radius: 6px; padding: 14px 20px; margin-bottom: 16px; }
           header h1 { margin: 0; font-size: 1.4em; }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -21,6 +22,7 @@
 #include "ColorBox.h"
 #include "GradientTable.h"
 #include "NubraText.h"
+#include "core/formats/FeedDate.h"
 
 namespace {
 const char* const Section = "OptionForm";
@@ -226,11 +228,27 @@ void TOptionForm::BuildPages() {
   TabTitleLengthEdit->setMaxLength(2);
   TabTitleLengthEdit->setValidator(
       new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), TabTitleLengthEdit));
+  DateFormatLabel = Label(page2, "DateFormatLabel", "日期显示格式：");
+  DateFormatEdit = Named(new QLineEdit(page2), "DateFormatEdit");
+  DateFormatEdit->setPlaceholderText(QString::fromLatin1(DefaultDateFormat));
+  DateFormatEdit->setMaxLength(40);
+  HistoryDaysLabel = Label(page2, "HistoryDaysLabel", "离开频道的已读新闻保留天数：");
+  HistoryDaysSpin = Named(new QSpinBox(page2), "HistoryDaysSpin");
+  HistoryDaysSpin->setRange(0, 3650);
+  HistoryMaxLabel = Label(page2, "HistoryMaxLabel", "每个频道最多保留的已读旧新闻：");
+  HistoryMaxSpin = Named(new QSpinBox(page2), "HistoryMaxSpin");
+  HistoryMaxSpin->setRange(0, 100000);
   auto* numbers = new QGridLayout;
   numbers->addWidget(Label10, 0, 0);
   numbers->addWidget(ThreadCountComboBox, 0, 1);
   numbers->addWidget(Label11, 1, 0);
   numbers->addWidget(TabTitleLengthEdit, 1, 1);
+  numbers->addWidget(DateFormatLabel, 2, 0);
+  numbers->addWidget(DateFormatEdit, 2, 1);
+  numbers->addWidget(HistoryDaysLabel, 3, 0);
+  numbers->addWidget(HistoryDaysSpin, 3, 1);
+  numbers->addWidget(HistoryMaxLabel, 4, 0);
+  numbers->addWidget(HistoryMaxSpin, 4, 1);
   auto* l2 = new QVBoxLayout(page2);
   l2->addWidget(GroupBox7);
   l2->addWidget(TrayRadioGroup);

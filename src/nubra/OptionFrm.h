@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QStackedWidget;
 class TColorBox;
 
@@ -73,6 +74,12 @@ class TOptionForm : public QDialog {
   QComboBox* ThreadCountComboBox = nullptr;
   QLabel* Label11 = nullptr;
   QLineEdit* TabTitleLengthEdit = nullptr;
+  QLabel* DateFormatLabel = nullptr;
+  QLineEdit* DateFormatEdit = nullptr;  // DateFormat; empty means the default
+  QLabel* HistoryDaysLabel = nullptr;
+  QSpinBox* HistoryDaysSpin = nullptr;  // HistoryReadDays
+  QLabel* HistoryMaxLabel = nullptr;
+  QSpinBox* HistoryMaxSpin = nullptr;  // HistoryReadMax
 
   // Page 3: colours and fonts.
   QGroupBox* GroupBox4 = nullptr;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "ColorBox.h"
 #include "NubraText.h"
@@ -14,6 +15,7 @@
 #include "core/channels/ChannelUpdateAll.h"
 #include "core/reader/ReaderMenuExt.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/store/LocalFeedFile.h"
 
 namespace {
 QString Main(const SettingKey& key) { return QString::fromStdString(Setting(key)); }
@@ -68,6 +70,9 @@ void TOptionForm::LoadSettings() {
     QString threads = Main(Key::ThreadCount);
     SelectIndex(ThreadCountComboBox, threads.isEmpty() ? 1 : ToInt(threads, 2) - 1);
     TabTitleLengthEdit->setText(Main(Key::ChannelViewTitleLength));
+    DateFormatEdit->setText(Main(Key::DateFormat));
+    HistoryDaysSpin->setValue(ToInt(Main(Key::HistoryReadDays), DefaultHistoryReadDays));
+    HistoryMaxSpin->setValue(ToInt(Main(Key::HistoryReadMax), DefaultHistoryReadMax));
     NoneForUpdateCheckBox->setChecked(Main(Key::GetNewWhileNoneFile) == "Y");
     UpdateAtStartCheckBox->setChecked(Main(Key::AutoUpdateAtStart) == "Y");
     CheckNewVerCheckBox->setChecked(Main(Key::AutoCheckNewVersion) == "Y");
@@ -114,6 +119,9 @@ Result<> TOptionForm::WriteSettings() {
       {&Key::DropNeedShift, YN(DragNeedShitfCheckBox)},
       {&Key::ThreadCount, QString::number(ThreadCountComboBox->currentIndex() + 1)},
       {&Key::ChannelViewTitleLength, TabTitleLengthEdit->text()},
+      {&Key::DateFormat, DateFormatEdit->text().trimmed()},
+      {&Key::HistoryReadDays, QString::number(HistoryDaysSpin->value())},
+      {&Key::HistoryReadMax, QString::number(HistoryMaxSpin->value())},
       {&Key::GetNewWhileNoneFile, YN(NoneForUpdateCheckBox)},
       {&Key::AutoUpdateAtStart, YN(UpdateAtStartCheckBox)},
       {&Key::AutoCheckNewVersion, YN(CheckNewVerCheckBox)},

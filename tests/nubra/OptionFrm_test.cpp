@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QtTest>
 #include <pugixml.hpp>
@@ -148,6 +150,22 @@ class OptionFrmTest : public QObject {
     QCOMPARE(Main("AutoUpdateAtStart"), "Y");
     QCOMPARE(Main("ChannelViewTitleLength"), "8");
     QCOMPARE(Main("MsgColorType"), "-1");
+    // The date format and the history of items that left their feed.
+    QCOMPARE(form.HistoryDaysSpin->value(), 30);
+    QCOMPARE(form.HistoryMaxSpin->value(), 1000);
+    QVERIFY(form.DateFormatEdit->text().isEmpty());
+    form.DateFormatEdit->setText(" dd.MM.yyyy HH:mm ");
+    form.HistoryDaysSpin->setValue(7);
+    form.HistoryMaxSpin->setValue(0);
+    form.OkBtnClick();
+    QCOMPARE(Main(DateFormatKey), "dd.MM.yyyy HH:mm");
+    QCOMPARE(Main(HistoryReadDaysKey), "7");
+    QCOMPARE(Main(HistoryReadMaxKey), "0");
+    TOptionForm again;
+    QCOMPARE(again.HistoryDaysSpin->value(), 7);
+    QCOMPARE(again.HistoryMaxSpin->value(), 0);
+    QCOMPARE(again.DateFormatEdit->text(), QString("dd.MM.yyyy HH:mm"));
+    QCOMPARE(again.findChild<QLabel*>("HistoryDaysLabel")->text().isEmpty(), false);
     // The tab title accepts two digits at most.
     QTest::keyClicks(form.TabTitleLengthEdit, "a123");
     QVERIFY(form.TabTitleLengthEdit->text().size() <= 2);

@@ -390,7 +390,7 @@ void TNewChannelForm::FinishBtnClick() {
     storedFeed = FeedsFolder() + lid + ".xml";
     FeedStages stages = DefaultFeedStages();
     stages.normalize(checkedFile_);
-    StoredFeedOutcome stored = stages.store(storedFeed, checkedFile_);
+    StoredFeedOutcome stored = stages.store(storedFeed, checkedFile_, std::time(nullptr));
     if (stored.outcome == StoredFeedOutcome::Replaced) {
       attrs.insert(attrs.end(), {{"lid", lid},
                                  {"allinfo", std::to_string(stored.allinfo)},

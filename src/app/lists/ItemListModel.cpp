@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/window/AppImages.h"
+#include "core/formats/HtmlText.h"
 
 namespace {
 const QColor kUnreadBackground(0xEA, 0xF2, 0xFB);  // 0xFBF2EA as blue-green-red
@@ -88,7 +89,7 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (index.column()) {
         case 1:
-          return QString::fromStdString(r->item.title);
+          return QString::fromStdString(ItemTitleText(r->item.title));
         case 2:
           return QString::fromStdString(r->item.pubDate);
         case 3:
@@ -106,7 +107,7 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       return unread ? QColor(kUnreadBackground) : QColor(Qt::white);
     case Qt::ToolTipRole:
-      return index.column() == 1 ? QString::fromStdString(r->item.title) : QVariant();
+      return index.column() == 1 ? QString::fromStdString(ItemTitleText(r->item.title)) : QVariant();
     default:
       return {};
   }
@@ -142,7 +143,10 @@ void TItemListModel::sort(int column, Qt::SortOrder order) {
     }
   };
   std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-    int c = CompareText(key(a), key(b));
+    // Dates sort by their absolute time, whatever zone each feed wrote.
+    int c = column == 2 ? (rows_[size_t(a)].instant > rows_[size_t(b)].instant) -
+                              (rows_[size_t(a)].instant < rows_[size_t(b)].instant)
+                        : CompareText(key(a), key(b));
     return descending ? c > 0 : c < 0;
   });
   std::vector<ListRow> sorted;

@@ -23,6 +23,7 @@
 #include "app/window/PelinorApp.h"
 #include "core/base/Paths.h"
 #include "core/extended/ExtendedFile.h"
+#include "core/formats/HtmlText.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
@@ -405,7 +406,7 @@ void TListViewFrame::CopyUrl() {
 void TListViewFrame::MailItem() {
   const ListRow* r = SelectedRow();
   if (!r) return;
-  QByteArray address = "mailto:?subject=" + MailEncode(r->item.title) + "&body=%20%20%20%20" +
+  QByteArray address = "mailto:?subject=" + MailEncode(ItemTitleText(r->item.title)) + "&body=%20%20%20%20" +
                        MailEncode(r->item.description) + "%0a%0d" + MailEncode(r->item.link);
   setProperty("LastMailAddress", QString::fromLatin1(address));
   if (qEnvironmentVariableIsSet("PELINOR_NO_DESKTOP_SERVICES")) return;

@@ -25,6 +25,7 @@
 #include "core/base/Paths.h"
 #include "core/base/PrivateFiles.h"
 #include "core/base/SafeLink.h"
+#include "core/formats/HtmlText.h"
 #include "core/reader/Favorites.h"
 #include "core/reader/ItemPage.h"
 #include "core/reader/WholeFeedPage.h"
@@ -308,7 +309,7 @@ void TExploreFrame::ShowItem(const QString& styleName, const ITEM_NOTICE_STRUCT&
       return;
     case ItemPagePlan::WritePage:
       itemLink_ = QString::fromStdString(fields.link);
-      itemTitle_ = QString::fromStdString(notice.title).trimmed();
+      itemTitle_ = QString::fromStdString(ItemTitleText(notice.title));
       ShowItemHtml(QString::fromStdString(plan.text), itemLink_);
       return;
   }

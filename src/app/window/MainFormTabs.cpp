@@ -18,6 +18,7 @@
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "core/base/Paths.h"
+#include "core/formats/HtmlText.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
@@ -205,7 +206,7 @@ int TVuvEzedMainForm::ReaderIndexOfNode(quint64 nodeId) const {
 TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& record) {
   if (Closing) return nullptr;
   UpdatesOff off(this);
-  QString title = QString::fromStdString(record.title);
+  QString title = QString::fromStdString(ItemTitleText(record.title));
   int found = ReaderIndexOfNode(record.treeItemId);
   if (found >= 0) {
     auto* frame = qobject_cast<TExploreFrame*>(ExplorePageControl->widget(found));
@@ -360,7 +361,7 @@ void TVuvEzedMainForm::DispatchNotice(int code, const ITEM_NOTICE_STRUCT& record
       }
       if (record.title.empty()) break;
       auto* frame = qobject_cast<TExploreFrame*>(ExplorePageControl->widget(found));
-      QString title = QString::fromStdString(record.title);
+      QString title = QString::fromStdString(ItemTitleText(record.title));
       ExplorePageControl->setTabText(found, CutCaption(title));
       ExplorePageControl->SetTabHint(found, title);
       MarkItemCaption(frame);

@@ -14,8 +14,8 @@ bool WatchSource::LoadBytes(const std::string& bytes) {
   feed_ = {};
   lower_.reset();
   items_.reset();
-  if (!DecodeFeedText(bytes, feed_)) return false;
-  return feed_.lines >= 3;
+  // A feed written on one line is searched like any other.
+  return DecodeFeedText(bytes, feed_);
 }
 
 bool WatchSource::Load(const std::string& feedPath) {

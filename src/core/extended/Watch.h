@@ -14,7 +14,7 @@
 // A feed file read once and searched by any number of watches.
 class WatchSource {
  public:
-  // False when the file is missing, unreadable, or has fewer than 3 lines.
+  // False when the file is missing or unreadable, whatever its line count.
   bool Load(const std::string& feedPath);
   bool LoadBytes(const std::string& bytes);
   const std::string& text() const { return feed_.text; }

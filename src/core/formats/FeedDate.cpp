@@ -1,5 +1,6 @@
 #include "core/formats/FeedDate.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -137,22 +138,54 @@ bool Time(Cursor& c, FeedDate& d, bool secondsRequired) {
   return true;
 }
 
-// yyyy-mm-dd[ hh:nn[:ss]] or yyyy/mm/dd...; no zone: local time.
-bool ParseLocal(Cursor c, FeedDate& d) {
+bool EatText(Cursor& c, const char* text) {
+  size_t n = std::strlen(text);
+  if (static_cast<size_t>(c.end - c.p) < n || std::memcmp(c.p, text, n) != 0) return false;
+  c.p += n;
+  return true;
+}
+
+// The date of the local form: yyyy-m-d, yyyy/m/d, yyyy.m.d or yyyy年m月d日.
+bool LocalDay(Cursor& c, FeedDate& d) {
   if (!c.Number(d.year, 4, 4)) return false;
-  char sep = c.done() ? 0 : *c.p;
-  if (sep != '-' && sep != '/') return false;
-  ++c.p;
-  if (!c.Number(d.month, 1, 2) || !c.Eat(sep) || !c.Number(d.day, 1, 2)) return false;
-  d.hour = d.minute = d.second = 0;
-  if (!c.done()) {
-    if (*c.p != ' ') return false;
+  if (EatText(c, "\xE5\xB9\xB4")) {  // 年
     c.SkipBlanks();
+    if (!c.Number(d.month, 1, 2) || !EatText(c, "\xE6\x9C\x88")) return false;  // 月
+    c.SkipBlanks();
+    if (!c.Number(d.day, 1, 2)) return false;
+    EatText(c, "\xE6\x97\xA5");  // 日
+    return true;
+  }
+  char sep = c.done() ? 0 : *c.p;
+  if (sep != '-' && sep != '/' && sep != '.') return false;
+  ++c.p;
+  return c.Number(d.month, 1, 2) && c.Eat(sep) && c.Number(d.day, 1, 2);
+}
+
+// yyyy-mm-dd[ hh:nn[:ss]] and the other separators of LocalDay; no zone: local
+// time. A zone after the time ("Z", "+08:00", "+0800") makes it absolute.
+bool ParseLocal(Cursor c, FeedDate& d) {
+  if (!LocalDay(c, d)) return false;
+  d.hour = d.minute = d.second = 0;
+  bool hasZone = false;
+  int offset = 0;
+  if (!c.done()) {
+    const char* before = c.p;
+    c.SkipBlanks();
+    if (c.p == before && !(c.end - c.p >= 3 && std::isdigit(static_cast<unsigned char>(c.p[0])))) return false;
     if (!Time(c, d, false)) return false;
+    c.SkipBlanks();
+    if (c.Eat('Z') || c.Eat('z') || NumericZone(c, offset)) {
+      hasZone = true;
+    } else if (!c.done()) {
+      std::string zone = c.Word();
+      if (zone.empty() || !ZoneOffset(zone, offset)) return false;
+      hasZone = true;
+    }
     c.SkipBlanks();
     if (!c.done()) return false;
   }
-  return Finish(d, false, 0);
+  return Finish(d, hasZone, offset);
 }
 
 // [Wkd,] d Mon yy[yy] hh:mm[:ss] [zone]
@@ -374,4 +407,97 @@ std::string FormatRfc822(const FeedTime& t) {
 std::string ToRssDate(const std::string& text) {
   std::optional<FeedTime> t = ParseIsoDate(text);
   return t ? FormatRfc822(*t) : TrimSpace(text);
+}
+
+std::string FormatLocalDate(std::time_t instant, const std::string& pattern) {
+  std::tm t{};
+  localtime_r(&instant, &t);
+  const bool twelve = pattern.find("AP") != std::string::npos || pattern.find("ap") != std::string::npos;
+  std::string out;
+  char buf[16];
+  auto num = [&](int v, int width) {
+    std::snprintf(buf, sizeof buf, width == 4 ? "%04d" : width == 2 ? "%02d" : "%d", v);
+    out += buf;
+  };
+  for (size_t i = 0; i < pattern.size();) {
+    char c = pattern[i];
+    size_t run = 1;
+    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+    if (c == '\'') {
+      // Quoted text, to the next lone quote; '' is one quote, inside or out.
+      if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+        out += '\'';
+        i += 2;
+        continue;
+      }
+      for (++i; i < pattern.size(); ++i) {
+        if (pattern[i] != '\'') {
+          out += pattern[i];
+        } else if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+          out += '\'';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+      continue;
+    }
+    int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
+    size_t used = run;
+    switch (c) {
+      case 'y':
+        if (run >= 4) {
+          num(t.tm_year + 1900, 4);
+          used = 4;
+        } else if (run >= 2) {
+          num((t.tm_year + 1900) % 100, 2);
+          used = 2;
+        } else {
+          out += c;
+        }
+        break;
+      case 'M':
+        used = std::min<size_t>(run, 2);
+        num(t.tm_mon + 1, static_cast<int>(used));
+        break;
+      case 'd':
+        used = std::min<size_t>(run, 2);
+        num(t.tm_mday, static_cast<int>(used));
+        break;
+      case 'H':
+        used = std::min<size_t>(run, 2);
+        num(t.tm_hour, static_cast<int>(used));
+        break;
+      case 'h':
+        used = std::min<size_t>(run, 2);
+        num(twelve ? hour12 : t.tm_hour, static_cast<int>(used));
+        break;
+      case 'm':
+        used = std::min<size_t>(run, 2);
+        num(t.tm_min, static_cast<int>(used));
+        break;
+      case 's':
+        used = std::min<size_t>(run, 2);
+        num(t.tm_sec, static_cast<int>(used));
+        break;
+      case 'A':
+      case 'a':
+        if (i + 1 < pattern.size() && (pattern[i + 1] == 'P' || pattern[i + 1] == 'p')) {
+          bool pm = t.tm_hour >= 12;
+          out += c == 'A' ? (pm ? "PM" : "AM") : (pm ? "pm" : "am");
+          used = 2;
+        } else {
+          out += c;
+          used = 1;
+        }
+        break;
+      default:
+        out += c;
+        used = 1;
+        break;
+    }
+    i += used;
+  }
+  return out;
 }

@@ -15,8 +15,9 @@ struct FeedDate {
   std::time_t instant = 0;
 };
 
-// Parses the local form "yyyy-mm-dd hh:nn:ss" (also with '/' and without the
-// time or seconds), then the Internet forms (RFC 1123/822 with a zone name, a
+// Parses the local form "yyyy-mm-dd hh:nn:ss" (also with '/' or '.', one-digit
+// months and days, the Chinese "2020年1月10日", without the time or seconds, and
+// with a zone after the time), then the Internet forms (RFC 1123/822 with a zone name, a
 // numeric offset or a military letter, an optional weekday, 2-digit years, and
 // ISO 8601 "yyyy-mm-ddThh:nn:ss[.fff](Z|+hh:mm)"). An Internet time without a
 // zone is GMT; the local form is local time. False when none fits.
@@ -27,6 +28,15 @@ FeedDate LocalFeedDate(std::time_t instant);
 
 // "yyyy-mm-dd hh:nn:ss".
 std::string FormatFeedDate(const FeedDate& date);
+
+// The format every date shown to the user takes unless the settings name
+// another (setting DateFormat).
+inline constexpr const char* DefaultDateFormat = "yyyy-MM-dd HH:mm";
+
+// instant in local time after pattern: yyyy, yy, M, MM, d, dd, H, HH (24 h),
+// h, hh (12 h when the pattern has AP or ap, else 24 h), m, mm, s, ss, AP/ap;
+// text in single quotes as written ('' is a quote); any other character as is.
+std::string FormatLocalDate(std::time_t instant, const std::string& pattern);
 
 // A point in time as a feed wrote it: the wall-clock fields and the offset from
 // UTC it named (0 when it named none).

@@ -168,3 +168,10 @@ std::string HtmlToPlainText(const std::string& html) {
   }
   return CollapseSpace(DecodeHtmlEntities(text));
 }
+
+std::string ItemTitleText(const std::string& title) {
+  std::string once = DecodeHtmlEntities(title);
+  // A second pass only where the first one left a reference behind.
+  std::string text = once.find('&') == std::string::npos ? once : DecodeHtmlEntities(once);
+  return CollapseSpace(text);
+}

@@ -28,3 +28,10 @@ std::string HtmlToPlainText(const std::string& html);
 
 // Runs of white space collapsed to one space, trimmed.
 std::string CollapseSpace(const std::string& text);
+
+// An item title as the reader shows it, for every place a title is shown (item
+// list, tabs, bins, watches, notices): character and entity references decoded,
+// also when the feed encoded them twice ("&amp;#039;" reads "'"), runs of white
+// space collapsed to one space, trimmed. Tags stay as text. The stored title
+// itself (the item's identity) is never changed.
+std::string ItemTitleText(const std::string& title);

@@ -8,15 +8,16 @@
 struct ItemPageFields {
   std::string title;  // as carried by the item notice
   std::string author;
-  std::string pubDate;  // as stored, not reformatted
+  std::string pubDate;  // in local time as the list shows it; as stored when it is no date
   std::string link;     // trimmed of blanks and control characters
   std::string description;
+  std::string language;  // the channel's language ("en-us", "zh-cn"); "" when it names none
 };
 
 // Removes blanks and control characters (bytes up to 32) from both ends.
 std::string TrimBlanksAndControls(const std::string& text);
 
-// Reads author, pubDate, link (trimmed) and description of the first item of
+// Reads author, pubDate, link (trimmed), description and the channel's language of the first item of
 // the feed file whose title is exactly title (the item texts a page is built
 // from). Every field is empty when the file cannot be read or no item matches.
 ItemPageFields ReadItemPageFields(const std::string& feedPath, const std::string& title);
@@ -31,7 +32,9 @@ std::string TemplatePathFor(const std::string& folder, const std::string& style)
 // Fills the placeholders %TAG_DATE%, %TAG_AUTHOR%, %TAG_TITLE%, %TAG_LINK% and
 // %TAG_DESCRIPTION% (in that order, each over the whole text), then turns
 // "&amp;", "&gt;", "&lt;", "&nbsp;" (two spaces) and "&quot;" back into
-// characters, in that order. No removal of scripts here.
+// characters, in that order. The page's <html> element gets lang = the
+// language (a language tag only: letters, digits and '-') unless it names one.
+// No removal of scripts here.
 std::string FillItemTemplate(const std::string& templateText, const ItemPageFields& fields);
 
 // What the reader does for an item.

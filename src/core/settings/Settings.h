@@ -40,6 +40,9 @@ int ReadSettingInt(const std::string& section, const std::string& key, int fallb
 // the tests that write the file directly.)
 inline constexpr const char* ConnectivityTestHostKey = "ConnectivityTestHost";
 inline constexpr const char* MaxFeedBytesKey = "MaxFeedBytes";
+inline constexpr const char* HistoryReadDaysKey = "HistoryReadDays";
+inline constexpr const char* HistoryReadMaxKey = "HistoryReadMax";
+inline constexpr const char* DateFormatKey = "DateFormat";
 
 // The protection of ProxyPsw: libsodium secret-box with a per-user key file
 // (mode 0600) in ConfigFolder(); text form "enc1:" + base64(nonce + box).

@@ -66,6 +66,11 @@ inline constexpr SettingKey ChangeAllUpdateTime = Main("ChangeAllUpdateTime", Ye
 inline constexpr SettingKey AllUpdateTime = Main("AllUpdateTime", Number);
 inline constexpr SettingKey MaxFeedBytes = Main("MaxFeedBytes", Number, "33554432");
 inline constexpr SettingKey ConnectivityTestHost = Main("ConnectivityTestHost", Text);  // "": the feed's own host
+// History: days and count of read items kept after they left their feed.
+inline constexpr SettingKey HistoryReadDays = Main("HistoryReadDays", Number, "30");
+inline constexpr SettingKey HistoryReadMax = Main("HistoryReadMax", Number, "1000");
+// Dates shown, in local time (Qt date-format text).
+inline constexpr SettingKey DateFormat = Main("DateFormat", Text, "yyyy-MM-dd HH:mm");
 // The proxy (ProxyPsw is kept encrypted in the file).
 inline constexpr SettingKey UseProxy = Main("UseProxy", YesNo, "N");
 inline constexpr SettingKey ProxySvr = Main("ProxySvr", Text);

@@ -6,6 +6,7 @@
 #include "core/base/DesktopNotice.h"
 #include "core/base/Utils.h"
 #include "core/formats/FeedDate.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -22,8 +23,16 @@ bool IsItemName(const char* name) {
          std::toupper(static_cast<unsigned char>(name[3])) == 'M';
 }
 
-// The record of one item, dates converted and the hide rule applied.
-RSS20_ItemStruct ReadItem(pugi::xml_node item, bool withDescription, std::time_t now) {
+// How dates are shown and when "now" is, for one load of a list.
+struct DateView {
+  std::time_t now;
+  std::string format;
+};
+
+// The record of one item, dates converted and the hide rule applied; instant is
+// set to the item's absolute time (0 without a date).
+RSS20_ItemStruct ReadItem(pugi::xml_node item, bool withDescription, const DateView& view, std::time_t& instant) {
+  const std::time_t now = view.now;
   RSS20_ItemStruct r;
   r.title = NodeText(item.child("title"));
   r.link = NodeText(item.child("link"));
@@ -54,7 +63,8 @@ RSS20_ItemStruct ReadItem(pugi::xml_node item, bool withDescription, std::time_t
   if (pugi::xml_node pd = item.child("pubDate")) {
     FeedDate d;
     if (!ParseFeedDate(NodeText(pd), d)) d = LocalFeedDate(now);
-    r.pubDate = FormatFeedDate(d);
+    r.pubDate = FormatLocalDate(d.instant, view.format);
+    instant = d.instant;
     // "In the future" is decided on the absolute time, so a fresh item from a
     // zone east of ours is not taken for a future one.
     if (d.instant > now) {
@@ -87,6 +97,7 @@ bool RowFor(const TRSS20Parser& p, const RSS20_ItemStruct& r, int& icon) {
 
 void CollectRows(const TRSS20Parser& p, pugi::xml_node channel, const std::string* filter, std::time_t now,
                  std::vector<ItemListRow>& rows) {
+  const DateView view{now, ShownDateFormat()};
   // One allocation for the rows: growing a vector of large records page by page
   // costs more than reading them.
   size_t count = 0;
@@ -98,13 +109,18 @@ void CollectRows(const TRSS20Parser& p, pugi::xml_node channel, const std::strin
       std::string title = NodeText(item.child("title"));
       if (title.find(*filter) == std::string::npos) continue;
     }
-    RSS20_ItemStruct r = ReadItem(item, filter != nullptr, now);
+    std::time_t instant = 0;
+    RSS20_ItemStruct r = ReadItem(item, filter != nullptr, view, instant);
     int icon = 0;
-    if (RowFor(p, r, icon)) rows.push_back(ItemListRow{icon, std::move(r)});
+    if (RowFor(p, r, icon)) rows.push_back(ItemListRow{icon, std::move(r), instant});
   }
 }
 
 }  // namespace
+
+std::string ShownDateFormat() {
+  return SettingOr(Key::DateFormat);
+}
 
 int DefaultViewFlags(const std::string& showHideItemSetting) {
   return Upper(showHideItemSetting) == "N" ? VIEW_DEFAULT : (VIEW_DEFAULT | VIEW_HIDDEN);

@@ -10,12 +10,16 @@
 #include "core/formats/Rss20parser.h"
 
 // One row of the item list: column 0 shows only the icon; the sub-items are
-// item.title, item.pubDate (already "yyyy-mm-dd hh:nn:ss") and item.author. The
-// row owns its record.
+// item.title, item.pubDate (already in local time in ShownDateFormat()) and
+// item.author. The row owns its record; the list sorts dates by instant.
 struct ItemListRow {
   int icon = 0;  // 0 unread, 1 read
   RSS20_ItemStruct item;
+  std::time_t instant = 0;  // the item's absolute time (UTC); 0 when it has no date
 };
+
+// The format of the dates shown (setting DateFormat, DefaultDateFormat when unset).
+std::string ShownDateFormat();
 
 struct ItemListResult {
   RSS20_ChannelStruct channel;    // empty when the file is missing, tiny, bad or has no channel
@@ -36,7 +40,7 @@ int DefaultViewFlags(const std::string& showHideItemSetting);
 // Per item (direct children of <channel> named "item" in any case, with
 // children): title, link, author, comments, enclosure, guid, category, source
 // as written; read "N" when missing or empty; pubDate converted (ParseFeedDate;
-// a text that does not parse counts as now) and shown as the text's own time; an
+// a text that does not parse counts as now) and shown in local time; an
 // item whose date lies after now (zone applied) is hidden, otherwise hide is "Y"
 // only when it says "Y" (any case). Rows: hidden items only when ShowHidden
 // (icon 0 when read is "N", else 1); otherwise read "Y" when ShowRead (icon 1),

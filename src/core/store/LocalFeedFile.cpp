@@ -1,5 +1,6 @@
 #include "core/store/LocalFeedFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include "core/base/Encoding.h"
 #include "core/base/FileIo.h"
 #include "core/base/Utils.h"
+#include "core/formats/FeedDate.h"
 #include "core/formats/Rss20parser.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 #if defined(__SSE2__)
@@ -369,7 +372,119 @@ bool CarryMarks(pugi::xml_document& fresh, pugi::xml_document& stored, int& newI
   return changed;
 }
 
+// ---- history: items that left the feed ------------------------------------------
+
+std::string UtcStamp(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+bool IsYes(pugi::xml_node mark) {
+  std::string v = TrimSpace(RawText(mark));
+  return v == "Y" || v == "y";
+}
+
+// Read or hidden: the user is done with it.
+bool DealtWith(pugi::xml_node item) { return IsYes(item.child("read")) || IsYes(item.child("hide")); }
+
+// The time a kept item's days count from; fallback when it has none or it does not read.
+std::time_t KeptSince(pugi::xml_node item, std::time_t fallback) {
+  pugi::xml_node kept = item.child(KeptElement);
+  if (!kept) return fallback;
+  std::optional<FeedTime> t = ParseIsoDate(TrimSpace(RawText(kept)));
+  return t ? static_cast<std::time_t>(t->epoch()) : fallback;
+}
+
+// Removes item together with the line break and indent before it.
+void RemoveItem(pugi::xml_node item) {
+  pugi::xml_node parent = item.parent();
+  pugi::xml_node before = item.previous_sibling();
+  if (before && IsBlankText(before)) parent.remove_child(before);
+  parent.remove_child(item);
+}
+
+// Drops the kept items whose time is over: read or hidden ones older than
+// readDays, and those past the first maxRead of them in file order. Unread kept
+// items stay. True when one was dropped.
+bool DropExpiredKept(pugi::xml_document& doc, const FeedHistory& h, std::time_t now) {
+  std::vector<pugi::xml_node> drop;
+  int readKept = 0;
+  const std::time_t maxAge = static_cast<std::time_t>(std::max(h.readDays, 0)) * 24 * 60 * 60;
+  ForEachItem(doc, [&](pugi::xml_node item) {
+    if (!item.child(KeptElement) || !DealtWith(item)) return true;
+    if (now - KeptSince(item, now) >= maxAge || readKept >= h.maxRead)
+      drop.push_back(item);
+    else
+      ++readKept;
+    return true;
+  });
+  for (pugi::xml_node item : drop) RemoveItem(item);
+  return !drop.empty();
+}
+
+// Copies the stored items that are no article of fresh to the end of fresh's
+// items, marked as kept: the items that just left first (they are the newest),
+// then those kept before, each in file order. An unread item's time is now, so
+// that once read it keeps its days from about when it was read; a read one
+// keeps the time it had, or now when it just left. Returns the number copied.
+int CopyLeftItems(pugi::xml_document& fresh, pugi::xml_document& stored, std::time_t now) {
+  pugi::xml_node channel = ItemParent(fresh);
+  if (!channel) return 0;
+  OldItems live = IndexOldItems(fresh);
+  std::vector<pugi::xml_node> left;
+  ForEachItem(stored, [&](pugi::xml_node item) {
+    if (live.marks.empty() || FindSameArticle(live, KeysOf(item)) == std::string::npos) left.push_back(item);
+    return true;
+  });
+  if (left.empty()) return 0;
+  std::stable_partition(left.begin(), left.end(), [](pugi::xml_node n) { return !n.child(KeptElement); });
+
+  pugi::xml_node anchor;
+  ForEachItem(fresh, [&](pugi::xml_node item) {
+    anchor = item;
+    return true;
+  });
+  std::string indent = "\r\n";
+  if (anchor && anchor.previous_sibling() && IsBlankText(anchor.previous_sibling()))
+    indent = anchor.previous_sibling().value();
+  for (pugi::xml_node item : left) {
+    std::time_t since = DealtWith(item) ? KeptSince(item, now) : now;
+    pugi::xml_node ws;
+    if (anchor) {
+      ws = channel.insert_child_after(pugi::node_pcdata, anchor);
+    } else if (pugi::xml_node last = channel.last_child(); last && IsBlankText(last)) {
+      ws = channel.insert_child_before(pugi::node_pcdata, last);
+    } else {
+      ws = channel.append_child(pugi::node_pcdata);
+    }
+    ws.set_value(indent.c_str());
+    anchor = channel.insert_copy_after(item, ws);
+    SetChildText(anchor, KeptElement, UtcStamp(since));
+  }
+  return static_cast<int>(left.size());
+}
+
+void CountStored(const std::string& storedPath, FeedReplaceResult& result) {
+  std::string bytes;
+  ReadFileBytes(storedPath, bytes);
+  result.allinfo = CountInBytes(bytes, false);
+  result.unreadinfo = CountInBytes(bytes, true);
+}
+
 }  // namespace
+
+FeedHistory FeedHistoryFromSettings(std::time_t now) {
+  FeedHistory h;
+  h.readDays = SettingNumber(Key::HistoryReadDays);
+  h.maxRead = SettingNumber(Key::HistoryReadMax);
+  if (h.readDays < 0) h.readDays = DefaultHistoryReadDays;
+  if (h.maxRead < 0) h.maxRead = DefaultHistoryReadMax;
+  h.now = now;
+  return h;
+}
 
 bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
                   std::string* error) {
@@ -413,6 +528,12 @@ bool FeedUnchanged(const std::string& storedPath, const std::string& newPath) {
 }
 
 FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath) {
+  return ReplaceStoredFeed(storedPath, newPath, FeedHistoryFromSettings(std::time(nullptr)));
+}
+
+FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath,
+                                    const FeedHistory& history) {
+  const std::time_t now = history.now ? history.now : std::time(nullptr);
   FeedReplaceResult result;
   if (!FileExists(newPath)) return result;  // nothing downloaded: the stored file stays
   RawDoc fresh;
@@ -439,11 +560,20 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
     if (SameVersion(old, DatesOfRaw(fresh.doc))) {
       RemoveFile(newPath);
       result.outcome = FeedReplaceResult::Unchanged;
+      // The feed did not move, but kept items still run out of time.
+      if (haveStored && DropExpiredKept(stored.doc, history, now) && SaveRaw(stored, storedPath, err)) {
+        result.recounted = true;
+        CountStored(storedPath, result);
+      }
       return result;
     }
   }
   int newItems = 0;
   bool marked = haveStored && CarryMarks(fresh.doc, stored.doc, newItems);
+  if (haveStored && CopyLeftItems(fresh.doc, stored.doc, now) > 0) {
+    DropExpiredKept(fresh.doc, history, now);
+    marked = true;
+  }
   // A download with bytes its encoding does not allow is stored as read, with
   // U+FFFD in their place, so that the stored file is always well-formed.
   if (marked || !fresh.lossless) {
@@ -458,11 +588,8 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
     result.error = err;
     return result;
   }
-  std::string bytes;
-  ReadFileBytes(storedPath, bytes);
   result.outcome = FeedReplaceResult::Replaced;
-  result.allinfo = CountInBytes(bytes, false);
-  result.unreadinfo = CountInBytes(bytes, true);
+  CountStored(storedPath, result);
   result.newItems = haveStored ? newItems : result.allinfo;
   return result;
 }

@@ -3,6 +3,7 @@
 // the stored feed with a new download.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 // Sets the child element `field` of the first item whose title text equals
@@ -40,14 +41,38 @@ struct FeedReplaceResult {
     Rejected,   // the download is not a readable feed: deleted, stored file kept
   };
   Outcome outcome = Unchanged;
-  int allinfo = 0;     // items of the new stored file (Replaced)
+  int allinfo = 0;     // items of the new stored file (Replaced, or recounted)
   int unreadinfo = 0;  // unread items of the new stored file (Replaced)
   // Items of the new stored file that are no article of the old one (Replaced;
   // every item when there was no readable stored file).
   int newItems = 0;
+  // Unchanged, but kept items ran out of time and were dropped: the counts
+  // above are those of the stored file now.
+  bool recounted = false;
   bool notAFeed = false;  // Rejected because the download is no readable feed (not a failed write)
   std::string error;      // why it was rejected
 };
+
+// How long items that left the feed stay in the stored file. An unread item
+// (neither read nor hidden) stays until it is read. A read or hidden one stays
+// readDays days from the last update that saw it unread (or that it left the
+// feed, when it was read by then), and of those at most maxRead per channel,
+// the ones nearest the top of the file first.
+struct FeedHistory {
+  int readDays = 30;
+  int maxRead = 1000;
+  std::time_t now = 0;  // 0: the system clock
+};
+inline constexpr int DefaultHistoryReadDays = 30;
+inline constexpr int DefaultHistoryReadMax = 1000;
+// The rules from the settings (HistoryReadDays, HistoryReadMax; a missing or
+// negative value takes the default) at time now.
+FeedHistory FeedHistoryFromSettings(std::time_t now);
+
+// The child element that marks an item kept after it left the feed; its text is
+// the UTC time ("yyyy-mm-ddThh:mm:ssZ") its days are counted from. Other
+// readers ignore it, so the file stays plain RSS 2.0.
+inline constexpr const char* KeptElement = "kept";
 
 // What the finished handler of a download does once the download (newPath,
 // normally lid + ".xml_") has been normalised: when FeedUnchanged, the download
@@ -55,8 +80,15 @@ struct FeedReplaceResult {
 // and every item of it takes the read and hide marks of the stored item that is
 // the same article: the same guid when both have one, otherwise the same link
 // when both have one, otherwise the same title. New items are unread. The counts
-// are then taken from the new stored file. A download that does not load as XML
+// are then taken from the new stored file, kept items included. Stored items that
+// are no article of the download stay after the new items, marked with
+// KeptElement, as long as history allows; a kept item that comes back in the
+// feed is a live item again. An unchanged download still drops the kept items
+// whose time is over. A download that does not load as XML
 // or has no <channel> is deleted and the stored file kept (with the desktop
 // notice "The RSS file format isn't correct!\nGet channel info.\n" + message).
 // A failed write keeps the stored file and the download, with error set.
+FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath,
+                                    const FeedHistory& history);
+// The same with the rules of the settings at the system clock's time.
 FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath);

@@ -29,7 +29,9 @@ std::string Text(const char* key, const char* fallback) { return Tr("ReadMain", 
 FeedStages DefaultFeedStages() {
   FeedStages s;
   s.normalize = [](const std::string& download) { NormalizeFeedFile(download); };
-  s.store = ReplaceStoredFeed;
+  s.store = [](const std::string& stored, const std::string& download, std::time_t now) {
+    return ReplaceStoredFeed(stored, download, FeedHistoryFromSettings(now));
+  };
   s.watches = [](const std::string& feedFile) { return SearchWatchesInFile(feedFile); };
   return s;
 }
@@ -418,8 +420,13 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
     }
   } else if (ok) {
     if (stages_.normalize) stages_.normalize(fetched);
-    StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched);
-    if (outcome.outcome == StoredFeedOutcome::Replaced) {
+    StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched, Now());
+    if (outcome.outcome == StoredFeedOutcome::Unchanged && outcome.recounted) {
+      record.allinfo = std::to_string(outcome.allinfo);
+      record.unreadinfo = std::to_string(outcome.unreadinfo);
+      attrs.emplace_back("allinfo", record.allinfo);
+      attrs.emplace_back("unreadinfo", record.unreadinfo);
+    } else if (outcome.outcome == StoredFeedOutcome::Replaced) {
       notice.changed = true;
       record.allinfo = std::to_string(outcome.allinfo);
       record.unreadinfo = std::to_string(outcome.unreadinfo);

@@ -52,8 +52,9 @@ struct FeedStages {
   // Rewrites the download in place before anything reads it.
   std::function<void(const std::string& download)> normalize;
   // Compares the download with the stored file and replaces the stored file
-  // when the feed changed (keeping the read marks of the items it still has).
-  std::function<StoredFeedOutcome(const std::string& stored, const std::string& download)> store;
+  // when the feed changed (keeping the read marks of the items it still has,
+  // and the items that left it as history allows at now).
+  std::function<StoredFeedOutcome(const std::string& stored, const std::string& download, std::time_t now)> store;
   // Runs every watch over a stored feed that changed (writing what they
   // collect and their counts); returns the watches with their new counts.
   std::function<std::vector<EXTENDED_TREE_INFO_STRUCT>(const std::string& feedFile)> watches;

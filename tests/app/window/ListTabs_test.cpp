@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
+#include <ctime>
 #include <memory>
 
 #include "AppTestSupport.h"
@@ -225,6 +226,59 @@ class ListTabsTest : public QObject {
     QCOMPARE(f->Model()->RowAt(4)->item.title, first);
   }
 
+  // Titles read as the reader shows them; dates in local time, one format, and
+  // sorted by their absolute time whatever zone each item was written in.
+  void titlesDecodedAndDatesSortedByTheirInstant() {
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    const std::string item =
+        "<item><title>%s</title><link>http://example.test/%d</link>"
+        "<pubDate>%p</pubDate><description>d</description></item>\n";
+    struct Row {
+      const char* title;
+      const char* pubDate;
+      const char* shown;
+    } rows[] = {
+        {"it&amp;#039;s late", "Tue, 10 Jun 2003 12:00:00 +0800", "2003-06-10 12:00"},  // 04:00 UTC
+        {"Apple&amp;amp;#039;s &amp;quot;mini&amp;quot;", "Tue, 10 Jun 2003 03:30:00 GMT", "2003-06-10 11:30"},
+        {"&amp;lt;tag&amp;gt; &amp;hellip; done", "Mon, 09 Jun 2003 23:45:00 EDT", "2003-06-10 11:45"},  // 03:45 UTC
+        {"\xE4\xB8\xAD\xE6\x96\x87", "2003/6/10 8:00", "2003-06-10 08:00"},  // 00:00 UTC, local form
+    };
+    std::string feed = Feed("Beta", 0);
+    std::string items;
+    int n = 0;
+    for (const Row& r : rows) {
+      std::string one = item;
+      one.replace(one.find("%s"), 2, r.title);
+      one.replace(one.find("%d"), 2, std::to_string(++n));
+      one.replace(one.find("%p"), 2, r.pubDate);
+      items += one;
+    }
+    feed.insert(feed.find("</channel>"), items);
+    WriteFeed(kLidB, feed);
+    TListViewFrame* f = Select("Beta");
+    QCOMPARE(f->Model()->rowCount(), 4);
+    QStringList shown, dates;
+    for (int i = 0; i < 4; ++i) {
+      shown << f->Model()->index(i, 1).data().toString();
+      dates << f->Model()->index(i, 2).data().toString();
+    }
+    QCOMPARE(shown, (QStringList{"it's late", "Apple's \"mini\"", "<tag> \u2026 done", QString::fromUtf8("中文")}));
+    for (int i = 0; i < 4; ++i) QCOMPARE(dates[i], QString::fromLatin1(rows[i].shown));
+    // Oldest first by the instant: 00:00, 03:30, 03:45, 04:00 UTC.
+    emit f->ListView()->header()->sectionClicked(2);
+    QStringList order;
+    for (int i = 0; i < 4; ++i) order << f->Model()->index(i, 2).data().toString();
+    if (order.first() != "2003-06-10 08:00") {  // the first click sorted descending
+      emit f->ListView()->header()->sectionClicked(2);
+      order.clear();
+      for (int i = 0; i < 4; ++i) order << f->Model()->index(i, 2).data().toString();
+    }
+    QCOMPARE(order, (QStringList{"2003-06-10 08:00", "2003-06-10 11:30", "2003-06-10 11:45", "2003-06-10 12:00"}));
+    qunsetenv("TZ");
+    tzset();
+  }
+
   void listColoursFromSettings() {
     WriteSetting(ChannelListItemSetting, "ListFontUnreadColor", "255");
     TListViewFrame* f = Select("Beta");
@@ -241,7 +295,7 @@ class ListTabsTest : public QObject {
     f->ListView()->setCurrentIndex(f->Model()->index(0, 1));
     f->findChild<QAction*>("MailNewMenu")->trigger();
     QString address = f->property("LastMailAddress").toString();
-    QVERIFY2(address.startsWith("mailto:?subject=a%26b%3Dc%20"), qPrintable(address));
+    QVERIFY2(address.startsWith("mailto:?subject=a%26b%3Dc&body="), qPrintable(address));
     QVERIFY(!address.mid(7).contains('&' + QString("b=")));
   }
 

@@ -68,7 +68,7 @@ TEST(Watch, CollectsMatchingItemsIntoANewFile) {
   EXPECT_EQ(Titles(ExtendedFolder() + "Tux.wah"), (std::vector<std::string>{"Linux 6.0 released ", "Other "}));
 }
 
-TEST(Watch, NoMatchLeavesTheNewFileEmptyAndShortFeedsAreSkipped) {
+TEST(Watch, NoMatchLeavesTheNewFileEmptyAndMissingFeedsAreSkipped) {
   TempHome home;
   std::string feed = FeedsFolder() + "a.xml";
   WriteAll(feed, Feed(Item("Nothing", "l1", "here")));
@@ -76,10 +76,52 @@ TEST(Watch, NoMatchLeavesTheNewFileEmptyAndShortFeedsAreSkipped) {
   EXPECT_EQ(SearchFileForWatch(feed, w), 0);
   std::string created = ReadAll(ExtendedFolder() + "W.wah");
   EXPECT_TRUE(Titles(ExtendedFolder() + "W.wah").empty());
-  WriteAll(feed, "<rss><channel><item><title>absent</title><description>absent</description></item></channel></rss>");
-  EXPECT_EQ(SearchFileForWatch(feed, w), 0);  // one line only
   EXPECT_EQ(SearchFileForWatch(FeedsFolder() + "missing.xml", w), 0);
   EXPECT_EQ(ReadAll(ExtendedFolder() + "W.wah"), created);
+}
+
+// Feeds stored on one or two lines are searched like longer ones, in their
+// declared encoding.
+TEST(Watch, FeedsOnOneOrTwoLinesAreSearched) {
+  struct Case {
+    const char* name;
+    std::string utf8;  // the feed text
+    const char* encoding;
+    const char* keyword;
+    std::string title;  // the title collected
+  };
+  const std::string oneLine =
+      "<?xml version=\"1.0\" encoding=\"gb2312\"?><rss version=\"2.0\"><channel><title>频道</title>"
+      "<item><title>今日要闻</title><link>g1</link><description>北京消息</description></item>"
+      "<item><title>天气</title><link>g2</link><description>晴</description></item></channel></rss>";
+  const std::vector<Case> cases = {
+      {"gb2312 one line", oneLine, "gb2312", "要闻", "今日要闻"},
+      {"gb2312 one line, keyword in description", oneLine, "gb2312", "北京", "今日要闻"},
+      {"utf-8 one line without declaration",
+       "<rss><channel><item><title>absent</title><description>x</description></item></channel></rss>", "utf-8",
+       "absent", "absent"},
+      {"two lines",
+       "<?xml version=\"1.0\"?>\n<rss><channel><item><title>Two</title><description>d</description>"
+       "</item></channel></rss>",
+       "utf-8", "two", "Two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    std::string bytes;
+    ASSERT_TRUE(FromUtf8(c.utf8, c.encoding, bytes));
+    ASSERT_EQ(bytes.find('\n'), c.utf8.find('\n'));  // still one (or two) lines
+    WriteAll(FeedsFolder() + "short.xml", bytes);
+    EXTENDED_TREE_INFO_STRUCT w = MakeWatch("W", c.keyword);
+    EXPECT_EQ(SearchFileForWatch(FeedsFolder() + "short.xml", w), 1);
+    EXPECT_EQ(Titles(ExtendedFolder() + "W.wah"), (std::vector<std::string>{c.title}));
+    // The full search over the feeds folder finds it as well.
+    WriteExtended("<outline text=\"V\" path=\"V\" extendedtype=\"Watch\" keywords=\"" + std::string(c.keyword) +
+                  "\" location=\"11\" options=\"100\"/>");
+    EXTENDED_TREE_INFO_STRUCT v = MakeWatch("V", c.keyword);
+    EXPECT_TRUE(SearchWatch(v));
+    EXPECT_EQ(v.allinfo, "1");
+  }
 }
 
 TEST(Watch, MatchesDecodedTextOfNonUtf8Feeds) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 struct DateCase {
   const char* in;
   const char* out;
@@ -37,4 +41,50 @@ TEST(FeedDates, EpochCountsTheOffset) {
   EXPECT_EQ(a->epoch(), b->epoch());
   EXPECT_EQ(ParseIsoDate("1970-01-01T00:00:00Z")->epoch(), 0);
   EXPECT_EQ(ParseIsoDate("1969-12-31T23:59:59Z")->epoch(), -1);
+}
+
+TEST(FeedDates, LocalDatesFollowThePattern) {
+  const char* old = std::getenv("TZ");
+  std::string saved = old ? old : "";
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  const std::time_t t = 1578621900;  // 2020-01-10 02:05:00 UTC, 10:05 in Shanghai
+  const std::pair<const char*, const char*> cases[] = {
+      {DefaultDateFormat, "2020-01-10 10:05"},
+      {"yyyy/M/d H:mm:ss", "2020/1/10 10:05:00"},
+      {"dd.MM.yy", "10.01.20"},
+      {"h:mm AP", "10:05 AM"},
+      {"hh 'o''clock' ap", "10 o'clock am"},
+      {"yyyy'\xE5\xB9\xB4'M'\xE6\x9C\x88'd'\xE6\x97\xA5'",
+       "2020\xE5\xB9\xB4"
+       "1\xE6\x9C\x88"
+       "10\xE6\x97\xA5"},
+      {"HH:mm", "10:05"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatLocalDate(t, c.first), c.second) << c.first;
+  // 12-hour clock after noon.
+  EXPECT_EQ(FormatLocalDate(t + 6 * 3600, "h:mm ap"), "4:05 pm");
+  // The Chinese forms and zones after a local-form time read as the same instant.
+  for (const char* text : {"2020/1/10 10:05", "2020-01-10 10:05:00", "2020.1.10 10:05",
+                           "2020\xE5\xB9\xB4"
+                           "1\xE6\x9C\x88"
+                           "10\xE6\x97\xA5 10:05",
+                           "2020-01-10 02:05:00 +0000", "2020-01-10 10:05 +08:00", "2020-01-10 02:05:00Z",
+                           "Fri, 10 Jan 2020 02:05:00 GMT", "2020-01-10T10:05:00+08:00"}) {
+    FeedDate d;
+    ASSERT_TRUE(ParseFeedDate(text, d)) << text;
+    EXPECT_EQ(d.instant, t) << text;
+  }
+  for (const char* bad : {"2020/13/10", "2020-01-10 10:05 nowhere",
+                          "2020\xE5\xB9\xB4"
+                          "1"}) {
+    FeedDate d;
+    EXPECT_FALSE(ParseFeedDate(bad, d)) << bad;
+  }
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }

@@ -2,6 +2,9 @@
 // normaliser, the stored file, the item list and the per-item marks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -17,7 +20,8 @@ struct Expected {
   const char* fixture;
   const char* channelTitle;
   size_t items;
-  // The first item as the list shows it (titles keep the normaliser's trailing space).
+  // The first item as the list shows it (titles keep the normaliser's trailing
+  // space; dates in local time, UTC here).
   const char* title;
   const char* link;
   const char* date;
@@ -26,11 +30,11 @@ struct Expected {
 
 const Expected kCases[] = {
     {"atom10-xmlbase.xml", "Caf\xC3\xA9 Notes ", 3, "Release 2.0 & more ", "http://example.org/archive/posts/2 ",
-     "2024-03-04 23:15:00", "Ann Author "},
+     "2024-03-05 04:15", "Ann Author "},
     {"atom03-big5.xml", "旅行日記 & 照片 ", 2, "第一篇：台北 ", "http://diary.example.com.tw/2005/10/entry-one.html ",
-     "2005-10-20 17:06:00", "小明 "},
-    {"rss10-gb2312.xml", "技术博客 ", 2, "第二篇：编码 ", "http://blog.example.cn/archives/2.html ",
-     "2006-05-02 10:20:30", "张三 "},
+     "2005-10-20 09:06", "小明 "},
+    {"rss10-gb2312.xml", "技术博客 ", 2, "第二篇：编码 ", "http://blog.example.cn/archives/2.html ", "2006-05-02 02:20",
+     "张三 "},
     {"rss090-rdf.xml", "Ticker News ", 2, "Größere Speicher für alle ", "http://ticker.example.de/news/meldung/101 ",
      "", ""},
     {"rss091-latin1.xml", "Linux-Nachrichten f\xC3\xBCr Entwickler ", 2,
@@ -38,13 +42,15 @@ const Expected kCases[] = {
      "ffentlichung ",
      "http://news.example.de/artikel/1.html ", "", ""},
     {"jsonfeed-1.1.json", "Micro & Macro ", 2, "Second post ", "https://micro.example.com/2024/03/05/second ",
-     "2024-03-05 10:00:00", "Writer One "},
+     "2024-03-05 18:00", "Writer One "},
 };
 
 }  // namespace
 
 TEST(FeedFormatsPipeline, OtherFormatsOpenInTheListAndTakeMarks) {
   TempHome home;
+  setenv("TZ", "UTC", 1);
+  tzset();
   const std::time_t now = 1900000000;  // 2030: no fixture item lies in the future
   for (const Expected& e : kCases) {
     SCOPED_TRACE(e.fixture);

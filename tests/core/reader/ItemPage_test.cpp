@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "core/reader/HtmlScrub.h"
+#include "core/settings/Settings.h"
 
 namespace {
 
@@ -22,10 +23,17 @@ ItemPageFields Fields(const std::string& description) {
 }  // namespace
 
 TEST(ItemPage, ReadsFieldsOfFirstItemWithExactTitle) {
+  TempHome home;
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
   ItemPageFields f = ReadItemPageFields(FixturePath("reader/items.xml"), "Bold item ");
   EXPECT_EQ(f.title, "Bold item ");
   EXPECT_EQ(f.author, "Ann");
-  EXPECT_EQ(f.pubDate, "Mon, 01 Jan 2024 10:00:00 GMT");
+  EXPECT_EQ(f.pubDate, "2024-01-01 18:00");  // local time, as the list shows it
+  WriteSetting(MainSetting, DateFormatKey, "d/M/yy h:mm ap");
+  EXPECT_EQ(ReadItemPageFields(FixturePath("reader/items.xml"), "Bold item ").pubDate, "1/1/24 6:00 pm");
+  unsetenv("TZ");
+  tzset();
   EXPECT_EQ(f.link, "http://127.0.0.1/bold");  // blanks and line break trimmed
   EXPECT_EQ(f.description, "&lt;b&gt;bold&lt;/b&gt; &amp;lt;live&amp;gt;");
 }
@@ -172,4 +180,27 @@ TEST(HtmlScrub, CorpusFeedsComeOutWithoutScriptsAndStable) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+TEST(ItemPage, ThePageTakesTheFeedsLanguage) {
+  struct Case {
+    const char* templateText;
+    const char* language;
+    const char* page;
+  } cases[] = {
+      {"<html><body>%TAG_TITLE%</body></html>", "en-us", "<html lang=\"en-us\"><body>T</body></html>"},
+      {"<!DOCTYPE html>\n<HTML class=\"x\">", "zh-CN", "<!DOCTYPE html>\n<HTML lang=\"zh-CN\" class=\"x\">"},
+      {"<html lang=\"de\">", "en", "<html lang=\"de\">"},  // the template's own choice stays
+      {"<html xml:lang=\"de\">", "en", "<html lang=\"en\" xml:lang=\"de\">"},
+      {"<htmlx><html>", "en", "<htmlx><html lang=\"en\">"},
+      {"<html>", "", "<html>"},
+      {"<html>", "en\" onload=\"x", "<html>"},  // only a language tag goes in
+      {"<html>", "en us", "<html>"},
+      {"<body>no html element</body>", "en", "<body>no html element</body>"},
+  };
+  for (const Case& c : cases) {
+    ItemPageFields f = Fields("d");
+    f.language = c.language;
+    EXPECT_EQ(FillItemTemplate(c.templateText, f), c.page) << c.templateText << " / " << c.language;
+  }
 }

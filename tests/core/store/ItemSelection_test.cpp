@@ -8,6 +8,9 @@
 #include "TestSupport.h"
 #include "core/base/DesktopNotice.h"
 #include "core/formats/FeedDate.h"
+#include "core/formats/FeedNormalizer.h"
+#include "core/formats/HtmlText.h"
+#include "core/settings/Settings.h"
 
 namespace {
 
@@ -131,25 +134,33 @@ TEST(ItemSelection, RecordFields) {
   EXPECT_EQ(i.pubDate, "");
 }
 
-TEST(ItemSelection, DatesShowTheirOwnTimeAndTheFutureIsDecidedOnTheAbsoluteTime) {
+TEST(ItemSelection, DatesShowInLocalTimeAndTheFutureIsDecidedOnTheAbsoluteTime) {
   TempHome home;
-  Zone zone("UTC");
-  // 05:00 UTC: an item stamped 12:00 +0800 (04:00 UTC) is an hour old, not from the future.
+  Zone zone("Asia/Shanghai");  // UTC+8 all year
+  // 05:00 UTC (13:00 here): an item stamped 12:00 +0800 (04:00 UTC) is an hour old.
   std::time_t now = Utc(2003, 6, 10, 5, 0, 0);
   struct Case {
     std::string pubDate, shown;
     bool hidden;
   } cases[] = {
-      {"Tue, 10 Jun 2003 04:00:00 GMT", "2003-06-10 04:00:00", false},
-      {"Tue, 10 Jun 2003 12:00:00 +0800", "2003-06-10 12:00:00", false},
-      {"Tue, 10 Jun 2003 01:30:00 EDT", "2003-06-10 01:30:00", true},
-      {"10 Jun 2003 04:00 GMT", "2003-06-10 04:00:00", false},
-      {"2003-06-10 04:59:59", "2003-06-10 04:59:59", false},
-      {"2003/06/10 05:00:01", "2003-06-10 05:00:01", true},
-      {"2003-06-10T13:30:00+08:00", "2003-06-10 13:30:00", true},
-      {"2003-06-10T03:00:00Z", "2003-06-10 03:00:00", false},
-      {"Wed, 11 Jun 2003 00:00:00 GMT", "2003-06-11 00:00:00", true},
-      {"not a date", "2003-06-10 05:00:00", false},
+      {"Tue, 10 Jun 2003 04:00:00 GMT", "2003-06-10 12:00", false},
+      {"Tue, 10 Jun 2003 12:00:00 +0800", "2003-06-10 12:00", false},
+      {"Tue, 10 Jun 2003 01:30:00 EDT", "2003-06-10 13:30", true},
+      {"10 Jun 2003 04:00 GMT", "2003-06-10 12:00", false},
+      {"2003-06-10 12:59:59", "2003-06-10 12:59", false},
+      {"2003/06/10 13:00:01", "2003-06-10 13:00", true},
+      {"2003-06-10T13:30:00+08:00", "2003-06-10 13:30", true},
+      {"2003-06-10T03:00:00Z", "2003-06-10 11:00", false},
+      {"Wed, 11 Jun 2003 00:00:00 GMT", "2003-06-11 08:00", true},
+      {"not a date", "2003-06-10 13:00", false},
+      {"2003/6/9", "2003-06-09 00:00", false},
+      {"2003/6/9 8:05", "2003-06-09 08:05", false},
+      {"2003\xE5\xB9\xB4"
+       "6\xE6\x9C\x88"
+       "9\xE6\x97\xA5 08:05",
+       "2003-06-09 08:05", false},
+      {"2003-06-10 04:00:00 +0000", "2003-06-10 12:00", false},
+      {"2003-06-10 04:00:00 GMT", "2003-06-10 12:00", false},
   };
   for (const Case& c : cases) {
     std::string path = home.data() + "feeds/d.xml";
@@ -163,6 +174,32 @@ TEST(ItemSelection, DatesShowTheirOwnTimeAndTheFutureIsDecidedOnTheAbsoluteTime)
   }
 }
 
+TEST(ItemSelection, RowsCarryTheAbsoluteTimeAndTheDateFormatOfTheSettings) {
+  TempHome home;
+  Zone zone("Europe/Berlin");
+  std::string path = home.data() + "feeds/z.xml";
+  // In the feed's own clock texts the order is 12:00, 03:30, 23:45; in absolute
+  // time it is 04:00, 03:30, 03:45 UTC.
+  WriteAll(path, Feed(Item("east", "<pubDate>Tue, 10 Jun 2003 12:00:00 +0800</pubDate>") +
+                      Item("utc", "<pubDate>Tue, 10 Jun 2003 03:30:00 GMT</pubDate>") +
+                      Item("west", "<pubDate>Mon, 09 Jun 2003 23:45:00 EDT</pubDate>") + Item("undated", "")));
+  TRSS20Parser p(path);
+  p.SetViewFlags(VIEW_ALL);
+  std::time_t now = Utc(2003, 6, 11, 0, 0, 0);
+  ItemListResult r = FillListView(p, now);
+  ASSERT_EQ(r.rows.size(), 4u);
+  EXPECT_EQ(r.rows[0].instant, Utc(2003, 6, 10, 4, 0, 0));
+  EXPECT_EQ(r.rows[1].instant, Utc(2003, 6, 10, 3, 30, 0));
+  EXPECT_EQ(r.rows[2].instant, Utc(2003, 6, 10, 3, 45, 0));
+  EXPECT_EQ(r.rows[3].instant, 0);
+  // Berlin is at UTC+2 in June.
+  EXPECT_EQ(r.rows[2].item.pubDate, "2003-06-10 05:45");
+  WriteSetting(MainSetting, DateFormatKey, "dd.MM.yyyy 'um' HH:mm:ss");
+  r = FillListView(p, now);
+  EXPECT_EQ(r.rows[0].item.pubDate, "10.06.2003 um 06:00:00");
+  EXPECT_EQ(r.rows[3].item.pubDate, "");
+}
+
 TEST(ItemSelection, EastOfUsIsNotTheFuture) {
   TempHome home;
   Zone zone("America/New_York");
@@ -174,7 +211,7 @@ TEST(ItemSelection, EastOfUsIsNotTheFuture) {
   p.SetViewFlags(VIEW_DEFAULT);
   ItemListResult r = FillListView(p, now);
   ASSERT_EQ(r.rows.size(), 1u);
-  EXPECT_EQ(r.rows[0].item.pubDate, "2024-05-01 19:55:00");
+  EXPECT_EQ(r.rows[0].item.pubDate, "2024-05-01 07:55");  // New York's clock
   // A local-form date is local time: 08:30 New York is after 08:00.
   WriteAll(path, Feed(Item("later", "<pubDate>2024-05-01 08:30:00</pubDate>")));
   EXPECT_TRUE(FillListView(p, now).rows.empty());
@@ -233,4 +270,43 @@ TEST(FeedDate, RejectsWhatIsNotADate) {
   ASSERT_TRUE(ParseFeedDate("Sun, 1 Jan 95 10:00 -0130", d));
   EXPECT_EQ(FormatFeedDate(d), "1995-01-01 10:00:00");
   EXPECT_EQ(d.instant, Utc(1995, 1, 1, 11, 30, 0));
+}
+
+// Titles of real feeds, stored as the update stores them and listed: what every
+// place that shows a title gets from ItemTitleText is what the reader shows.
+TEST(ItemSelection, CorpusTitlesWithReferencesReadClean) {
+  std::string folder = CorpusFolder();
+  if (folder.empty()) GTEST_SKIP() << "corpus absent";
+  struct Case {
+    const char* file;
+    const char* contains;  // picks the row
+    const char* shown;
+  } cases[] = {
+      {"feeds/Ranchero-Software+NetNewsWire/macworld.rss", "tvOS 11",
+       "Apple TV 4K and tvOS 11: Everything you need to know about Apple's digital media streamer"},
+      {"feeds/Ranchero-Software+NetNewsWire/macworld.rss", "Security firm",
+       "Face ID on the iPhone X: Security firm fools Face ID with mask, but it's not as easy as it sounds"},
+      {"feeds/rbren+rss-parser/giantbomb-podcast.rss", "Bombcast 595",
+       "Giant Bombcast 595: It's Always the Cute Monks"},
+      {"feeds/KDE+syndication/rss2/linux_org_ru.xml", "EASY-DEBIAN",
+       "Maemo - \"EASY-DEBIAN\" \xD1\x82\xD0\xB5\xD0\xBF\xD0\xB5\xD1\x80\xD1\x8C \xD0\xB4\xD0\xBE\xD1\x81\xD1\x82"
+       "\xD1\x83\xD0\xBF\xD0\xB5\xD0\xBD \xD0\xB8\xD0\xB7 Extras Repository"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempHome home;
+    std::string path = home.data() + "feeds/c.xml";
+    WriteAll(path, ReadAll(folder + c.file));
+    ASSERT_TRUE(NormalizeFeedFile(path));
+    TRSS20Parser parser(path);
+    parser.SetViewFlags(VIEW_ALL);
+    std::vector<std::string> shown;
+    for (const ItemListRow& r : FillListView(parser).rows) {
+      if (r.item.title.find(c.contains) == std::string::npos) continue;
+      shown.push_back(ItemTitleText(r.item.title));
+      // The stored title keeps its references: it is the item's identity.
+      EXPECT_NE(r.item.title.find('&'), std::string::npos) << r.item.title;
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{c.shown});
+  }
 }

@@ -5,8 +5,11 @@
 #include "TestSupport.h"
 #include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
+#include "core/formats/FeedDate.h"
 #include "core/formats/FeedNormalizer.h"
 #include "core/formats/Rss20parser.h"
+#include "core/settings/Settings.h"
+#include "core/xml/XmlFile.h"
 
 namespace {
 
@@ -102,7 +105,8 @@ TEST(LocalFeedFile, MarksAreFoundOnTheChannelWhateverStandsBeforeIt) {
                         "<channel><pubDate>D2</pubDate><item><title>T</title></item></channel></rss>\r\n");
     FeedReplaceResult r = ReplaceStoredFeed(path, fresh);
     EXPECT_EQ(r.outcome, FeedReplaceResult::Replaced) << c.what;
-    EXPECT_EQ(r.unreadinfo, 0) << c.what;
+    EXPECT_EQ(r.unreadinfo, 1) << c.what;  // U left the feed unread and stays
+    EXPECT_EQ(GetItemField(path, "U", KeptElement).empty(), false) << c.what;
     EXPECT_EQ(GetItemField(path, "T", "read"), "Y") << c.what;
   }
 }
@@ -256,7 +260,7 @@ TEST(LocalFeedFile, AChangedDownloadReplacesTheFileAndKeepsTheMarksOfTheSameArti
   FeedReplaceResult r = ReplaceStoredFeed(stored, fresh);
   ASSERT_EQ(r.outcome, FeedReplaceResult::Replaced);
   EXPECT_FALSE(FileExists(fresh));
-  EXPECT_EQ(r.allinfo, 6);
+  EXPECT_EQ(r.allinfo, 7);  // the read "Gone" that left the feed is kept
   EXPECT_EQ(r.unreadinfo, 3);
   EXPECT_EQ(GetItemField(stored, "New ", "read"), "");
   EXPECT_EQ(GetItemField(stored, "Guid read (title edited) ", "read"), "Y");
@@ -326,4 +330,108 @@ TEST(LocalFeedFile, NormalisedDownloadsKeepMarksThroughTheWholePath) {
   FeedReplaceResult r = download("D2", {"c", "a", "b"});
   EXPECT_EQ(r.allinfo, 3);
   EXPECT_EQ(r.unreadinfo, 2);
+}
+
+// Which stored items stay after they left the feed, and how the file looks.
+TEST(LocalFeedFile, ItemsThatLeftTheFeedStayAsHistoryAllows) {
+  const std::time_t now = 1800000000;  // 2027-01-15T08:00:00Z
+  struct Case {
+    const char* what;
+    FeedHistory history;
+    std::vector<Item> stored;
+    std::vector<std::string> expected;  // titles of the new stored file, in order
+    int unread;
+  };
+  auto kept = [](const char* iso) { return std::string("\t<kept>") + iso + "</kept>\r\n"; };
+  const Case cases[] = {
+      {"unread items stay however old",
+       {30, 1000, now},
+       {{"Live", "http://l", "", ""},
+        {"Gone", "http://g", "", ""},
+        {"Old unread", "http://o", "", kept("2000-01-01T00:00:00Z")}},
+       {"Live", "Gone", "Old unread"},
+       3},
+      {"read and hidden items stay their days",
+       {30, 1000, now},
+       {{"Live", "http://l", "", ""},
+        {"Read now", "http://r", "", "\t<read>Y</read>\r\n"},
+        {"Hidden now", "http://h", "", "\t<hide>Y</hide>\r\n"},
+        {"Read 29 days", "http://29", "", "\t<read>y</read>\r\n" + kept("2026-12-17T08:00:00Z")},
+        {"Read 31 days", "http://31", "", "\t<read>Y</read>\r\n" + kept("2026-12-15T08:00:00Z")},
+        {"Unreadable time", "http://u", "", "\t<read>Y</read>\r\n" + kept("soon")}},
+       {"Live", "Read now", "Hidden now", "Read 29 days", "Unreadable time"},
+       2},
+      {"at most maxRead read items, the newly gone first",
+       {30, 2, now},
+       {{"Live", "http://l", "", ""},
+        {"Kept read", "http://k", "", "\t<read>Y</read>\r\n" + kept("2027-01-14T00:00:00Z")},
+        {"Gone read 1", "http://1", "", "\t<read>Y</read>\r\n"},
+        {"Gone unread", "http://u", "", ""},
+        {"Gone read 2", "http://2", "", "\t<read>Y</read>\r\n"}},
+       {"Live", "Gone read 1", "Gone unread", "Gone read 2"},
+       2},
+      {"no days for read items",
+       {0, 1000, now},
+       {{"Live", "http://l", "", ""},
+        {"Gone read", "http://r", "", "\t<read>Y</read>\r\n"},
+        {"Gone", "http://g", "", ""}},
+       {"Live", "Gone"},
+       2},
+      {"no room for read items",
+       {30, 0, now},
+       {{"Live", "http://l", "", ""},
+        {"Gone read", "http://r", "", "\t<read>Y</read>\r\n"},
+        {"Gone", "http://g", "", ""}},
+       {"Live", "Gone"},
+       2},
+      {"a kept item back in the feed is live again",
+       {30, 1000, now},
+       {{"Live", "http://l", "", "\t<read>Y</read>\r\n" + kept("2027-01-10T00:00:00Z")}},
+       {"Live"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    std::string stored = home.data() + "feeds/s.xml", fresh = stored + "_";
+    WriteAll(stored, StoredFeed(c.stored, "D1"));
+    WriteAll(fresh, StoredFeed({{"Live", "http://l", "", ""}}, "D2"));
+    FeedReplaceResult r = ReplaceStoredFeed(stored, fresh, c.history);
+    ASSERT_EQ(r.outcome, FeedReplaceResult::Replaced);
+    std::string bytes = ReadAll(stored), error;
+    ASSERT_TRUE(StrictlyWellFormed(bytes, &error)) << error;
+    pugi::xml_document doc;
+    ASSERT_TRUE(LoadFeedDocument(stored, doc, error)) << error;
+    std::vector<std::string> titles;
+    for (pugi::xml_node i : doc.document_element().child("channel").children("item")) {
+      titles.push_back(NodeText(i.child("title")));
+      // Only the items that left the feed carry the mark, and it is a time.
+      bool live = titles.back() == "Live ";
+      EXPECT_EQ(static_cast<bool>(i.child(KeptElement)), !live) << titles.back();
+      if (!live) {
+        EXPECT_TRUE(ParseIsoDate(NodeText(i.child(KeptElement))).has_value()) << titles.back();
+      }
+    }
+    std::vector<std::string> expected;
+    for (const std::string& t : c.expected) expected.push_back(t + " ");
+    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(r.allinfo, static_cast<int>(c.expected.size()));
+    EXPECT_EQ(r.unreadinfo, c.unread);
+    EXPECT_EQ(r.newItems, 0);
+    // Each item keeps its own lines: a kept item starts on a line of its own.
+    EXPECT_EQ(bytes.find("</item><item>"), std::string::npos);
+  }
+}
+
+TEST(LocalFeedFile, HistoryRulesComeFromTheSettings) {
+  TempHome home;
+  FeedHistory h = FeedHistoryFromSettings(42);
+  EXPECT_EQ(h.readDays, 30);
+  EXPECT_EQ(h.maxRead, 1000);
+  EXPECT_EQ(h.now, 42);
+  WriteSetting(MainSetting, HistoryReadDaysKey, "7");
+  WriteSetting(MainSetting, HistoryReadMaxKey, "-3");
+  h = FeedHistoryFromSettings(0);
+  EXPECT_EQ(h.readDays, 7);
+  EXPECT_EQ(h.maxRead, 1000);
 }

@@ -10,8 +10,11 @@
 #include "core/base/Paths.h"
 #include "core/channels/ChannelTree.h"
 #include "core/channels/OpmlFile.h"
+#include "core/extended/Watch.h"
+#include "core/formats/Rss20parser.h"
 #include "core/net/DownloadQueue.h"
 #include "core/settings/Settings.h"
+#include "core/store/ItemSelection.h"
 #include "core/store/LocalFeedFile.h"
 #include "core/update/UpdateScheduler.h"
 
@@ -158,16 +161,99 @@ TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeep
     std::string error;
     ASSERT_TRUE(StrictlyWellFormed(ReadAll(a), &error)) << c.what << ": " << error;
     const std::string title = "r" + std::to_string(round) + " ";
+    const int unread = CountItems(a, true);  // earlier rounds' items stay as history
     ASSERT_TRUE(SetItemField(a, title, "read", "Y")) << c.what;
     EXPECT_EQ(GetItemField(a, title, "read"), "Y") << c.what;
-    EXPECT_EQ(CountItems(a, true), 1) << c.what;
+    EXPECT_EQ(CountItems(a, true), unread - 1) << c.what;
     // A new version keeps the mark and stays well-formed.
     server.ServeText("/a.xml", feed(1, "x"));
     UpdateFolder();
     EXPECT_TRUE(StrictlyWellFormed(ReadAll(a), &error)) << c.what << ": " << error;
     EXPECT_EQ(GetItemField(a, title, "read"), "Y") << c.what;
-    EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), "A(1/2)") << c.what;
+    // Earlier rounds' items stay as history; the caption counts them.
+    EXPECT_EQ(GetItemField(a, title, KeptElement), "") << c.what;
+    EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")),
+              "A(" + std::to_string(CountItems(a, true)) + "/" + std::to_string(CountItems(a, false)) + ")")
+        << c.what;
   }
+}
+
+// Items that leave the feed stay in the stored file across updates: unread ones
+// until read, read ones for HistoryReadDays days and at most HistoryReadMax.
+TEST_F(UpdateEndToEnd, ItemsThatLeaveTheFeedAreKeptAsHistory) {
+  WriteSetting(MainSetting, HistoryReadMaxKey, "2");
+  std::time_t now = 1797238800;  // 2026-12-14 09:00:00 UTC
+  scheduler.SetClock([&now] { return now; });
+  struct Expect {
+    const char* title;
+    bool kept;
+    const char* read;  // "" unread
+  };
+  auto check = [&](const char* step, const std::vector<Expect>& want, const std::string& caption) {
+    SCOPED_TRACE(step);
+    const std::string file = FeedOf("A");
+    std::string error;
+    ASSERT_TRUE(StrictlyWellFormed(ReadAll(file), &error)) << error;
+    // The program's own reader lists exactly these items, in this order.
+    TRSS20Parser parser(file);
+    parser.SetViewFlags(VIEW_ALL);
+    ItemListResult list = FillListView(parser, now);
+    std::vector<std::string> titles;
+    for (const ItemListRow& r : list.rows) titles.push_back(r.item.title);
+    std::vector<std::string> wanted;
+    for (const Expect& e : want) wanted.push_back(std::string(e.title) + " ");
+    EXPECT_EQ(titles, wanted);
+    for (const Expect& e : want) {
+      const std::string t = std::string(e.title) + " ";
+      EXPECT_EQ(GetItemField(file, t, KeptElement).empty(), !e.kept) << e.title;
+      EXPECT_EQ(GetItemField(file, t, "read"), e.read) << e.title;
+    }
+    EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), caption);
+    EXPECT_EQ(std::to_string(CountItems(file, false)), Attr(R"("Folder","A")", "allinfo"));
+    EXPECT_EQ(std::to_string(CountItems(file, true)), Attr(R"("Folder","A")", "unreadinfo"));
+    EXPECT_EQ(TRSS20Parser(file).ReadChannel().title, "Site ");
+    EXPECT_EQ(ReadRootInfo(file).version, 2.0);
+  };
+
+  // 1: five items; the user reads a2, a3, a4 and hides a3.
+  Serve("Mon, 14 Dec 2026 09:00:00 GMT", {"a1", "a2", "a3", "a4", "a5"});
+  UpdateFolder();
+  const std::string file = FeedOf("A");
+  for (const char* t : {"a2 ", "a3 ", "a4 "}) ASSERT_TRUE(SetItemField(file, t, "read", "Y"));
+  ASSERT_TRUE(SetItemField(file, "a3 ", "hide", "Y"));
+
+  // 2, a day later: a2..a5 left. The unread a5 stays; of the read ones only the
+  // first two (HistoryReadMax) stay, with their marks.
+  now += 24 * 60 * 60;
+  Serve("Tue, 15 Dec 2026 09:00:00 GMT", {"a6", "a1"});
+  UpdateFolder();
+  check("second update", {{"a6", false, ""}, {"a1", false, ""}, {"a2", true, "Y"}, {"a3", true, "Y"}, {"a5", true, ""}},
+        "A(3/5)");
+  EXPECT_EQ(GetItemField(file, "a3 ", "hide"), "Y");
+
+  // A watch finds kept items like any other.
+  EXTENDED_TREE_INFO_STRUCT watch;
+  watch.text = watch.path = "W";
+  watch.extendedtype = WatchType;
+  watch.keywords = "a5";
+  watch.location = "11";
+  watch.options = "100";
+  EXPECT_EQ(SearchFileForWatch(file, watch), 1);
+
+  // 3, 31 days later: a2 is back in the feed (a live item again, still read),
+  // a1 left unread, a3's days are over, the unread a5 stays however old.
+  now += 31 * 24 * 60 * 60;
+  Serve("Fri, 15 Jan 2027 09:00:00 GMT", {"a7", "a6", "a2"});
+  UpdateFolder();
+  check("third update", {{"a7", false, ""}, {"a6", false, ""}, {"a2", false, "Y"}, {"a1", true, ""}, {"a5", true, ""}},
+        "A(4/5)");
+
+  // Once read, a5 keeps its days from the update that last saw it unread:
+  // an unchanged download 31 days on drops it and the counts follow.
+  ASSERT_TRUE(SetItemField(file, "a5 ", "read", "Y"));
+  now += 31 * 24 * 60 * 60;
+  UpdateFolder();
+  check("unchanged download", {{"a7", false, ""}, {"a6", false, ""}, {"a2", false, "Y"}, {"a1", true, ""}}, "A(3/4)");
 }
 
 }  // namespace

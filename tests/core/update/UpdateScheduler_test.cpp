@@ -65,7 +65,7 @@ class SchedulerTest : public ::testing::Test {
   FeedStages Stages() {
     FeedStages s;
     s.normalize = [this](const std::string&) { ++normalized; };
-    s.store = [](const std::string& stored, const std::string& fresh) {
+    s.store = [](const std::string& stored, const std::string& fresh, std::time_t) {
       StoredFeedOutcome o;
       std::string a, b;
       ReadFileBytes(fresh, b);
