@@ -162,6 +162,8 @@ void TViewStyles::HtmlStylePopupMenuPopup() {
 void TViewStyles::SelectViewStyle(QAction* entry) {
   entry->setChecked(true);
   StoreSetting("LastStyle", entry->text());
+  // The items on show take the new style at once.
+  if (viewStyleChanged) viewStyleChanged();
 }
 
 QString TViewStyles::CurrentViewStyle() const {
