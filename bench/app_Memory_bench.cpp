@@ -21,6 +21,7 @@
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/window/MainForm.h"
+#include "app/window/PageControl.h"
 #include "app/window/PelinorApp.h"
 #include "app/window/ProgramWiring.h"
 #include "core/base/FileIo.h"

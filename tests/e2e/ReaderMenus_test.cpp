@@ -63,16 +63,16 @@ class ReaderMenusTest : public QObject {
   // Right-clicks the page at the centre of the element with id (the page's
   // corner when empty) and returns the menu that opens.
   QMenu* RightClick(TExploreFrame* reader, const QString& id) {
-    QPoint at(5, 5);
-    if (!id.isEmpty()) {
-      QJsonObject r = QJsonDocument::fromJson(Js(reader->page(), "JSON.stringify(document.getElementById('" + id +
-                                                                     "').getBoundingClientRect())")
-                                                  .toString()
-                                                  .toUtf8())
-                          .object();
-      at = QPoint(int(r["left"].toDouble() + r["width"].toDouble() / 2),
-                  int(r["top"].toDouble() + r["height"].toDouble() / 2));
-    }
+    const QString element =
+        id.isEmpty() ? QStringLiteral("document.body") : QStringLiteral("document.getElementById('%1')").arg(id);
+    QJsonObject r =
+        QJsonDocument::fromJson(
+            Js(reader->page(), "JSON.stringify(" + element + ".getBoundingClientRect())").toString().toUtf8())
+            .object();
+    // An element's centre; the page's own corner for the page.
+    QPoint at = id.isEmpty() ? QPoint(int(r["left"].toDouble()) + 3, int(r["top"].toDouble()) + 3)
+                             : QPoint(int(r["left"].toDouble() + r["width"].toDouble() / 2),
+                                      int(r["top"].toDouble() + r["height"].toDouble() / 2));
     QWidget* content = reader->view()->focusProxy();
     if (!content) return nullptr;
     QMenu* menu = nullptr;
