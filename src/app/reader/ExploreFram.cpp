@@ -279,7 +279,7 @@ bool TExploreFrame::AllowNavigation(const QUrl& url, int type, bool mainFrame) {
 void TExploreFrame::RequestNewTab(const QUrl& url) {
   if (Destroying || url.isEmpty()) return;
   if (!CheckFeedLink(url, QString())) return;
-  bool fromFeed = feedContext_ || itemPage_ || IsOwnPageFile(page_->url());
+  bool fromFeed = feedContext_ || itemPage_ || (page_ && IsOwnPageFile(page_->url()));
   emit NewTabRequested(url.toString(QUrl::FullyEncoded), fromFeed);
 }
 
