@@ -132,7 +132,7 @@ class ReaderTabsTest : public QObject {
     QVERIFY(reader);
     int index = IndexOf(reader);
     QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(index), QString("A rather long page title"), Wait);
-    QCOMPARE(form_->ReaderPages()->tabText(index), QString("A rather l"));  // cut to ChannelViewTitleLength
+    QCOMPARE(form_->ReaderPages()->tabText(index), QString("A rather long page t…"));  // 20 characters
     // A title set by the page later follows.
     RunScript(reader->page(), "document.title = 'Changed'", QWebEngineScript::ApplicationWorld);
     QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(index), QString("Changed"), Wait);

@@ -430,9 +430,11 @@ bool ShowNewChannelWizard(QWidget* parent, const QString& url, const QString& ti
 }
 
 bool ShowNewChannelWizard(QWidget* parent, const QString& url, const std::string& parentPath,
-                          std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel) {
+                          std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel,
+                          const QString& title) {
   TNewChannelForm form(parent);
   form.SetUp(ChannelsFilePath(), parentPath, url);
+  if (!title.isEmpty()) form.ChannelNameEdit->setText(title);
   form.AddChannel = std::move(addChannel);
   form.exec();
   return form.Tag == 1;

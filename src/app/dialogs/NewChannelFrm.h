@@ -109,6 +109,8 @@ bool ShowNewChannelWizard(QWidget* parent, const QString& url, const QString& ti
                           const std::string& parentPath = std::string(),
                           const std::string& channelFile = std::string());
 // The same with the channel handed to addChannel (see TNewChannelForm::AddChannel);
-// parentPath only names the folder (ParentPath).
+// parentPath only names the folder (ParentPath); title (when given) is the
+// name filled in until a check finds the feed's own.
 bool ShowNewChannelWizard(QWidget* parent, const QString& url, const std::string& parentPath,
-                          std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel);
+                          std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel,
+                          const QString& title = QString());

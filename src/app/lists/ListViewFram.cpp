@@ -50,6 +50,22 @@ QByteArray MailEncode(const std::string& text) {
   return out;
 }
 
+// The item list's view. Getting the focus without a current row, a plain
+// QTreeView makes the first row current without selecting it; here no row is
+// current then, so the first key selects (and reads) the row it names.
+class TItemTreeView : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    const bool hadCurrent = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    if (!hadCurrent && currentIndex().isValid() && !selectionModel()->isSelected(currentIndex()))
+      selectionModel()->clearCurrentIndex();
+  }
+};
+
 QColor SettingColor(const SettingKey& key) {
   std::string v = Setting(key);
   if (v.empty()) return Qt::black;
@@ -109,7 +125,7 @@ void TListViewFrame::BuildDesign() {
   SearchTitlePanel->setEnabled(false);
   layout->addWidget(SearchTitlePanel);
 
-  Rss20ListView = new QTreeView(this);
+  Rss20ListView = new TItemTreeView(this);
   Rss20ListView->setObjectName("Rss20ListView");
   Rss20ListView->setRootIsDecorated(false);
   Rss20ListView->setItemsExpandable(false);
@@ -225,6 +241,9 @@ void TListViewFrame::BuildDesign() {
   });
   connect(Rss20ListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TListViewFrame::SelectionChanged);
+  // Selecting the row that is current already (made current by the focus).
+  connect(Rss20ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TListViewFrame::SelectionChanged);
 }
 
 FeedRootInfo TListViewFrame::ReadRoot(const std::string& path) { return ReadListRootInfo(path); }
@@ -332,12 +351,56 @@ void TListViewFrame::SelectionChanged() {
   QModelIndex current = Rss20ListView->currentIndex();
   if (!current.isValid()) return;
   QModelIndex first = model_->index(current.row(), 0);
-  if (QPersistentModelIndex(first) == LastNotifiedItem) return;
   const ListRow* r = model_->RowAt(current.row());
   if (!r) return;
+  // A row selected without the mouse (arrow keys, page keys, next unread) is
+  // read as it is shown, as a click does; a click marks it itself.
+  // Only a selected row is shown.
+  if (!Rss20ListView->selectionModel()->isRowSelected(current.row(), {})) return;
+  const bool keyed = QApplication::mouseButtons() == Qt::NoButton;
+  if (QPersistentModelIndex(first) == LastNotifiedItem) {
+    if (keyed) MarkRowRead(current.row());
+    return;
+  }
   UpdateMenuState();
-  emit Notice(NOTICE_SELECT_ITEM, Record(r));
+  ITEM_NOTICE_STRUCT record = Record(r);
+  if (keyed) MarkRowRead(current.row());
+  emit Notice(NOTICE_SELECT_ITEM, record);
   LastNotifiedItem = first;
+}
+
+void TListViewFrame::MarkRowRead(int row) {
+  const ListRow* r = model_->RowAt(row);
+  if (!r || r->item.read != "N") return;
+  SetRead(row, true);
+  ITEM_NOTICE_STRUCT n = Record(nullptr);
+  n.title = "-";
+  emit Notice(NOTICE_UNREAD_DELTA, n);
+  UpdateMenuState();
+}
+
+bool TListViewFrame::SelectUnread(bool forward, bool fromEdge) {
+  if (Destroying) return false;
+  const int count = model_->rowCount();
+  int start = forward ? 0 : count - 1;
+  QModelIndex current = Rss20ListView->currentIndex();
+  if (!fromEdge && current.isValid()) start = current.row() + (forward ? 1 : -1);
+  for (int row = start; row >= 0 && row < count; row += forward ? 1 : -1) {
+    const ListRow* r = model_->RowAt(row);
+    if (!r || r->item.read != "N") continue;
+    QModelIndex index = model_->index(row, 1);
+    Rss20ListView->setCurrentIndex(index);
+    Rss20ListView->scrollTo(index);
+    return true;
+  }
+  return false;
+}
+
+int TListViewFrame::UnreadRows() const {
+  int n = 0;
+  for (int row = 0; row < model_->rowCount(); ++row)
+    if (const ListRow* r = model_->RowAt(row); r && r->item.read == "N") ++n;
+  return n;
 }
 
 void TListViewFrame::ClickRow(int row, int column) {

@@ -68,6 +68,13 @@ class TListViewFrame : public QWidget {
   // The enabling rules alone (on every selection change).
   void UpdateMenuState();
   void FillNewsBinMenu();
+  // Selects the next (forward) or previous unread row in the order shown,
+  // counted from the current row, or from the top (bottom) when fromEdge or
+  // when no row is current. Selecting shows and marks the item as a click
+  // does. False when there is no such row.
+  bool SelectUnread(bool forward, bool fromEdge);
+  // Number of unread rows shown.
+  int UnreadRows() const;
 
  signals:
   void Notice(int code, const ITEM_NOTICE_STRUCT& record);
@@ -80,6 +87,8 @@ class TListViewFrame : public QWidget {
   void HeaderClicked(int column);
   void ResizeColumns();
   void SetRead(int row, bool read);
+  // Marks an unread row read and tells the window (a row selected without a click).
+  void MarkRowRead(int row);
   void MarkReadToggle();
   void HideItem();
   void CopyUrl();

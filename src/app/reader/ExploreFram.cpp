@@ -10,11 +10,13 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <vector>
 
@@ -88,15 +90,25 @@ bool InsideDataFolder(const QString& file) {
 
 TExploreFrame::TExploreFrame(QWidget* parent) : QWidget(parent) {
   setObjectName("TExploreFrame");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  LanguagePath = QString::fromStdString(Setting(Key::LanguagePath));
+}
+
+TExploreFrame::~TExploreFrame() {
+  Shutdown();
+  for (const QUrl& file : {itemPageFile_, wholeFeedFile_})
+    if (file.isLocalFile()) RemoveFile(file.toLocalFile().toStdString());
+}
+
+void TExploreFrame::EnsureView() {
+  if (view_) return;
+  // The browser (and with the first one the web engine itself) starts when a
+  // reader first has something to show, not when its tab is made.
   view_ = new TReaderView(this, this);
   page_ = new TReaderPage(this, view_);
   view_->setPage(page_);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view_);
-
-  LanguagePath = QString::fromStdString(Setting(Key::LanguagePath));
-
+  layout()->addWidget(view_);
   connect(page_, &QWebEnginePage::loadStarted, this, &TExploreFrame::DownloadBegin);
   connect(page_, &QWebEnginePage::loadFinished, this, &TExploreFrame::DocumentComplete);
   connect(page_, &QWebEnginePage::titleChanged, this, &TExploreFrame::TitleChange);
@@ -106,20 +118,22 @@ TExploreFrame::TExploreFrame(QWidget* parent) : QWidget(parent) {
     if (!Destroying) emit NavigationStateChanged(this);
   });
   page_->setUrl(QUrl(QStringLiteral("about:blank")));
+  emit ViewCreated(this);
 }
 
-TExploreFrame::~TExploreFrame() {
-  Shutdown();
-  for (const QUrl& file : {itemPageFile_, wholeFeedFile_})
-    if (file.isLocalFile()) RemoveFile(file.toLocalFile().toStdString());
+QWebEngineView* TExploreFrame::view() const {
+  const_cast<TExploreFrame*>(this)->EnsureView();
+  return view_;
 }
-
-QWebEngineView* TExploreFrame::view() const { return view_; }
-QWebEnginePage* TExploreFrame::page() const { return page_; }
+QWebEnginePage* TExploreFrame::page() const {
+  const_cast<TExploreFrame*>(this)->EnsureView();
+  return page_;
+}
 
 void TExploreFrame::Shutdown() {
   if (Destroying) return;
   Destroying = true;
+  if (!page_) return;
   page_->triggerAction(QWebEnginePage::Stop);
   disconnect(page_, nullptr, this, nullptr);
 }
@@ -144,6 +158,7 @@ void TExploreFrame::Navigate(const QString& url) {
     return;
   }
   feedContext_ = false;
+  EnsureView();
   SetScripts(ScriptsAllowedFor(target));
   page_->setUrl(target);
 }
@@ -258,7 +273,7 @@ bool TExploreFrame::AllowNavigation(const QUrl& url, int type, bool mainFrame) {
 void TExploreFrame::RequestNewTab(const QUrl& url) {
   if (Destroying || url.isEmpty()) return;
   if (!CheckFeedLink(url, QString())) return;
-  bool fromFeed = feedContext_ || itemPage_ || IsOwnPageFile(page_->url());
+  bool fromFeed = feedContext_ || itemPage_ || (page_ && IsOwnPageFile(page_->url()));
   emit NewTabRequested(url.toString(QUrl::FullyEncoded), fromFeed);
 }
 
@@ -290,6 +305,7 @@ void TExploreFrame::ShowItem(const QString& styleName, const ITEM_NOTICE_STRUCT&
   EventsQuiet = false;
   LastNotice = notice;
   TreeItemId = notice.treeItemId;
+  TreeKind = notice.treeKind;
   if (notice.feedPath.empty()) return;
   std::string showInfoType = Setting(Key::ShowInfoType);
   ItemPageFields fields = ReadItemPageFields(notice.feedPath, notice.title);
@@ -332,6 +348,7 @@ bool TExploreFrame::ScriptsAllowedFor(const QUrl& url) const {
 }
 
 void TExploreFrame::SetScripts(bool on) {
+  EnsureView();
   QWebEngineSettings* s = page_->settings();
   if (s->testAttribute(QWebEngineSettings::JavascriptEnabled) != on)
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, on);
@@ -341,13 +358,14 @@ void TExploreFrame::SetScripts(bool on) {
 void TExploreFrame::SetRemotePictures(bool on) {
   // A local page may not load from the web by default; the pages this frame
   // writes itself (scrubbed, without scripts) need it for their pictures.
+  if (!page_) return;
   QWebEngineSettings* s = page_->settings();
   if (s->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls) != on)
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, on);
 }
 
 bool TExploreFrame::ScriptsEnabled() const {
-  return page_->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
+  return page()->settings()->testAttribute(QWebEngineSettings::JavascriptEnabled);
 }
 
 void TExploreFrame::BeforeNavigate(const QUrl& url, bool mainFrame) {
@@ -472,24 +490,45 @@ QList<QAction*> TExploreFrame::ContextMenuActions(const QUrl& link, QObject* par
 
 // --- navigation bar operations -----------------------------------------------
 
-bool TExploreFrame::CanGoBack() const { return page_->history()->canGoBack(); }
-bool TExploreFrame::CanGoForward() const { return page_->history()->canGoForward(); }
+void TExploreFrame::ScrollPageDown(std::function<void(bool)> done) {
+  if (Destroying) {
+    done(false);
+    return;
+  }
+  // Runs in the program's own script world, so it works on pages whose
+  // scripts are off.
+  if (!page_) {
+    done(false);
+    return;
+  }
+  static const QString script = QStringLiteral(
+      "(function(){var e=document.scrollingElement||document.documentElement;if(!e)return false;"
+      "var h=window.innerHeight;if(e.scrollTop+h>=e.scrollHeight-2)return false;"
+      "var before=e.scrollTop;window.scrollBy(0,Math.max(h*0.9,h-40));return e.scrollTop>before;})()");
+  QPointer<TExploreFrame> self(this);
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, done](const QVariant& result) {
+    if (self && !self->Destroying) done(result.toBool());
+  });
+}
+
+bool TExploreFrame::CanGoBack() const { return page_ && page_->history()->canGoBack(); }
+bool TExploreFrame::CanGoForward() const { return page_ && page_->history()->canGoForward(); }
 
 void TExploreFrame::GoBack() {
-  if (!Destroying) page_->triggerAction(QWebEnginePage::Back);
+  if (!Destroying && page_) page_->triggerAction(QWebEnginePage::Back);
 }
 void TExploreFrame::GoForward() {
-  if (!Destroying) page_->triggerAction(QWebEnginePage::Forward);
+  if (!Destroying && page_) page_->triggerAction(QWebEnginePage::Forward);
 }
 void TExploreFrame::Stop() {
-  if (!Destroying) page_->triggerAction(QWebEnginePage::Stop);
+  if (!Destroying && page_) page_->triggerAction(QWebEnginePage::Stop);
 }
 void TExploreFrame::Refresh() {
-  if (!Destroying) page_->triggerAction(QWebEnginePage::Reload);
+  if (!Destroying && page_) page_->triggerAction(QWebEnginePage::Reload);
 }
 
 bool TExploreFrame::SavePageTo(const QString& path) {
-  if (Destroying || path.isEmpty()) return false;
+  if (Destroying || path.isEmpty() || !page_) return false;
   page_->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
   return true;
 }
@@ -506,6 +545,7 @@ void TExploreFrame::SavePage() {
 
 void TExploreFrame::PrintPreview() {
   if (Destroying) return;
+  EnsureView();
   QPrinter printer;
   QPrintPreviewDialog dialog(&printer, this);
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
@@ -520,12 +560,12 @@ void TExploreFrame::PrintPreview() {
 QList<QPair<QString, QString>> TExploreFrame::PageProperties() const {
   QList<QPair<QString, QString>> rows;
   QString address = itemPage_ ? itemLink_ : CurrentUrl;
-  QString title = PageTitle.isEmpty() ? page_->title() : PageTitle;
+  QString title = PageTitle.isEmpty() && page_ ? page_->title() : PageTitle;
   rows.append({FrameText(LanguagePath, "PropTitle", "标题："), title});
   rows.append({FrameText(LanguagePath, "PropAddress", "地址："), address});
   QString size;
   QString modified;
-  QUrl url = page_->url();
+  QUrl url = page_ ? page_->url() : QUrl();
   if (url.isLocalFile()) {
     QFileInfo info(url.toLocalFile());
     if (info.exists()) {
@@ -560,6 +600,17 @@ void TExploreFrame::ShowProperties() {
   layout->addWidget(buttons);
   dialog.setMinimumWidth(420);
   dialog.exec();
+}
+
+QString TExploreFrame::ShownAddress() const {
+  if (itemPage_) return itemLink_;
+  if (!page_) return {};
+  return page_->url().toString();
+}
+
+QString TExploreFrame::ShownTitle() const {
+  if (itemPage_) return itemTitle_;
+  return page_ ? page_->title() : QString();
 }
 
 bool TExploreFrame::AddToFavorites() {

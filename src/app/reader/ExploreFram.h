@@ -73,6 +73,10 @@ class TExploreFrame : public QWidget {
   // Adds the page (for an item page: the item's link) to the favourites.
   bool AddToFavorites();
 
+  // Scrolls the page down by about a screen; done(false) when it was at its
+  // end already (or shows nothing), done(true) when it moved.
+  void ScrollPageDown(std::function<void(bool scrolled)> done);
+
   bool CanGoBack() const;
   bool CanGoForward() const;
   bool IsLoading() const { return loading_; }
@@ -84,8 +88,11 @@ class TExploreFrame : public QWidget {
   // feed or a link of theirs): scripts stay off and only web links open.
   bool InFeedContext() const { return feedContext_; }
 
+  // The browser; asking for it starts it when the frame has none yet.
   QWebEngineView* view() const;
   QWebEnginePage* page() const;
+  // Whether the browser was started (the frame showed or loaded something).
+  bool HasView() const { return view_ != nullptr; }
 
   // Reader state, as the main window reads it.
   QString StatusText;
@@ -96,8 +103,16 @@ class TExploreFrame : public QWidget {
   bool EventsQuiet = true;
   bool Destroying = false;
   ITEM_NOTICE_STRUCT LastNotice;
-  // The tree node this reader belongs to (0: none).
+  // The text of the link under the pointer while the context menu is built.
+  QString ContextLinkText;
+  // The address and title of what the frame shows: for an item page the
+  // item's link and title, else the page's.
+  QString ShownAddress() const;
+  QString ShownTitle() const;
+  // The tree node this reader belongs to (0: none) and its tree (0: channel
+  // tree, 1: extended tree; the ids of the two trees overlap).
   quint64 TreeItemId = 0;
+  int TreeKind = 0;
 
   // Extra entries of the reader's context menu: called for each menu with the
   // link under the pointer (empty when none); the actions returned are added
@@ -138,10 +153,13 @@ class TExploreFrame : public QWidget {
   void LinkRefused(const QString& message);
   // Back, forward or loading changed (the navigation bar follows it).
   void NavigationStateChanged(TExploreFrame* reader);
+  // The frame started its browser.
+  void ViewCreated(TExploreFrame* reader);
 
  private:
   friend class TReaderPage;
   friend class TReaderView;
+  void EnsureView();
   // Browser events.
   void BeforeNavigate(const QUrl& url, bool mainFrame);
   void DocumentComplete(bool ok);

@@ -65,8 +65,8 @@ QList<QAction*> Actions(TExploreFrame* frame, const QUrl& link, QObject* parent)
       case MenuExtSavePage:
         QObject::connect(a, &QAction::triggered, a, [reader] {
           if (!reader) return;
-          QWebEngineView* view = reader->view();
-          HandOver({view->title().toStdString(), view->url().toString().toStdString(), HandoffKindPage});
+          // An item page hands over the item's link, not the page written for it.
+          HandOver({reader->ShownTitle().toStdString(), reader->ShownAddress().toStdString(), HandoffKindPage});
         });
         break;
       case MenuExtSaveLink:
@@ -74,9 +74,12 @@ QList<QAction*> Actions(TExploreFrame* frame, const QUrl& link, QObject* parent)
           delete a;
           continue;
         }
-        QObject::connect(a, &QAction::triggered, a, [link] {
-          HandOver({link.toString().toStdString(), link.toString().toStdString(), HandoffKindLink});
-        });
+        // The link's text is its title; a link without text (a picture) goes by its address.
+        QObject::connect(a, &QAction::triggered, a,
+                         [link, text = frame ? frame->ContextLinkText.simplified() : QString()] {
+                           std::string address = link.toString().toStdString();
+                           HandOver({text.isEmpty() ? address : text.toStdString(), address, HandoffKindLink});
+                         });
         break;
       case MenuExtFindRssLinks:
         QObject::connect(a, &QAction::triggered, a, [reader] {

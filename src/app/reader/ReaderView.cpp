@@ -25,7 +25,11 @@ void TReaderView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu();
   if (!menu) return;
   QUrl link;
-  if (QWebEngineContextMenuRequest* request = lastContextMenuRequest()) link = request->linkUrl();
+  frame_->ContextLinkText.clear();
+  if (QWebEngineContextMenuRequest* request = lastContextMenuRequest()) {
+    link = request->linkUrl();
+    frame_->ContextLinkText = request->linkText();
+  }
   QList<QAction*> extra = frame_->ContextMenuActions(link, menu);
   if (!extra.isEmpty()) {
     menu->addSeparator();

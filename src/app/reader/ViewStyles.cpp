@@ -154,6 +154,8 @@ void TViewStyles::HtmlStylePopupMenuPopup() {
 void TViewStyles::SelectViewStyle(QAction* entry) {
   entry->setChecked(true);
   Store(Key::LastStyle, entry->text());
+  // The items on show take the new style at once.
+  if (viewStyleChanged) viewStyleChanged();
 }
 
 QString TViewStyles::CurrentViewStyle() const {

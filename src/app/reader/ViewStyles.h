@@ -38,6 +38,9 @@ class TViewStyles : public QObject {
   void StyleManagerMenuClick();
   void DownLoadNewStyleMenuClick();
 
+  // Called after the user picked another view style.
+  std::function<void()> viewStyleChanged;
+
   // Called once the language menu is filled with the plug-in list.
   std::function<void()> fillLanguageMenu;
 

@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -33,6 +35,7 @@
 #include "app/window/AlertForm.h"
 #include "app/window/AppImages.h"
 #include "app/window/BusyForm.h"
+#include "app/window/OutsideMessages.h"
 #include "app/window/PageControl.h"
 #include "app/window/PelinorApp.h"
 #include "app/window/SingleInstance.h"
@@ -55,7 +58,18 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
   FaceStylePath = Setting(Key::FaceStyle);
   AppImages::InitTheme();
   BuildDesign();
+  // The empty list and the reader that never showed anything are no tabs to show.
+  ListItemPageControl->IsPlaceholder = [](QWidget* page) {
+    auto* f = qobject_cast<TListViewFrame*>(page);
+    return f && f->FeedFile.isEmpty() && f->TreeItemId == 0;
+  };
+  ExplorePageControl->IsPlaceholder = [](QWidget* page) {
+    auto* f = qobject_cast<TExploreFrame*>(page);
+    return f && f->TreeItemId == 0 && !f->HasView();
+  };
   AttachReaderParts();
+  // The options dialog's colour "apply" posts its message to this window.
+  outsideMessages_ = new TOutsideMessages(this, [this] { ApplyListColors(); });
   viewStyles_->LoadFaceStyle();
   channelTree_ = std::make_unique<ChannelTree>(ChannelFile);
   treeModel_ = std::make_unique<TChannelTreeModel>(channelTree_.get());
@@ -141,6 +155,7 @@ void TVuvEzedMainForm::closeEvent(QCloseEvent* event) {
   if (!Closing) {
     SaveWindowPlacement();
     Closing = true;
+    outsideMessages_->Closing = true;
     updates_->Shutdown();
     TAlertForm::CloseAll();
     HideBusyNotice();
@@ -150,24 +165,51 @@ void TVuvEzedMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TVuvEzedMainForm::LoadWindowPlacement() {
+  // Without a stored placement the window is 1100 x 750, or 80% of the
+  // screen where that is smaller, centred.
+  QRect screen =
+      QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1375, 938);
+  int defaultWidth = std::min(DefaultWindowWidth, screen.width() * 4 / 5);
+  int defaultHeight = std::min(DefaultWindowHeight, screen.height() * 4 / 5);
   struct Placement {
     const SettingKey& key;
     int value;
-  } keys[] = {{Key::Left, 20}, {Key::Top, 20}, {Key::Width, 800}, {Key::Height, 600}};
+    bool stored;
+  } keys[] = {{Key::Left, screen.x() + (screen.width() - defaultWidth) / 2, false},
+              {Key::Top, screen.y() + (screen.height() - defaultHeight) / 2, false},
+              {Key::Width, defaultWidth, false},
+              {Key::Height, defaultHeight, false},
+              {Key::TreeWidth, 0, false},
+              {Key::ListHeight, 0, false},
+              {Key::ExtendedHeight, 0, false}};
   QStringList bad;
   for (Placement& k : keys) {
     std::string v = Setting(k.key);
     if (v.empty()) continue;
     int n = 0;
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec != std::errc() || p != v.data() + v.size())
+    if (ec != std::errc() || p != v.data() + v.size()) {
       bad << QStringLiteral("%1 = \"%2\"").arg(QLatin1String(k.key.name), QString::fromStdString(v));
-    else
+    } else {
       k.value = n;
+      k.stored = true;
+    }
   }
   // Never smaller than a usable window.
   int w = std::max(keys[2].value, 320), h = std::max(keys[3].value, 240);
   setGeometry(keys[0].value, keys[1].value, w, h);
+  // The panes: the side that does not stretch keeps the stored size.
+  auto restore = [](QSplitter* splitter, int size, bool first) {
+    if (size <= 0) return;
+    QList<int> sizes = splitter->sizes();
+    int total = 0;
+    for (int s : sizes) total += s;
+    total = std::max(total, size + 100);
+    splitter->setSizes(first ? QList<int>{size, total - size} : QList<int>{total - size, size});
+  };
+  if (keys[4].stored) restore(Splitter1, keys[4].value, true);
+  if (keys[5].stored) restore(Splitter2, keys[5].value, true);
+  if (keys[6].stored) restore(Splitter3, keys[6].value, false);
   if (SettingIsYes(Key::Status)) setWindowState(windowState() | Qt::WindowMaximized);
   if (!bad.isEmpty())
     TErrorReporter::Instance().Report(
@@ -186,6 +228,13 @@ void TVuvEzedMainForm::SaveWindowPlacement() {
               {&Key::Height, std::to_string(g.height())}};
   }
   values.emplace_back(&Key::Status, maximized ? "Y" : "N");
+  // Pane sizes; a hidden pane keeps the size it had when shown.
+  if (Panel_LeftTool->isVisible() && Splitter1->sizes().value(0) > 0)
+    values.emplace_back(&Key::TreeWidth, std::to_string(Splitter1->sizes().value(0)));
+  if (Panel_Channel->isVisible() && Splitter2->sizes().value(0) > 0)
+    values.emplace_back(&Key::ListHeight, std::to_string(Splitter2->sizes().value(0)));
+  if (TreeView1->isVisible() && Splitter3->sizes().value(1) > 0)
+    values.emplace_back(&Key::ExtendedHeight, std::to_string(Splitter3->sizes().value(1)));
   for (const auto& [key, value] : values) {
     // The first failure is told once; the file is the same for the others.
     if (Result<> stored = StoreSetting(*key, value); !stored) {
@@ -194,6 +243,9 @@ void TVuvEzedMainForm::SaveWindowPlacement() {
     }
   }
 }
+
+QSplitter* TVuvEzedMainForm::TreeSplitter() const { return Splitter1; }
+QSplitter* TVuvEzedMainForm::ListSplitter() const { return Splitter2; }
 
 void TVuvEzedMainForm::ShowBusyNotice(const QString& text, bool modal) {
   HideBusyNotice();
@@ -354,9 +406,16 @@ void TVuvEzedMainForm::OptionBtnClick() {
   // Re-read what the dialog may have changed (the scheduler reads its own limit).
   ApplyTrayType();
   updates_->Scheduler().OptionsAccepted();
-  for (int i = 0; i < ListItemPageControl->count(); ++i)
-    if (auto* f = qobject_cast<TListViewFrame*>(ListItemPageControl->widget(i))) f->LoadListColors();
+  ApplyListColors();
   LoadChannelTree();
+}
+
+void TVuvEzedMainForm::ApplyListColors() {
+  if (Closing) return;
+  for (TListViewFrame* f : ListFrames()) {
+    f->LoadListColors();
+    f->ListView()->viewport()->update();
+  }
 }
 
 void TVuvEzedMainForm::SetBatchControlsEnabled(bool enabled) {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/lists/ItemNotice.h"
 #include "app/window/BusyForm.h"
@@ -43,6 +44,7 @@ class TUpdateGlue;
 class TNavigationBar;
 class TViewStyles;
 class TLanguageMenu;
+class TOutsideMessages;
 
 class TVuvEzedMainForm : public QMainWindow {
   Q_OBJECT
@@ -56,8 +58,14 @@ class TVuvEzedMainForm : public QMainWindow {
   bool IsClosing() const { return Closing; }
   // The same shutdown as the close button (SIGTERM, end of session).
   void RequestClose();
+  // Placement and pane sizes (tree width, list height, extended panel height).
   void LoadWindowPlacement();
   void SaveWindowPlacement();
+  static constexpr int DefaultWindowWidth = 1100;
+  static constexpr int DefaultWindowHeight = 750;
+  QSplitter* TreeSplitter() const;
+  QSplitter* ListSplitter() const;
+  QSplitter* ExtendedSplitter() const { return Splitter3; }
   void ShowBusyNotice(const QString& text, bool modal);
   void HideBusyNotice();
   TBusyForm* BusyNotice() const { return BusyForm; }
@@ -104,6 +112,8 @@ class TVuvEzedMainForm : public QMainWindow {
   void ImportOPMLMenuClick();
   void ExportSelectedMenuClick(int scope);
   void OptionBtnClick();
+  // The list colours and font of the settings, on every open list at once.
+  void ApplyListColors();
   void DropNodes(const QModelIndex& target);
   // A message box that does not block the window.
   void ShowInfoBox(const QString& title, const QString& text, bool warning = false);
@@ -136,8 +146,30 @@ class TVuvEzedMainForm : public QMainWindow {
   void FilterBtnClick();
   TPageControl* ListPages() const { return ListItemPageControl; }
   TPageControl* ReaderPages() const { return ExplorePageControl; }
-  // Caption cut to ChannelViewTitleLength characters (10 when empty or not a number).
+  // Caption cut to ChannelViewTitleLength characters, never fewer than
+  // MinCaptionLength, with an ellipsis where it was cut.
+  static constexpr int MinCaptionLength = 20;
   static QString CutCaption(const QString& text);
+
+  // --- reading (MainFormReading.cpp)
+  // Selects the next (previous) unread item: further down (up) the open list,
+  // then in the following (preceding) channels in tree order, wrapping around.
+  // False when no channel has an unread item.
+  bool NextUnread(bool forward);
+  void NextUnreadClick();
+  void PrevUnreadClick();
+  // Space: scrolls the open item page one screen; at its end, the next unread item.
+  void ReadOn();
+  // The selected channel, or every channel of the selected folder, marked read.
+  void MarkChannelReadMenuClick();
+  // Every channel marked read.
+  void MarkAllReadMenuClick();
+  // Takes back the last mark-all: its items are unread again.
+  void UndoMarkReadMenuClick();
+  bool CanUndoMarkRead() const;
+  // The reading commands by name (NextUnreadAction, PrevUnreadAction,
+  // ReadOnAction, MarkChannelReadMenu, MarkAllReadMenu, UndoMarkReadMenu).
+  QAction* ReadingAction(const char* name) const;
 
   // --- navigation bar accessors (its behaviour is the reader's)
   QToolBar* NavigationBar() const { return ExploreToolBar; }
@@ -214,12 +246,24 @@ class TVuvEzedMainForm : public QMainWindow {
   void ConnectCommands();
   void ExploreToolBarResize();
 
+  // MainFormReading.cpp
+  void BuildReadingActions();
+  std::vector<quint64> ChannelsBelow(quint64 nodeId) const;
+  void MarkChannelsRead(const std::vector<quint64>& channels);
+  void SetUnreadFromFile(quint64 nodeId, const std::string& feed);
+  struct MarkReadEntry {
+    quint64 node;
+    std::string feed;
+    std::vector<std::string> titles;  // the items the mark changed
+  };
+  std::vector<MarkReadEntry> lastMarkRead_;
+
   // MainFormTabs.cpp
   TListViewFrame* NewListFrame(int treeKind);
   TExploreFrame* NewReaderFrame(int picture);
   void RemoveListTab(int index);
   void RemoveReaderTab(int index);
-  int ReaderIndexOfNode(quint64 nodeId) const;
+  int ReaderIndexOfNode(int treeKind, quint64 nodeId) const;
   void WaitForDownload();
 
   // MainFormTree.cpp
@@ -293,6 +337,7 @@ class TVuvEzedMainForm : public QMainWindow {
   TNavigationBar* navBar_ = nullptr;
   TViewStyles* viewStyles_ = nullptr;
   TLanguageMenu* languageMenu_ = nullptr;
+  TOutsideMessages* outsideMessages_ = nullptr;
   // Owned in this order: the model observes the tree, the glue's scheduler
   // observes it too, and both go before it.
   std::unique_ptr<ChannelTree> channelTree_;

@@ -87,7 +87,7 @@ void TVuvEzedMainForm::BuildDesign() {
   Splitter1->addWidget(Panel_RightTool);
   Splitter1->setStretchFactor(0, 0);
   Splitter1->setStretchFactor(1, 1);
-  Splitter1->setSizes({200, 592});
+  Splitter1->setSizes({240, 860});
   HideLeftTreeBtn = Splitter1->Button();
   HideLeftTreeBtn->setObjectName("HideLeftTreeBtn");
   HideLeftTreeBtn->setIcon(AppImages::LayoutImage("HIDETREE_1"));
@@ -97,8 +97,9 @@ void TVuvEzedMainForm::BuildDesign() {
   setCentralWidget(Splitter1);
   BuildStatusBar();
   BuildTray();
+  BuildReadingActions();
   ConnectCommands();
-  resize(800, 600);
+  resize(DefaultWindowWidth, DefaultWindowHeight);
 }
 
 void TVuvEzedMainForm::BuildToolBar() {
@@ -201,7 +202,7 @@ void TVuvEzedMainForm::BuildLeftPanel() {
   Splitter3->addWidget(Panel_Fav);
   Splitter3->setStretchFactor(0, 1);
   Splitter3->setStretchFactor(1, 0);
-  Splitter3->setSizes({430, 110});
+  Splitter3->setSizes({480, 190});
 }
 
 void TVuvEzedMainForm::BuildRightPanel() {
@@ -241,7 +242,7 @@ void TVuvEzedMainForm::BuildRightPanel() {
   Splitter2->addWidget(Panel_Exporer);
   Splitter2->setStretchFactor(0, 0);
   Splitter2->setStretchFactor(1, 1);
-  Splitter2->setSizes({216, 330});
+  Splitter2->setSizes({300, 380});
 }
 
 void TVuvEzedMainForm::BuildNavigationBar() {
@@ -422,6 +423,13 @@ void TVuvEzedMainForm::AttachReaderParts() {
   viewStyles_ = new TViewStyles(this, links);
   languageMenu_ = new TLanguageMenu(this, links);
   viewStyles_->fillLanguageMenu = [this] { languageMenu_->FillLanguageMenu(); };
+  viewStyles_->viewStyleChanged = [this] {
+    if (Closing) return;
+    // Every reader showing an item page writes it again in the new style.
+    for (TExploreFrame* frame : Readers())
+      if (frame->ShowsItemPage() && !frame->LastNotice.feedPath.empty())
+        frame->ShowItem(viewStyles_->CurrentViewStyle(), frame->LastNotice);
+  };
   connect(this, &TVuvEzedMainForm::ReaderCreated, this, [this](TExploreFrame* frame) {
     navBar_->WatchReader(frame);
     frame->LanguagePath = QString::fromStdString(LanguageFile);

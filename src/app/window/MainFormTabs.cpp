@@ -52,15 +52,17 @@ QIcon ExtendedIcon(const QString& file) {
 QString TVuvEzedMainForm::CutCaption(const QString& text) {
   bool ok = false;
   int n = QString::fromStdString(Setting(Key::ChannelViewTitleLength)).toInt(&ok);
-  if (!ok) n = 10;
-  if (n < 0) n = 0;
+  // A caption shows at least MinCaptionLength characters: fewer say too little
+  // to tell tabs apart.
+  if (!ok || n < MinCaptionLength) n = MinCaptionLength;
   // Stored titles end with the space the feed rewrite puts before "]]>": a
   // caption shows the title without surrounding white space. Cut by characters,
-  // not bytes or UTF-16 units.
+  // not bytes or UTF-16 units; a cut caption ends with an ellipsis (the tab's
+  // hint has the whole title).
   const QString shown = text.trimmed();
   QList<uint> chars = shown.toUcs4();
   if (chars.size() <= n) return shown;
-  return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), n);
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), n) + QChar(0x2026);
 }
 
 TListViewFrame* TVuvEzedMainForm::NewListFrame(int treeKind) {
@@ -89,6 +91,11 @@ void TVuvEzedMainForm::EnsureListTab() {
 TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedFile, quint64 nodeId) {
   if (Closing) return nullptr;
   UpdatesOff off(this);
+  // Whatever the outcome, the strip shows unless only the empty list is left.
+  struct StripUpdate {
+    TPageControl* pages;
+    ~StripUpdate() { pages->UpdateStrip(); }
+  } stripUpdate{ListItemPageControl};
   quint64 selected = treeKind == TREE_KIND_CHANNEL ? SelectedNodeId() : nodeId;
   // 1. The node's own tab when it has one.
   if (!feedFile.isEmpty() && selected != 0)
@@ -107,6 +114,7 @@ TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedF
   if (feedFile.isEmpty()) {
     frame->TreeItemId = 0;
     ListItemPageControl->setCurrentIndex(index);
+    ListItemPageControl->UpdateStrip();
     return frame;
   }
   frame->TreeItemId = selected;
@@ -184,6 +192,9 @@ TExploreFrame* TVuvEzedMainForm::NewReaderFrame(int picture) {
   frame->setProperty("TabSheetName", QStringLiteral("ExploreFrame%1").arg(ReaderTabCount));
   int index = ExplorePageControl->addTab(frame, AppImages::ChannelImage(picture), QStringLiteral("about:blank"));
   ExplorePageControl->SetTabHint(index, QString());
+  // A reader that has not started its browser stands in for an empty pane.
+  connect(frame, &TExploreFrame::ViewCreated, ExplorePageControl, &TPageControl::UpdateStrip);
+  ExplorePageControl->UpdateStrip();
   connect(frame, &TExploreFrame::ReaderStateChanged, this, &TVuvEzedMainForm::HandleReaderState);
   emit ReaderCreated(frame);
   return frame;
@@ -195,10 +206,12 @@ void TVuvEzedMainForm::RemoveReaderTab(int index) {
   delete w;
 }
 
-int TVuvEzedMainForm::ReaderIndexOfNode(quint64 nodeId) const {
+int TVuvEzedMainForm::ReaderIndexOfNode(int treeKind, quint64 nodeId) const {
   for (int i = 0; i < ExplorePageControl->count(); ++i) {
     auto* f = qobject_cast<TExploreFrame*>(ExplorePageControl->widget(i));
-    if (f && f->TreeItemId == nodeId) return i;
+    // A tab of no node is free for any item of no node; otherwise tree and
+    // node must both match (the two trees number their nodes alike).
+    if (f && f->TreeItemId == nodeId && (nodeId == 0 || f->TreeKind == treeKind)) return i;
   }
   return -1;
 }
@@ -207,7 +220,7 @@ TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& reco
   if (Closing) return nullptr;
   UpdatesOff off(this);
   QString title = QString::fromStdString(ItemTitleText(record.title));
-  int found = ReaderIndexOfNode(record.treeItemId);
+  int found = ReaderIndexOfNode(record.treeKind, record.treeItemId);
   if (found >= 0) {
     auto* frame = qobject_cast<TExploreFrame*>(ExplorePageControl->widget(found));
     if (title.isEmpty()) return frame;
@@ -230,6 +243,7 @@ TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& reco
   int index = ExplorePageControl->indexOf(frame);
   if (hasNode) ExplorePageControl->setTabIcon(index, treeModel_->IconOf(record.treeItemId));
   frame->TreeItemId = record.treeItemId;
+  frame->TreeKind = record.treeKind;
   if (!title.isEmpty()) {
     ExplorePageControl->setTabText(index, CutCaption(title));
     ExplorePageControl->SetTabHint(index, title);
@@ -237,6 +251,7 @@ TExploreFrame* TVuvEzedMainForm::ShowItemInReader(const ITEM_NOTICE_STRUCT& reco
   }
   ShowItem(frame, record);
   ExplorePageControl->setCurrentIndex(index);
+  ExplorePageControl->UpdateStrip();
   return frame;
 }
 
@@ -354,7 +369,7 @@ void TVuvEzedMainForm::DispatchNotice(int code, const ITEM_NOTICE_STRUCT& record
       break;
     }
     case NOTICE_SHOW_FEED: {
-      int found = ReaderIndexOfNode(record.treeItemId);
+      int found = ReaderIndexOfNode(record.treeKind, record.treeItemId);
       if (found < 0) {
         OpenReaderTab(QString::fromStdString(record.feedPath));
         break;

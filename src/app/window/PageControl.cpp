@@ -6,6 +6,7 @@ TPageTabBar::TPageTabBar(QWidget* parent) : QTabBar(parent) {
   setMovable(true);  // reordering inside this strip only
   setMouseTracking(true);
   setExpanding(false);
+  // Captions come cut already; the tab keeps them whole.
   setElideMode(Qt::ElideNone);
   setUsesScrollButtons(true);
   setDocumentMode(true);
@@ -37,3 +38,18 @@ void TPageControl::SetTabHint(int index, const QString& hint) {
 }
 
 QString TPageControl::TabHint(int index) const { return bar_->tabData(index).toString(); }
+
+void TPageControl::UpdateStrip() {
+  bool standIn = count() == 1 && IsPlaceholder && IsPlaceholder(widget(0));
+  bar_->setVisible(!standIn);
+}
+
+void TPageControl::tabInserted(int index) {
+  QTabWidget::tabInserted(index);
+  UpdateStrip();
+}
+
+void TPageControl::tabRemoved(int index) {
+  QTabWidget::tabRemoved(index);
+  UpdateStrip();
+}

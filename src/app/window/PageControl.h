@@ -5,6 +5,7 @@
 
 #include <QTabBar>
 #include <QTabWidget>
+#include <functional>
 
 class TPageTabBar : public QTabBar {
   Q_OBJECT
@@ -28,10 +29,19 @@ class TPageControl : public QTabWidget {
   // The tab's full text (the caption may be cut).
   void SetTabHint(int index, const QString& hint);
   QString TabHint(int index) const;
+  // Tells a page that only stands in for an empty pane; while such a page is
+  // the only one, the strip is hidden. Call UpdateStrip when a page stops
+  // standing in.
+  std::function<bool(QWidget* page)> IsPlaceholder;
+  void UpdateStrip();
 
  signals:
   void StripDoubleClicked();
   void HoverHint(const QString& hint);
+
+ protected:
+  void tabInserted(int index) override;
+  void tabRemoved(int index) override;
 
  private:
   TPageTabBar* bar_;

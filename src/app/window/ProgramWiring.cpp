@@ -1,5 +1,6 @@
 #include "app/window/ProgramWiring.h"
 
+#include <QPointer>
 #include <QTreeView>
 
 #include "app/dialogs/AboutFram.h"
@@ -8,6 +9,8 @@
 #include "app/dialogs/PropertyFram.h"
 #include "app/lists/ItemNotice.h"
 #include "app/lists/ListViewFram.h"
+#include "app/reader/ExploreFram.h"
+#include "app/reader/ReaderMenuEntries.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/tree/ExtendedTree.h"
@@ -40,20 +43,77 @@ bool ShowChannelProperties(TVuvEzedMainForm* form, quint64 nodeId) {
 }
 
 // The new-channel wizard adding below parent (the root when it is gone).
-bool ShowChannelWizard(TVuvEzedMainForm* form, quint64 parent, const std::string& link) {
+bool ShowChannelWizard(TVuvEzedMainForm* form, quint64 parent, const std::string& link,
+                       const QString& title = QString()) {
   ChannelTree* tree = form->TreeModel()->Tree();
-  return ShowNewChannelWizard(form, QString::fromStdString(link), tree->NodePath(parent),
-                              [form, tree, parent](const std::vector<std::pair<std::string, std::string>>& attrs) {
-                                TREE_INFO_OPMLSTRUCT record;
-                                for (const auto& [name, value] : attrs) SetRecordAttr(record, name, value);
-                                NodeId at = tree->Exists(parent) ? parent : tree->Root();
-                                NodeId added = tree->AddOutlineChild(at, record).value_or(NoNode);
-                                if (added == NoNode) return false;
-                                QModelIndex index = form->TreeModel()->IndexOf(added);
-                                form->TreeView()->expand(form->TreeModel()->IndexOf(at));
-                                form->TreeView()->setCurrentIndex(index);
-                                return true;
-                              });
+  return ShowNewChannelWizard(
+      form, QString::fromStdString(link), tree->NodePath(parent),
+      [form, tree, parent](const std::vector<std::pair<std::string, std::string>>& attrs) {
+        TREE_INFO_OPMLSTRUCT record;
+        for (const auto& [name, value] : attrs) SetRecordAttr(record, name, value);
+        NodeId at = tree->Exists(parent) ? parent : tree->Root();
+        NodeId added = tree->AddOutlineChild(at, record).value_or(NoNode);
+        if (added == NoNode) return false;
+        QModelIndex index = form->TreeModel()->IndexOf(added);
+        form->TreeView()->expand(form->TreeModel()->IndexOf(at));
+        form->TreeView()->setCurrentIndex(index);
+        return true;
+      },
+      title);
+}
+
+// A page or link handed over (by a web browser through the hand-off file, or
+// from a reader's context menu) opens the wizard with its address.
+void TakeHandedOver(TVuvEzedMainForm* form, const HandoffRecord& record, bool useTitle) {
+  if (form->IsClosing()) return;
+  form->ActivateFromOutside();
+  // Only web addresses become channels (a file: or javascript: address is refused).
+  if (!HandoffAddressAllowed(record.url)) {
+    ShowDialogMessage(form, MessageKind::Error, "ReadMain", "HandoffRefused",
+                      "只能订阅 http 或 https 开头的网址，已拒绝交来的地址。", "Pelinor");
+    return;
+  }
+  const QString address = QString::fromStdString(FeedLinkToHttp(record.url));
+  // One wizard at a time: an open one takes the new address and comes to the front.
+  if (TNewChannelForm* open = TNewChannelForm::OpenWizard()) {
+    open->TakeAddress(address);
+    return;
+  }
+  // The channel goes below the folder selected in the channel tree.
+  NodeId parent = TChannelTreeModel::IdOf(form->TreeView()->currentIndex());
+  QString title = useTitle ? QString::fromStdString(record.title).trimmed() : QString();
+  if (title == address) title.clear();
+  ShowChannelWizard(form, parent, address.toStdString(), title);
+}
+
+// The reader's context-menu entries the options switch on; the menu reads the
+// options' entry file each time it opens, so a change shows at the next menu.
+void WireReaderMenuEntries(TVuvEzedMainForm* form) {
+  QPointer<TVuvEzedMainForm> window(form);
+  ReaderMenuEntries::Install({[window](const HandoffRecord& record) {
+                                // Queued: the wizard is modal and must not run inside the menu's signal.
+                                QMetaObject::invokeMethod(
+                                    window,
+                                    [window, record] {
+                                      if (window) TakeHandedOver(window, record, true);
+                                    },
+                                    Qt::QueuedConnection);
+                              },
+                              [window](const QUrl& url) -> TExploreFrame* {
+                                if (!window || window->IsClosing()) return nullptr;
+                                TExploreFrame* tab =
+                                    window->OpenReaderTab(url.isLocalFile() ? url.toLocalFile() : url.toString());
+                                if (tab) window->ReaderPages()->setCurrentWidget(tab);
+                                return tab;
+                              },
+                              [window](TExploreFrame* frame) {
+                                if (!window || !frame) return;
+                                int index = window->ReaderPages()->indexOf(frame);
+                                if (index < 0) return;
+                                window->ReaderPages()->removeTab(index);
+                                // Called from the frame's own signal: it goes when that has returned.
+                                frame->deleteLater();
+                              }});
 }
 
 // Picture of the extended tree by its image index (8 news bin, 9 watch, else the program's).
@@ -116,27 +176,13 @@ void WireProgramDialogs(TVuvEzedMainForm* form) {
   QObject::connect(form, &TVuvEzedMainForm::PropertiesRequested, form,
                    [form](quint64 nodeId) { ShowChannelProperties(form, nodeId); });
   WireExtendedTree(form);
+  WireReaderMenuEntries(form);
   // A page or link handed over from a web browser opens the wizard with its address;
   // both are treated alike and the page title is not used.
   QObject::connect(form, &TVuvEzedMainForm::HandoffFileReady, form, [form] {
     if (form->IsClosing()) return;
     HandoffRecord record;
     if (!ReadHandoffFile(record)) return;
-    form->ActivateFromOutside();
-    // Only web addresses become channels (a file: or javascript: address is refused).
-    if (!HandoffAddressAllowed(record.url)) {
-      ShowDialogMessage(form, MessageKind::Error, "ReadMain", "HandoffRefused",
-                        "只能订阅 http 或 https 开头的网址，已拒绝交来的地址。", "Pelinor");
-      return;
-    }
-    const QString address = QString::fromStdString(FeedLinkToHttp(record.url));
-    // One wizard at a time: an open one takes the new address and comes to the front.
-    if (TNewChannelForm* open = TNewChannelForm::OpenWizard()) {
-      open->TakeAddress(address);
-      return;
-    }
-    // The channel goes below the folder selected in the channel tree.
-    NodeId parent = TChannelTreeModel::IdOf(form->TreeView()->currentIndex());
-    ShowChannelWizard(form, parent, address.toStdString());
+    TakeHandedOver(form, record, false);
   });
 }

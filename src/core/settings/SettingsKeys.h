@@ -35,9 +35,13 @@ using enum SettingType;
 // Window placement.
 inline constexpr SettingKey Left = Main("Left", Number, "20");
 inline constexpr SettingKey Top = Main("Top", Number, "20");
-inline constexpr SettingKey Width = Main("Width", Number, "800");
-inline constexpr SettingKey Height = Main("Height", Number, "600");
+inline constexpr SettingKey Width = Main("Width", Number, "1100");
+inline constexpr SettingKey Height = Main("Height", Number, "750");
 inline constexpr SettingKey Status = Main("Status", YesNo, "N");  // "Y": maximised
+// Pane sizes in pixels ("": the layout's own).
+inline constexpr SettingKey TreeWidth = Main("TreeWidth", Number);
+inline constexpr SettingKey ListHeight = Main("ListHeight", Number);
+inline constexpr SettingKey ExtendedHeight = Main("ExtendedHeight", Number);
 // Start-up, pages and looks.
 inline constexpr SettingKey LanguagePath = Main("LanguagePath", Text);  // "": the standard language file
 inline constexpr SettingKey FaceStyle = Main("FaceStyle", Text);

@@ -515,6 +515,55 @@ std::string GetItemField(const std::string& path, const std::string& title, cons
   return RawText(item.child(field.c_str()));
 }
 
+bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRead, std::string* error) {
+  RawDoc d;
+  std::string err;
+  if (!LoadRaw(path, d, err)) {
+    if (error) *error = err;
+    return false;
+  }
+  bool changed = false;
+  ForEachItem(d.doc, [&](pugi::xml_node item) {
+    if (RawText(item.child("read")) != "Y") {
+      SetChildText(item, "read", "Y");
+      if (newlyRead) newlyRead->push_back(RawText(item.child("title")));
+      changed = true;
+    }
+    return true;
+  });
+  if (changed && !SaveRaw(d, path, err)) {
+    if (error) *error = err;
+    return false;
+  }
+  return true;
+}
+
+bool MarkItemsUnread(const std::string& path, const std::vector<std::string>& titles, std::string* error) {
+  RawDoc d;
+  std::string err;
+  if (!LoadRaw(path, d, err)) {
+    if (error) *error = err;
+    return false;
+  }
+  std::unordered_map<std::string, int> wanted;
+  for (const std::string& t : titles) ++wanted[WithLf(t.c_str())];
+  bool changed = false;
+  ForEachItem(d.doc, [&](pugi::xml_node item) {
+    auto it = wanted.find(RawText(item.child("title")));
+    if (it != wanted.end() && it->second > 0 && RawText(item.child("read")) == "Y") {
+      --it->second;
+      SetChildText(item, "read", "N");
+      changed = true;
+    }
+    return true;
+  });
+  if (changed && !SaveRaw(d, path, err)) {
+    if (error) *error = err;
+    return false;
+  }
+  return true;
+}
+
 int CountItems(const std::string& path, bool subtractRead) {
   std::string bytes;
   if (!FileExists(path) || !ReadFileBytes(path, bytes)) return 0;

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Sets the child element `field` of the first item whose title text equals
 // title (exact, case-sensitive; the stored title keeps the trailing space the
@@ -21,6 +22,17 @@ bool SetItemField(const std::string& path, const std::string& title, const std::
 // or the child is missing. "" with error set when the file does not load.
 std::string GetItemField(const std::string& path, const std::string& title, const std::string& field,
                          std::string* error = nullptr);
+
+// Marks every item whose "read" child is not "Y" as read ("Y") and saves the
+// file once; newlyRead (when given) receives the titles of the items it
+// changed, in file order. True with nothing changed when every item was read.
+// False with error when the file does not load or cannot be written.
+bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRead = nullptr,
+                      std::string* error = nullptr);
+
+// Marks the read items with these titles as unread again ("N") and saves the
+// file once (undoes MarkAllItemsRead). Items that are gone are skipped.
+bool MarkItemsUnread(const std::string& path, const std::vector<std::string>& titles, std::string* error = nullptr);
 
 // Number of "<item>" tags in the file (any letter case, no attributes), minus
 // the number of "<read>Y</read>" (any case) when subtractRead. 0 when the file

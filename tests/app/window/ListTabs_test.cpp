@@ -80,7 +80,7 @@ class ListTabsTest : public QObject {
     TListViewFrame* f = Select("Alpha");
     QVERIFY(f);
     QCOMPARE(form_->ListPages()->count(), 1);  // the placeholder went
-    QCOMPARE(form_->ListPages()->tabText(0), QString::fromUtf8("频道标题一二三四五六"));
+    QCOMPARE(form_->ListPages()->tabText(0), QString::fromUtf8("频道标题一二三四五六七八九十十一"));
     QCOMPARE(form_->ListPages()->TabHint(0), QString::fromUtf8("频道标题一二三四五六七八九十十一"));
     QCOMPARE(f->Model()->rowCount(), 3);
     QCOMPARE(f->objectName(), QString("RSS20_ListViewFrame3"));
@@ -92,10 +92,36 @@ class ListTabsTest : public QObject {
   }
 
   void captionLengthSetting() {
-    WriteSetting(MainSetting, "ChannelViewTitleLength", "abc");
-    QCOMPARE(TVuvEzedMainForm::CutCaption(QString::fromUtf8("一二三四五六七八九十十一")).size(), 10);
-    WriteSetting(MainSetting, "ChannelViewTitleLength", "3");
-    QCOMPARE(TVuvEzedMainForm::CutCaption(QString::fromUtf8("一二三四五")), QString::fromUtf8("一二三"));
+    const QString long25 = QString::fromUtf8("一二三四五六七八九十一二三四五六七八九十一二三四五");
+    const QString cut20 = QString::fromUtf8("一二三四五六七八九十一二三四五六七八九十…");
+    const struct {
+      const char* setting;
+      QString text, caption;
+    } cases[] = {
+        {"", long25, cut20},  // no setting: 20 characters
+        {"abc", long25, cut20},
+        {"3", long25, cut20},  // never fewer than 20
+        {"22", long25, QString::fromUtf8("一二三四五六七八九十一二三四五六七八九十一二…")},
+        {"40", long25, long25},
+        {"", QString::fromUtf8("一二三四五"), QString::fromUtf8("一二三四五")},
+        {"", QString(20, QChar('x')), QString(20, QChar('x'))},
+        {"", QString(21, QChar('x')), QString(20, QChar('x')) + QChar(0x2026)},
+        // Characters, not UTF-16 units: 21 characters outside the BMP.
+        {"", QString::fromUtf8("\xF0\x9F\x98\x80").repeated(21),
+         QString::fromUtf8("\xF0\x9F\x98\x80").repeated(20) + QChar(0x2026)},
+        {"", "  Item with blanks  ", "Item with blanks"},
+    };
+    for (const auto& c : cases) {
+      WriteSetting(MainSetting, "ChannelViewTitleLength", c.setting);
+      QCOMPARE(TVuvEzedMainForm::CutCaption(c.text), c.caption);
+    }
+    // The whole title is the tab's hint.
+    WriteSetting(MainSetting, "ChannelViewTitleLength", "");
+    WriteFeed(kLidA, Feed(long25.toStdString(), 3));
+    Select("Alpha");
+    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->currentIndex()), cut20);
+    QCOMPARE(form_->ListPages()->TabHint(form_->ListPages()->currentIndex()), long25);
+    QCOMPARE(form_->ListPages()->tabBar()->tabToolTip(form_->ListPages()->currentIndex()), long25);
   }
 
   void channelWithoutFeedGetsNewLidEachTimeAndFolderOpensNothing() {
@@ -161,13 +187,18 @@ class ListTabsTest : public QObject {
     TListViewFrame* f = Select("Alpha");
     int row = RowOf(f, "Item 2");
     f->ListView()->setFocus();
+    // A row selected without the mouse is read at once.
     f->ListView()->setCurrentIndex(f->Model()->index(row, 1));
-    QTest::keyClick(f->ListView(), Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("Y"));
     QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
     QTest::keyClick(f->ListView(), Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("N"));
+    QVERIFY(Node("Alpha").data().toString().endsWith("(3/3)"));
     QCOMPARE(GetItemField(FeedsFolder() + kLidA + ".xml", "Item 2", "read"), std::string("N"));
+    QTest::keyClick(f->ListView(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("Y"));
+    QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
+    QCOMPARE(GetItemField(FeedsFolder() + kLidA + ".xml", "Item 2", "read"), std::string("Y"));
   }
 
   void popupEnablingRules() {

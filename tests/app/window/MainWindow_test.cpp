@@ -3,19 +3,23 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWebEngineView>
 #include <memory>
 
 #include "AppTestSupport.h"
 #include "app/platform/NubraLibrary.h"
+#include "app/reader/ExploreFram.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/update/UpdateGlue.h"
@@ -152,19 +156,51 @@ class MainWindowTest : public QObject {
     QCOMPARE(form->ListPages()->tabText(0), QString("blank"));
     QCOMPARE(form->ReaderPages()->count(), 1);
     QCOMPARE(form->ReaderPages()->tabText(0), QString("about:blank"));
+    // Both stand in for empty panes: no tab strip shows them, and the reader
+    // has not started a browser.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(!form->ListPages()->tabBar()->isVisible());
+    QVERIFY(!form->ReaderPages()->tabBar()->isVisible());
+    auto* reader = qobject_cast<TExploreFrame*>(form->ReaderPages()->widget(0));
+    QVERIFY(reader && !reader->HasView());
+    QVERIFY(form->findChildren<QWebEngineView*>().isEmpty());
+    // The first page shown starts it, and the strip shows the tab.
+    reader->Navigate("about:blank");
+    QVERIFY(reader->HasView());
+    QVERIFY(form->ReaderPages()->tabBar()->isVisible());
   }
 
   void placementDefaultsAndSaving() {
     auto form = NewForm();
-    QCOMPARE(form->geometry(), QRect(20, 20, 800, 600));
+    // No placement stored: 1100 x 750, or 80% of the screen where smaller, on the screen.
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(form->geometry().size(),
+             QSize(std::min(1100, screen.width() * 4 / 5), std::min(750, screen.height() * 4 / 5)));
+    QVERIFY(screen.contains(form->geometry()));
     form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->setGeometry(40, 50, 700, 500);
+    QTRY_COMPARE(form->TreeSplitter()->width() > 600, true);
+    // Pane sizes go with the placement: tree width, list height, extended panel height.
+    form->TreeSplitter()->setSizes({260, 400});
+    form->ListSplitter()->setSizes({150, 250});
+    form->ExtendedSplitter()->setSizes({200, 130});
+    const int tree = form->TreeSplitter()->sizes()[0], list = form->ListSplitter()->sizes()[0],
+              extended = form->ExtendedSplitter()->sizes()[1];
+    QVERIFY(tree > 200 && list > 100 && extended > 100);
     form->close();
     QCOMPARE(ReadSetting(MainSetting, "Left"), std::string("40"));
     QCOMPARE(ReadSetting(MainSetting, "Width"), std::string("700"));
     QCOMPARE(ReadSetting(MainSetting, "Status"), std::string("N"));
+    QCOMPARE(ReadSetting(MainSetting, "TreeWidth"), std::to_string(tree));
     auto again = NewForm();
     QCOMPARE(again->geometry(), QRect(40, 50, 700, 500));
+    again->show();
+    QVERIFY(QTest::qWaitForWindowExposed(again.get()));
+    QCOMPARE(again->TreeSplitter()->sizes()[0], tree);
+    QCOMPARE(again->ListSplitter()->sizes()[0], list);
+    QCOMPARE(again->ExtendedSplitter()->sizes()[1], extended);
   }
 
   void maximizedCloseWritesOnlyStatus() {
@@ -181,9 +217,11 @@ class MainWindowTest : public QObject {
     WriteSetting(MainSetting, "Width", "12x");
     WriteSetting(MainSetting, "Top", "33");
     auto form = NewForm();
-    QCOMPARE(form->geometry().left(), 20);
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int width = std::min(1100, screen.width() * 4 / 5);
+    QCOMPARE(form->geometry().left(), screen.x() + (screen.width() - width) / 2);
     QCOMPARE(form->geometry().top(), 33);
-    QCOMPARE(form->geometry().width(), 800);
+    QCOMPARE(form->geometry().width(), width);
     const std::string& log = TErrorReporter::Instance().ErrorLog();
     QCOMPARE(QString::fromStdString(log).count("Error occur:"), 1);
     QVERIFY(log.find("abc") != std::string::npos && log.find("12x") != std::string::npos);
@@ -428,7 +466,8 @@ class MainWindowTest : public QObject {
     QVERIFY(first.waitForFinished(15000));
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(ReadSetting(MainSetting, "Status"), std::string("N"));
-    QCOMPARE(ReadSetting(MainSetting, "Width"), std::string("800"));
+    QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(ReadSetting(MainSetting, "Width"), std::to_string(std::min(1100, screen.width() * 4 / 5)));
   }
 };
 

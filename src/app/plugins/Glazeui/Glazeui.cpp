@@ -53,6 +53,10 @@ QScrollBar:horizontal { background: #eef3f9; height: 12px; margin: 0; }
 QScrollBar::handle:horizontal { background: #b9cde6; border-radius: 5px; min-width: 24px; margin: 1px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QToolTip { background: #fffbe6; color: #333333; border: 1px solid #c9b458; }
+QMenu::item:disabled, QMenu::item:disabled:selected { color: #9aa6b6; background: transparent; }
+QToolButton:disabled { color: #9aa6b6; border-color: transparent; background: transparent; }
+QPushButton:disabled { color: #9aa6b6; background: #eef2f7; border-color: #c3cfdd; }
+QLineEdit:disabled, QComboBox:disabled { color: #9aa6b6; background: #f3f6fa; }
 )QSS";
 
 }  // namespace
