@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "app/platform/QtTranslations.h"
 #include "app/reader/ExploreFram.h"
 #include "app/window/MainWindowTexts.h"
 #include "core/base/Paths.h"
@@ -68,9 +69,10 @@ void TLanguageMenu::ApplyTextsTo(QWidget* window, const std::string& languageFil
         for (QSystemTrayIcon* tray : window->findChildren<QSystemTrayIcon*>()) tray->setToolTip(caption);
         continue;
       }
-      QList<QObject*> targets = window->findChildren<QObject*>(name);
-      // A panel header shows its caption on a label of its own.
-      if (targets.isEmpty()) targets = window->findChildren<QObject*>(name + QStringLiteral("Caption"));
+      // A panel header shows its caption on a label of its own (the panel
+      // itself has no text to show).
+      QList<QObject*> targets = window->findChildren<QObject*>(name + QStringLiteral("Caption"));
+      if (targets.isEmpty()) targets = window->findChildren<QObject*>(name);
       for (QObject* o : targets) ApplyTo(o, caption, hint, t.row->captionOnly);
     }
   }
@@ -117,6 +119,7 @@ void TLanguageMenu::SelectLanguage(QAction* entry) {
   } catch (const std::exception&) {
     // The switch applies for this run even when the settings file is broken.
   }
+  ApplyQtTranslations(file);
   ApplyLanguageTexts();
   if (links_.languageChanged) links_.languageChanged(file);
   if (links_.readers)
