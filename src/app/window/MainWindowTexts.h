@@ -21,6 +21,8 @@ struct WindowTextRow {
 
 // The 56 rows, in the order they are applied.
 const std::vector<WindowTextRow>& MainWindowTextRows();
+// Texts of the window beyond that table (status panel, menu bar), applied first.
+const std::vector<WindowTextRow>& MoreWindowTextRows();
 
 struct WindowText {
   const WindowTextRow* row;
@@ -28,7 +30,7 @@ struct WindowText {
   std::string hint;
 };
 
-// Every row with the texts of languageFile (the defaults where the file has no
+// Every row of both tables with the texts of languageFile (the defaults where the file has no
 // entry). Throws XmlFileError when the file (or the default file it falls back
 // to) cannot be loaded.
 std::vector<WindowText> LookupMainWindowTexts(const std::string& languageFile);
