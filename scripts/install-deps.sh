@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool dbus-x11 dbus-daemon fonts-noto-cjk fonts-dejavu-core
   tinyproxy openssl libxml2-utils python3 desktop-file-utils appstream man-db newsboat
+  qt6-translations-l10n lintian
 )
 
 missing=()

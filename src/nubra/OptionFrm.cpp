@@ -352,6 +352,7 @@ void TOptionForm::BuildPages() {
 }
 
 void TOptionForm::ApplyTexts() {
+  setWindowTitle(NubraCaption(Section, "Caption", U("配置")));
   // Each named control's caption comes from the language file, its design text
   // being the default; hints are not used here.
   for (QAbstractButton* b : findChildren<QAbstractButton*>()) {

@@ -5,9 +5,11 @@
 //   pelinor-handoff URL [TITLE] [TYPE]
 //
 // TYPE is 0 for a page, 1 (the default) for a link. URL must be a web address
-// (http:, https:, or feed:/feeds: which become them). Exit status: 0 handed
-// over, 1 Pelinor did not answer, 2 wrong arguments, 3 library missing, 4 file
-// not written, 5 not a web address.
+// (http:, https:, or feed:/feeds: which become them), or a feed file on disk
+// (a path or file: address), whose own web address is handed over. Exit
+// status: 0 handed over, 1 Pelinor did not answer, 2 wrong arguments, 3 library
+// missing, 4 file not written, 5 not a web address.
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 
 #include "NubraApi.h"
 #include "core/desktop/HandoffFile.h"
+#include "core/desktop/LocalFeedAddress.h"
 
 namespace {
 QStringList LibraryCandidates() {
@@ -36,19 +39,58 @@ QString Address(const QString& argument) { return QString::fromStdString(FeedLin
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
-  QStringList args = QCoreApplication::arguments();
-  if (args.size() < 2 || args[1].isEmpty() || args[1] == "--help") {
+  QCoreApplication::setApplicationName("pelinor-handoff");
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(PELINOR_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Hands a web page or feed link over to the running Pelinor (starting it when needed),\n"
+      "which then offers to subscribe to it.");
+  QCommandLineOption help(QStringList{"h", "help"}, "Shows this help and exits.");
+  QCommandLineOption version(QStringList{"v", "version"}, "Shows the version and exits.");
+  parser.addOption(help);
+  parser.addOption(version);
+  parser.addPositionalArgument("URL", "http:, https:, feed: or feeds: address, or a feed file on disk.");
+  parser.addPositionalArgument("TITLE", "The page title (default: the address).", "[TITLE]");
+  parser.addPositionalArgument("TYPE", "0 for a page, 1 (the default) for a link.", "[TYPE]");
+  if (!parser.parse(QCoreApplication::arguments())) {
+    std::fprintf(stderr, "pelinor-handoff: %s\nTry 'pelinor-handoff --help'.\n", qPrintable(parser.errorText()));
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(qPrintable(parser.helpText()), stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("pelinor-handoff %s\n", PELINOR_VERSION);
+    return 0;
+  }
+  QStringList args = parser.positionalArguments();
+  if (args.isEmpty() || args[0].isEmpty() || args.size() > 3) {
     std::fprintf(stderr, "usage: pelinor-handoff URL [TITLE] [TYPE]\n");
     return 2;
   }
-  QString url = Address(args[1]);
-  if (!HandoffAddressAllowed(args[1].toStdString())) {
+  // A feed file opened from the file manager: its own web address is subscribed to.
+  QUrl asUrl(args[0]);
+  const bool fileUrl = asUrl.isLocalFile();
+  if (fileUrl || (!args[0].contains(':') && QFileInfo::exists(args[0]))) {
+    const QString path = fileUrl ? asUrl.toLocalFile() : args[0];
+    std::string error;
+    std::string address = LocalFeedAddress(path.toStdString(), &error);
+    if (address.empty()) {
+      std::fprintf(stderr, "pelinor-handoff: %s\n", error.c_str());
+      return 5;
+    }
+    if (args.size() < 2) args << QString::fromStdString(address);
+    args[0] = QString::fromStdString(address);
+  }
+  QString url = Address(args[0]);
+  if (!HandoffAddressAllowed(args[0].toStdString())) {
     std::fprintf(stderr, "pelinor-handoff: only http: and https: addresses can be handed over, not %s\n",
                  url.left(200).toLocal8Bit().constData());
     return 5;
   }
-  QString title = args.size() > 2 ? args[2] : url;
-  QString type = args.size() > 3 ? args[3] : QString::number(HandoffKindLink);
+  QString title = args.size() > 1 ? args[1] : url;
+  QString type = args.size() > 2 ? args[2] : QString::number(HandoffKindLink);
   bool ok = false;
   type.toInt(&ok);
   if (!ok) {

@@ -3,11 +3,17 @@
 // program that is running.
 #include "app/window/CommandLine.h"
 
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "app/dialogs/DialogTexts.h"
+#include "app/dialogs/NewChannelFrm.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
@@ -101,12 +107,83 @@ class CommandLineTest : public QObject {
         {{"pelinor", "--export", "x", "--into", "A"}, CommandLineRequest::Error, {}},
         {{"pelinor", "--import", "x", "--export", "y"}, CommandLineRequest::Error, {}},
         {{"pelinor", "--into", "A"}, CommandLineRequest::Error, {}},
+        {{"pelinor", "--help"}, CommandLineRequest::Help, {}},
+        {{"pelinor", "-h"}, CommandLineRequest::Help, {}},
+        {{"pelinor", "--version"}, CommandLineRequest::Version, {}},
+        {{"pelinor", "--bogus"}, CommandLineRequest::Error, {}},
+        {{"pelinor", "-style", "Fusion", "-reverse"}, CommandLineRequest::None, {}},
+        {{"pelinor", "--webEngineArgs", "--no-sandbox"}, CommandLineRequest::None, {}},
+        {{"pelinor", "http://a.example/rss", "https://b.example/"}, CommandLineRequest::Error, {}},
+        {{"pelinor", "--import", "a.opml", "http://a.example/rss"}, CommandLineRequest::Error, {}},
     };
     for (const Case& c : cases) {
       CommandLineRequest r = ParseCommandLine(c.args);
       QVERIFY2(r.kind == c.kind, qPrintable(c.args.join(' ')));
       QCOMPARE(r.into, c.into);
       if (r.kind == CommandLineRequest::Import) QVERIFY(QFileInfo(r.file).isAbsolute());
+    }
+  }
+
+  // What a start is asked to open: a web address for the wizard (feed links
+  // made web addresses), an OPML file offered for import, or a usage error.
+  void openArguments() {
+    const QString opml = QString::fromStdString(home_->path() + "list.OPML");
+    WriteAll(opml.toStdString(), Source);
+    const QString feed = QString::fromStdString(home_->path() + "saved.rss");
+    WriteAll(feed.toStdString(),
+             "<rss xmlns:atom='http://www.w3.org/2005/Atom'><channel><link>http://s.example/</link>"
+             "<atom:link rel='self' href='http://s.example/feed'/></channel></rss>");
+    const QString page = QString::fromStdString(home_->path() + "page.xml");
+    WriteAll(page.toStdString(), "<html/>");
+    struct Case {
+      QString arg;
+      QString subscribe, offerImport;  // both empty: an error
+    };
+    const QList<Case> cases = {
+        {"https://a.example/rss", "https://a.example/rss", ""},
+        {"feed://a.example/rss", "http://a.example/rss", ""},
+        {"feeds:https://a.example/atom", "https://a.example/atom", ""},
+        {opml, "", opml},
+        {QUrl::fromLocalFile(opml).toString(), "", opml},
+        {feed, "http://s.example/feed", ""},
+        {page, "", ""},
+        {"ftp://a.example/rss", "", ""},
+        {"javascript:alert(1)", "", ""},
+        {QString::fromStdString(home_->path() + "missing.opml"), "", ""},
+    };
+    for (const Case& c : cases) {
+      CommandLineRequest r = ParseCommandLine({"pelinor", c.arg});
+      const bool error = c.subscribe.isEmpty() && c.offerImport.isEmpty();
+      QVERIFY2(r.kind == (error ? CommandLineRequest::Error : CommandLineRequest::None), qPrintable(c.arg));
+      QCOMPARE(r.subscribe, c.subscribe);
+      QCOMPARE(r.offerImport, c.offerImport);
+    }
+  }
+
+  // Help, version and usage errors end without a display and without starting
+  // a window: exit code and output only.
+  void exitCodesWithoutADisplay() {
+    struct Case {
+      QStringList args;
+      int code;
+      QString out, err;  // expected within standard output / the error output
+    };
+    const QList<Case> cases = {
+        {{"--help"}, 0, "--import", ""},
+        {{"-h"}, 0, "--export", ""},
+        {{"--version"}, 0, "Pelinor " PELINOR_TEST_VERSION "\n", ""},
+        {{"-v"}, 0, "Pelinor " PELINOR_TEST_VERSION, ""},
+        {{"--bogus"}, 2, "", "bogus"},
+        {{"-x"}, 2, "", "Try 'pelinor --help'"},
+        {{"ftp://a.example/rss"}, 2, "", "ftp://a.example/rss"},
+        {{"a", "b"}, 2, "", "one address"},
+    };
+    for (const Case& c : cases) {
+      Run r = RunProgram(c.args);
+      QVERIFY2(r.code == c.code, qPrintable(c.args.join(' ') + ": " + QString::number(r.code) + " " + r.err));
+      QVERIFY2(r.out.contains(c.out), qPrintable(c.args.join(' ') + ": " + r.out));
+      QVERIFY2(r.err.contains(c.err), qPrintable(c.args.join(' ') + ": " + r.err));
+      if (c.code == 0) QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     }
   }
 
@@ -178,6 +255,52 @@ class CommandLineTest : public QObject {
       return !model->match(model->index(0, 0), Qt::DisplayRole, "two.example", 1, Qt::MatchRecursive).isEmpty();
     }));
     QVERIFY(!QFile::exists(ImportRequestPath()));
+  }
+
+  // A second start with an address opens the running program's wizard with
+  // it; with an OPML file the running program asks, then imports.
+  void addressAndFileGoToTheRunningProgram() {
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    TSingleInstance instance;
+    QVERIFY(instance.TryLock());
+    TVuvEzedMainForm form;
+    form.AttachInstance(&instance);
+    form.FormCreate();
+    WireProgramDialogs(&form);
+    WireScriptedRequests(&form, &instance);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QString wizardAddress;
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, [&] {
+      if (auto* wizard = qobject_cast<TNewChannelForm*>(QApplication::activeModalWidget())) {
+        wizardAddress = wizard->UrlEdit->text();
+        wizard->CancelBtn->click();
+      }
+    });
+    driver.start();
+    Run r = RunProgram({"feed://127.0.0.1:9/one.xml"});
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + " " + r.err));
+    QTRY_COMPARE_WITH_TIMEOUT(wizardAddress, QString("http://127.0.0.1:9/one.xml"), 15000);
+    driver.stop();
+
+    QStringList asked;
+    SetDialogMessageHook([&](MessageKind kind, const QString& key, const QString& text, const QString&) {
+      if (kind == MessageKind::Question) asked << key + ":" + text;
+      return true;
+    });
+    std::string source = home_->path() + "in.opml";
+    WriteAll(source, Source);
+    r = RunProgram({QString::fromStdString(source)});
+    QVERIFY2(r.code == 0, qPrintable(QString::number(r.code) + " " + r.err));
+    QVERIFY(WaitFor([&] { return ListChannels(ChannelsFilePath()).size() == 3; }, 20000));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].startsWith("ImportOffer:") && asked[0].contains(QString::fromStdString(source)),
+             qPrintable(asked[0]));
+    SetDialogMessageHook({});
+    form.RequestClose();
   }
 };
 

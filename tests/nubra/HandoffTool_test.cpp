@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QUrl>
 #include <QtTest>
 
 #include "FakeProgram.h"
@@ -15,7 +16,7 @@
 #include "core/desktop/InstanceProtocol.h"
 
 namespace {
-int RunTool(const QStringList& args, QString* errors = nullptr) {
+int RunTool(const QStringList& args, QString* errors = nullptr, QString* output = nullptr) {
   QProcess p;
   p.start(QString(PELINOR_BIN_DIR) + "/pelinor-handoff", args);
   if (!p.waitForStarted(5000)) return -1;
@@ -25,6 +26,7 @@ int RunTool(const QStringList& args, QString* errors = nullptr) {
     return -2;
   }
   if (errors) *errors = QString::fromUtf8(p.readAllStandardError());
+  if (output) *output = QString::fromUtf8(p.readAllStandardOutput());
   return p.exitCode();
 }
 }  // namespace
@@ -53,11 +55,8 @@ class HandoffToolTest : public QObject {
     RecordInstallPath();
     FakeProgram program;
     QVERIFY(program.Listen());
-    std::string file = home.path() + "my feed.rss";
-    WriteAll(file, "<rss/>");
     for (const QString& url :
-         {QString::fromStdString(file), QString("file://" + QString::fromStdString(file)),
-          QString("feed:file:///etc/passwd"), QString("javascript:alert(1)"), QString("data:text/html,x"),
+         {QString("feed:file:///etc/passwd"), QString("javascript:alert(1)"), QString("data:text/html,x"),
           QString("ftp://127.0.0.1:9/rss"), QString("x-custom:payload"), QString("http:///etc/passwd")}) {
       QString errors;
       int code = RunTool({url, "t", "1"}, &errors);
@@ -81,12 +80,78 @@ class HandoffToolTest : public QObject {
     QCOMPARE(r.url, std::string("https://example.com/feed"));
   }
 
-  void wrongArguments() {
+  // A feed file opened from the file manager hands over the address the feed
+  // names for itself; a file that names none is refused, saying why.
+  void localFeedFilesHandOverTheirOwnAddress() {
     TempHome home;
-    QString errors;
-    QCOMPARE(RunTool({}, &errors), 2);
-    QVERIFY(errors.contains("usage"));
-    QCOMPARE(RunTool({"http://x/", "t", "page"}), 2);
+    RecordInstallPath();
+    FakeProgram program;
+    QVERIFY(program.Listen());
+    struct Case {
+      const char* name;
+      const char* bytes;
+      bool asFileUrl;
+      const char* handed;  // the address line of the hand-off file, "" when refused
+    };
+    const Case cases[] = {
+        {"self.rss",
+         "<rss xmlns:atom='http://www.w3.org/2005/Atom'><channel><link>http://site.example/</link>"
+         "<atom:link rel='self' href='https://site.example/feed'/></channel></rss>",
+         false, "https://site.example/feed"},
+        {"my feed.atom",
+         "<feed xmlns='http://www.w3.org/2005/Atom'><link rel='self' href='http://a.example/x'/></feed>", true,
+         "http://a.example/x"},
+        {"empty.rss", "<rss/>", false, ""},
+        {"page.xml", "<html/>", true, ""},
+    };
+    for (const Case& c : cases) {
+      QFile::remove(QString::fromStdString(HandoffFilePath()));
+      program.lines.clear();
+      const QString file = QString::fromStdString(home.path()) + c.name;
+      WriteAll(file.toStdString(), c.bytes);
+      QString errors;
+      const int code = RunTool({c.asFileUrl ? QUrl::fromLocalFile(file).toString() : file}, &errors);
+      if (*c.handed) {
+        QVERIFY2(code == 0, qPrintable(QString(c.name) + ": " + errors));
+        QTRY_COMPARE(program.lines, QStringList({"ACTIVATE", "6581"}));
+        HandoffRecord r;
+        QVERIFY(ReadHandoffFile(r));
+        QCOMPARE(r.url, std::string(c.handed));
+      } else {
+        QVERIFY2(code == 5, c.name);
+        QVERIFY2(errors.contains(file) && errors.contains("web address"), qPrintable(errors));
+        QCOMPARE(program.lines, QStringList());
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(HandoffFilePath())));
+      }
+    }
+  }
+
+  // Help and version print without a running program or display; anything
+  // else unknown is a usage error.
+  void commandLine() {
+    TempHome home;
+    struct Case {
+      QStringList args;
+      int code;
+      const char* output;  // expected in standard output
+      const char* errors;  // expected in the error output
+    };
+    const QList<Case> cases = {
+        {{"--help"}, 0, "URL", ""},
+        {{"-h"}, 0, "TITLE", ""},
+        {{"--version"}, 0, "pelinor-handoff " PELINOR_TEST_VERSION, ""},
+        {{"--bogus"}, 2, "", "bogus"},
+        {{}, 2, "", "usage"},
+        {{"http://x/", "t", "page"}, 2, "", "TYPE"},
+        {{"http://x/", "t", "1", "extra"}, 2, "", "usage"},
+    };
+    for (const Case& c : cases) {
+      QString errors, output;
+      QCOMPARE(RunTool(c.args, &errors, &output), c.code);
+      QVERIFY2(output.contains(c.output), qPrintable(c.args.join(' ') + ": " + output));
+      QVERIFY2(errors.contains(c.errors), qPrintable(c.args.join(' ') + ": " + errors));
+      if (c.code == 0) QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    }
   }
 };
 

@@ -408,7 +408,7 @@ class OptionFrmTest : public QObject {
     TempHome home;
     WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
     TOptionForm form;
-    QCOMPARE(form.windowTitle(), QString::fromUtf8("配置"));
+    QCOMPARE(form.windowTitle(), QString("Options"));
     QCOMPARE(form.OptionListBox->count(), 6);
     QCOMPARE(form.OptionListBox->item(0)->text(), QString("Browser"));
     QCOMPARE(form.OptionListBox->currentRow(), 0);

@@ -117,6 +117,7 @@ void TAboutForm::ApplyLanguage() {
   VerLabel->setText(VerLabel->text() + QString::fromLatin1(AboutVersionText));
   ApplyWidgetText(Label2, Section, "获取最新的产品信息，请访问我们的网站：");
   ApplyWidgetText(CopyRLabel, Section, "版权所有 © Pelinor 的作者们。保留所有权利。");
+  ApplyWidgetText(CloseBtn, Section, "关闭");
 }
 
 void TAboutForm::PaintWebLabel(const char* color) { WebLabel->setStyleSheet(QString("color: %1;").arg(color)); }

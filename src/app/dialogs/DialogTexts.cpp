@@ -56,8 +56,9 @@ void ApplyWidgetText(QWidget* widget, const std::string& section, const std::str
 }
 
 bool ShowDialogMessage(QWidget* parent, MessageKind kind, const std::string& section, const std::string& key,
-                       const std::string& defaultText, const std::string& defaultTitle) {
+                       const std::string& defaultText, const std::string& defaultTitle, const QString& arg) {
   DialogText t = LookupDialogText(section, key, defaultText, defaultTitle);
+  if (!arg.isEmpty()) t.caption = t.caption.arg(arg);
   if (MessageHook()) return MessageHook()(kind, QString::fromStdString(key), t.caption, t.hint);
   switch (kind) {
     case MessageKind::Question:

@@ -31,8 +31,9 @@ enum class MessageKind { Error, Question, Information };
 
 // A box whose text is the caption and whose title is the hint of section/key.
 // Questions return true for "yes". Tests replace the boxes through the hook.
+// A non-empty arg takes the place of %1 in the text.
 bool ShowDialogMessage(QWidget* parent, MessageKind kind, const std::string& section, const std::string& key,
-                       const std::string& defaultText, const std::string& defaultTitle);
+                       const std::string& defaultText, const std::string& defaultTitle, const QString& arg = {});
 
 using DialogMessageHook =
     std::function<bool(MessageKind kind, const QString& key, const QString& text, const QString& title)>;

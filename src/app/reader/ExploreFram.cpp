@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/dialogs/DialogTexts.h"
+#include "app/platform/DarkPalette.h"
 #include "app/reader/ReaderPage.h"
 #include "app/reader/ReaderView.h"
 #include "core/base/FileIo.h"
@@ -309,6 +310,8 @@ void TExploreFrame::ShowItem(const QString& styleName, const ITEM_NOTICE_STRUCT&
   if (notice.feedPath.empty()) return;
   std::string showInfoType = Setting(Key::ShowInfoType);
   ItemPageFields fields = ReadItemPageFields(notice.feedPath, notice.title);
+  fields.sourceLabel = FrameText(LanguagePath, "SourceLabel", "原文：").toStdString();
+  fields.scheme = IsDarkPalette(palette()) ? "dark" : "light";
   ItemPagePlan plan = PlanItemPage(ViewStylesFolder(), styleName.toStdString(), showInfoType, fields);
   switch (plan.kind) {
     case ItemPagePlan::Nothing:

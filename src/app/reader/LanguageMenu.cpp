@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "app/platform/QtTranslations.h"
 #include "app/reader/ExploreFram.h"
 #include "app/window/MainWindowTexts.h"
 #include "core/base/Paths.h"
@@ -69,9 +70,10 @@ void TLanguageMenu::ApplyTextsTo(QWidget* window, const std::string& languageFil
         for (QSystemTrayIcon* tray : window->findChildren<QSystemTrayIcon*>()) tray->setToolTip(caption);
         continue;
       }
-      QList<QObject*> targets = window->findChildren<QObject*>(name);
-      // A panel header shows its caption on a label of its own.
-      if (targets.isEmpty()) targets = window->findChildren<QObject*>(name + QStringLiteral("Caption"));
+      // A panel header shows its caption on a label of its own (the panel
+      // itself has no text to show).
+      QList<QObject*> targets = window->findChildren<QObject*>(name + QStringLiteral("Caption"));
+      if (targets.isEmpty()) targets = window->findChildren<QObject*>(name);
       for (QObject* o : targets) ApplyTo(o, caption, hint, t.row->captionOnly);
     }
   }
@@ -116,6 +118,7 @@ void TLanguageMenu::SelectLanguage(QAction* entry) {
   // The switch applies for this run even when the settings file cannot keep it
   // (the file's trouble is told where it is read).
   (void)StoreSetting(Key::LanguagePath, file);
+  ApplyQtTranslations(file);
   ApplyLanguageTexts();
   if (links_.languageChanged) links_.languageChanged(file);
   if (links_.readers)

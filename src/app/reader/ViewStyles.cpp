@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSet>
 #include <QToolButton>
 #include <QWidget>
 
+#include "core/base/InstallFolders.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
@@ -71,7 +73,14 @@ QAction* TViewStyles::Action(const char* name) const {
 
 void TViewStyles::LoadFaceStyle() {
   FaceStylePath = Text(Key::FaceStyle);
-  if (FaceStylePath.isEmpty()) FaceStylePath = QString::fromStdString(StyleFolder()) + QStringLiteral("Glazeui.so");
+  if (FaceStylePath.isEmpty()) {
+    // The default skin: the installed one, built with the Qt it runs on (a
+    // copy left in the user's folder by an older version may not be);
+    // without an install the one in the data folder.
+    const QString installed = QString::fromStdString(InstalledPluginFolder());
+    FaceStylePath =
+        (installed.isEmpty() ? QString::fromStdString(StyleFolder()) : installed) + QStringLiteral("Glazeui.so");
+  }
   if (FaceStylePath != QLatin1String("N")) LoadStylePlugin(FaceStylePath);
 }
 
@@ -84,7 +93,16 @@ void TViewStyles::FillStylePluginMenu() {
   if (!menu) return;
   QList<QAction*> fixed = menu->actions();
   QAction* before = fixed.size() >= 2 ? fixed.at(fixed.size() - 2) : nullptr;
-  for (const StylePluginEntry& p : TStylePluginHost::ListPlugins(QString::fromStdString(StyleFolder()))) {
+  // The installed plug-ins, then the user's own; of a name in both the
+  // installed one (a copy an older version left may not fit this Qt).
+  QList<StylePluginEntry> plugins;
+  if (const std::string installed = InstalledPluginFolder(); !installed.empty())
+    plugins = TStylePluginHost::ListPlugins(QString::fromStdString(installed));
+  QSet<QString> names;
+  for (const StylePluginEntry& p : plugins) names.insert(QFileInfo(p.path).fileName());
+  for (const StylePluginEntry& p : TStylePluginHost::ListPlugins(QString::fromStdString(StyleFolder())))
+    if (!names.contains(QFileInfo(p.path).fileName())) plugins << p;
+  for (const StylePluginEntry& p : plugins) {
     auto* entry = new QAction(p.name, menu);
     entry->setObjectName(QStringLiteral("StylePlugin_") + QFileInfo(p.path).completeBaseName());
     entry->setToolTip(p.path);

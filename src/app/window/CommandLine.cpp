@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QUrl>
 #include <ctime>
 
+#include "app/dialogs/DialogTexts.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/SingleInstance.h"
@@ -15,6 +17,10 @@
 #include "core/channels/ChannelTree.h"
 #include "core/channels/OpmlExport.h"
 #include "core/channels/OpmlMerge.h"
+#include "core/desktop/HandoffFile.h"
+#include "core/desktop/InstanceProtocol.h"
+#include "core/desktop/LocalFeedAddress.h"
+#include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -87,48 +93,115 @@ int Export(const CommandLineRequest& r, QTextStream& out, QTextStream& err) {
 
 QString ImportRequestPath() { return Q(AppFolder() + "data/~import.tmp"); }
 
+namespace {
+// Options Qt's application objects read themselves: taken here so that they are
+// not unknown, and left in the arguments for Qt.
+const char* const QtValueOptions[] = {"platform",      "platformpluginpath",
+                                      "platformtheme", "plugin",
+                                      "qmljsdebugger", "qwindowgeometry",
+                                      "geometry",      "qwindowicon",
+                                      "icon",          "qwindowtitle",
+                                      "title",         "session",
+                                      "style",         "stylesheet",
+                                      "display",       "name",
+                                      "visual",        "ncols",
+                                      "cmap",          "dialogs",
+                                      "fontengine"};
+const char* const QtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+CommandLineRequest Failed(const QString& error) {
+  CommandLineRequest r;
+  r.kind = CommandLineRequest::Error;
+  r.error = error;
+  return r;
+}
+
+// What a positional argument asks the window to do.
+CommandLineRequest OpenRequest(const QString& argument) {
+  CommandLineRequest r;
+  const QUrl url(argument);
+  const QString scheme = url.scheme().toLower();
+  if (scheme == "http" || scheme == "https" || scheme == "feed" || scheme == "feeds") {
+    if (!HandoffAddressAllowed(argument.toStdString()))
+      return Failed(QString("%1 is not a web address").arg(argument.left(200)));
+    r.subscribe = QString::fromStdString(FeedLinkToHttp(argument.toStdString()));
+    return r;
+  }
+  const bool fileUrl = scheme == "file";
+  if (!fileUrl && argument.contains("://"))
+    return Failed(
+        QString("only http:, https:, feed: and feeds: addresses can be opened, not %1").arg(argument.left(200)));
+  QFileInfo file(fileUrl ? url.toLocalFile() : argument);
+  if (!file.isFile()) return Failed(QString("%1: no such file").arg(file.filePath()));
+  if (file.suffix().compare("opml", Qt::CaseInsensitive) == 0) {
+    r.offerImport = file.absoluteFilePath();
+    return r;
+  }
+  // A feed saved on disk: its own web address is subscribed to.
+  std::string error;
+  std::string address = LocalFeedAddress(file.absoluteFilePath().toStdString(), &error);
+  if (address.empty()) return Failed(QString::fromStdString(error));
+  r.subscribe = QString::fromStdString(address);
+  return r;
+}
+}  // namespace
+
 CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   CommandLineRequest r;
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription("Pelinor, a feed reader.");
+  QCommandLineOption helpOption(QStringList{"h", "help"}, "Shows this help and exits.");
+  QCommandLineOption versionOption(QStringList{"v", "version"}, "Shows the version and exits.");
   QCommandLineOption importOption("import", "Adds the feeds of an OPML file to the channel list.", "file");
   QCommandLineOption intoOption("into", "The folder the import goes into, as Folder/Sub.", "folder");
   QCommandLineOption exportOption("export", "Writes the channel list to an OPML file.", "file");
-  parser.addOptions({importOption, intoOption, exportOption});
-  const bool parsed = parser.parse(arguments);
-  const bool import = parsed && parser.isSet(importOption), exportSet = parsed && parser.isSet(exportOption);
-  if (!parsed) {
-    // Qt's own options (-platform, -style) are not ours: only a line that
-    // names one of ours is judged.
-    for (const QString& a : arguments.mid(1)) {
-      if (a.startsWith("--import") || a.startsWith("--export") || a.startsWith("--into")) {
-        r.kind = CommandLineRequest::Error;
-        r.error = parser.errorText();
-        return r;
-      }
-    }
+  parser.addOptions({helpOption, versionOption, importOption, intoOption, exportOption});
+  for (const char* name : QtValueOptions) {
+    QCommandLineOption o(QString::fromLatin1(name), QString(), "value");
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(o);
+  }
+  for (const char* name : QtFlagOptions) {
+    QCommandLineOption o(QString::fromLatin1(name));
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(o);
+  }
+  parser.addPositionalArgument("address",
+                               "A feed address (http:, https:, feed:, feeds:) to subscribe to, a feed file, "
+                               "or an OPML file to import.",
+                               "[address|file]");
+  // The embedded browser's own switches follow --webEngineArgs.
+  QStringList ours = arguments;
+  const qsizetype browserArgs = ours.indexOf("--webEngineArgs");
+  if (browserArgs > 0) ours = ours.mid(0, browserArgs);
+  if (!parser.parse(ours)) return Failed(parser.errorText());
+  if (parser.isSet(helpOption)) {
+    r.kind = CommandLineRequest::Help;
+    // Names the program by the application object's arguments when there is one.
+    if (QCoreApplication::instance()) r.text = parser.helpText();
     return r;
   }
+  if (parser.isSet(versionOption)) {
+    r.kind = CommandLineRequest::Version;
+    r.text = QString("Pelinor %1\n").arg(QLatin1String(PELINOR_VERSION));
+    return r;
+  }
+  const bool import = parser.isSet(importOption), exportSet = parser.isSet(exportOption);
+  const QStringList positional = parser.positionalArguments();
+  if (!positional.isEmpty() && (import || exportSet || parser.isSet(intoOption)))
+    return Failed(QString("unexpected argument %1").arg(positional.first().left(200)));
+  if (positional.size() > 1) return Failed(QString("only one address or file can be opened at a time"));
   if (!import && !exportSet) {
-    if (parser.isSet(intoOption)) {
-      r.kind = CommandLineRequest::Error;
-      r.error = "--into goes with --import";
-    }
+    if (parser.isSet(intoOption)) return Failed("--into goes with --import");
+    if (positional.size() == 1) return OpenRequest(positional.first());
     return r;
   }
-  if (import && exportSet) {
-    r.kind = CommandLineRequest::Error;
-    r.error = "--import and --export cannot be given together";
-    return r;
-  }
+  if (import && exportSet) return Failed("--import and --export cannot be given together");
   r.kind = import ? CommandLineRequest::Import : CommandLineRequest::Export;
   r.file = QFileInfo(parser.value(import ? importOption : exportOption)).absoluteFilePath();
   if (parser.isSet(intoOption)) {
-    if (!import) {
-      r.kind = CommandLineRequest::Error;
-      r.error = "--into goes with --import";
-      return r;
-    }
+    if (!import) return Failed("--into goes with --import");
     for (const QString& part : parser.value(intoOption).split('/', Qt::SkipEmptyParts)) r.into << part.trimmed();
   }
   return r;
@@ -141,50 +214,121 @@ int RunCommandLineRequest(const CommandLineRequest& r, QTextStream& out, QTextSt
     case CommandLineRequest::Export:
       return Export(r, out, err);
     case CommandLineRequest::Error:
-      err << "pelinor: " << r.error << "\n";
+      err << "pelinor: " << r.error << "\nTry 'pelinor --help'.\n";
       return 2;
+    case CommandLineRequest::Help:
+    case CommandLineRequest::Version:
+      out << r.text;
+      return 0;
     case CommandLineRequest::None:
       break;
   }
   return 0;
 }
 
-bool RunScriptedCommand(int argc, char* argv[], int& exitCode) {
+bool RunScriptedCommand(int argc, char* argv[], int& exitCode, CommandLineRequest* startRequest) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   CommandLineRequest request = ParseCommandLine(arguments);
-  if (request.kind == CommandLineRequest::None) return false;
+  if (request.kind == CommandLineRequest::None) {
+    if (startRequest) *startRequest = request;
+    if (request.subscribe.isEmpty() && request.offerImport.isEmpty()) return false;
+    // An address or file for a program that runs already is handed over
+    // without a display of this start's own.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Pelinor");
+    QCoreApplication::setOrganizationName("Torvane");
+    InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
+    if (!InstanceFolderUsable()) return false;  // the window's start says why
+    TSingleInstance probe;
+    if (probe.TryLock()) return false;  // none runs: this start opens the window
+    exitCode = HandStartRequestToRunning(request) ? 0 : 1;
+    if (exitCode != 0) QTextStream(stderr) << "pelinor: Pelinor is running but did not answer\n";
+    return true;
+  }
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("Pelinor");
   QCoreApplication::setOrganizationName("Torvane");
+  if (request.kind == CommandLineRequest::Help) request = ParseCommandLine(QCoreApplication::arguments());
   InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
   QTextStream out(stdout), err(stderr);
   exitCode = RunCommandLineRequest(request, out, err);
   return true;
 }
 
+namespace {
+// The OPML file and folders of an import request file, which is removed.
+QStringList TakeImportRequest() {
+  QFile request(ImportRequestPath());
+  if (!request.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(request.readAll()).split('\n', Qt::SkipEmptyParts);
+  request.close();
+  QFile::remove(ImportRequestPath());
+  return lines;
+}
+
+bool WriteImportRequest(const QStringList& lines) {
+  QFile request(ImportRequestPath());
+  if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const QByteArray bytes = lines.join('\n').toUtf8() + '\n';
+  return request.write(bytes) == bytes.size();
+}
+
+void ImportInto(TVuvEzedMainForm* form, const QStringList& lines, bool ask) {
+  if (lines.isEmpty() || form->IsClosing()) return;
+  const QString title = QString::fromStdString(Tr("ReadMain", "ImportTitle", "导入OPML文件"));
+  if (ask) {
+    form->ActivateFromOutside();
+    if (!ShowDialogMessage(form, MessageKind::Question, "ReadMain", "ImportOffer", "要把 %1 中的频道导入频道列表吗？",
+                           title.toStdString(), lines[0]))
+      return;
+  }
+  std::vector<std::string> into;
+  for (const QString& f : lines.mid(1)) into.push_back(f.toStdString());
+  // Counts waiting to be written go to the file first; the tree is read
+  // again from it afterwards.
+  form->Updates()->SaveChannelList();
+  ImportSummary summary;
+  std::string error;
+  if (!ImportOpmlIntoFile(ChannelsFilePath(), lines[0].toStdString(), into, summary, error)) {
+    form->ShowInfoBox(title, Q(error), true);
+    return;
+  }
+  if (!summary.added.empty()) form->LoadChannelTree();
+  form->ShowInfoBox(title, Q(summary.Text({}, 40)));
+}
+}  // namespace
+
 void WireScriptedRequests(TVuvEzedMainForm* form, TSingleInstance* instance) {
   QObject::connect(instance, &TSingleInstance::MessageReceived, form, [form](const QString& message) {
-    if (message != QLatin1String(ImportRequestMessage) || form->IsClosing()) return;
-    QFile request(ImportRequestPath());
-    if (!request.open(QIODevice::ReadOnly)) return;
-    QStringList lines = QString::fromUtf8(request.readAll()).split('\n', Qt::SkipEmptyParts);
-    request.close();
-    QFile::remove(ImportRequestPath());
-    if (lines.isEmpty()) return;
-    std::vector<std::string> into;
-    for (const QString& f : lines.mid(1)) into.push_back(f.toStdString());
-    // Counts waiting to be written go to the file first; the tree is read
-    // again from it afterwards.
-    form->Updates()->SaveChannelList();
-    ImportSummary summary;
-    std::string error;
-    const QString title = QString::fromUtf8("导入OPML文件");
-    if (!ImportOpmlIntoFile(ChannelsFilePath(), lines[0].toStdString(), into, summary, error)) {
-      form->ShowInfoBox(title, Q(error), true);
-      return;
-    }
-    if (!summary.added.empty()) form->LoadChannelTree();
-    form->ShowInfoBox(title, Q(summary.Text({}, 40)));
+    const bool ask = message == QLatin1String(OfferImportMessage);
+    if ((!ask && message != QLatin1String(ImportRequestMessage)) || form->IsClosing()) return;
+    ImportInto(form, TakeImportRequest(), ask);
   });
+}
+
+void RunStartRequest(TVuvEzedMainForm* form, const CommandLineRequest& request) {
+  if (form->IsClosing()) return;
+  if (!request.subscribe.isEmpty()) {
+    // The same way as an address handed over from outside.
+    const std::string url = request.subscribe.toStdString();
+    if (WriteHandoffFile({url, url, HandoffKindLink})) emit form->HandoffFileReady();
+  } else if (!request.offerImport.isEmpty()) {
+    ImportInto(form, {request.offerImport}, true);
+  }
+}
+
+bool HandStartRequestToRunning(const CommandLineRequest& request) {
+  if (!request.subscribe.isEmpty()) {
+    const std::string url = request.subscribe.toStdString();
+    return WriteHandoffFile({url, url, HandoffKindLink}) &&
+           TSingleInstance::SendToRunning(QString::fromLatin1(HandoffReadyMessage));
+  }
+  if (!request.offerImport.isEmpty()) {
+    if (!WriteImportRequest({request.offerImport})) return false;
+    if (TSingleInstance::SendToRunning(QString::fromLatin1(OfferImportMessage))) return true;
+    QFile::remove(ImportRequestPath());
+    return false;
+  }
+  return TSingleInstance::SendToRunning(QString::fromLatin1(ActivateMessage));
 }

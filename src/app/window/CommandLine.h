@@ -2,6 +2,11 @@
 // "--export FILE.opml" run without a display or a window, print what they did
 // and end with 0 on success, 1 with a message otherwise. An import is handed
 // to a running program when there is one (it shows its own summary).
+// "--help" and "--version" print and end with 0, an unknown option or
+// argument ends with 2, all without a display. "pelinor ADDRESS" (http:,
+// https:, feed:, feeds:) opens the subscription wizard with it and
+// "pelinor FILE.opml" offers to import the file, in the running program when
+// there is one.
 //
 // ParseCommandLine is the one place the arguments are read (QCommandLineParser),
 // so other options can be added beside these.
@@ -15,14 +20,18 @@ class TVuvEzedMainForm;
 class TSingleInstance;
 
 struct CommandLineRequest {
-  enum Kind { None, Import, Export, Error } kind = None;
+  enum Kind { None, Import, Export, Error, Help, Version } kind = None;
   QString file;      // absolute
   QStringList into;  // folder names from the top level down
   QString error;     // for Error
+  QString text;      // for Help and Version: what is printed
+  // For None: what the window does once it shows (at most one of them).
+  QString subscribe;    // a web address for the subscription wizard
+  QString offerImport;  // an OPML file (absolute) offered for import
 };
 
-// Reads the arguments (program name first). None when neither --import nor
-// --export is given: the window starts and Qt reads its own options.
+// Reads the arguments (program name first). None when the window is to start
+// (Qt's own options such as -platform or -style are left to Qt).
 CommandLineRequest ParseCommandLine(const QStringList& arguments);
 
 // Runs an Import or Export request; no widget is made. Needs a
@@ -30,8 +39,9 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments);
 int RunCommandLineRequest(const CommandLineRequest& request, QTextStream& out, QTextStream& err);
 
 // main()'s first step: true (with the exit code) when the arguments asked for
-// a scripted command, which then ran with a QCoreApplication of its own.
-bool RunScriptedCommand(int argc, char* argv[], int& exitCode);
+// a scripted command, which then ran with a QCoreApplication of its own;
+// otherwise startRequest receives what the window is to do.
+bool RunScriptedCommand(int argc, char* argv[], int& exitCode, CommandLineRequest* startRequest = nullptr);
 
 // The running program's side of a handed-over import: the request file named
 // by ImportRequestPath() is read and removed, the import made into the
@@ -42,3 +52,11 @@ void WireScriptedRequests(TVuvEzedMainForm* form, TSingleInstance* instance);
 // OPML file, then one folder name a line).
 QString ImportRequestPath();
 inline constexpr const char* ImportRequestMessage = "IMPORT";
+// The same file, but the running program asks before it imports.
+inline constexpr const char* OfferImportMessage = "OFFER-IMPORT";
+
+// What a start of the window was asked to do (request.subscribe or
+// request.offerImport), done by the window once it shows...
+void RunStartRequest(TVuvEzedMainForm* form, const CommandLineRequest& request);
+// ...or handed to the running program. True when it was delivered.
+bool HandStartRequestToRunning(const CommandLineRequest& request);

@@ -296,13 +296,28 @@ void TVuvEzedMainForm::ShowHideTreeBtnClick() {
   }
 }
 
+QString TVuvEzedMainForm::HelpPagePath() const {
+  // The page in the language of the interface; English for every language but Chinese.
+  const bool chinese = QFileInfo(QString::fromStdString(LanguageFile))
+                           .fileName()
+                           .compare(QString::fromLatin1(DefaultLanguageName), Qt::CaseInsensitive) == 0;
+  const QString name = chinese ? "Help/help-zh.html" : "Help/help-en.html";
+  // Read from the install, so that it always matches the program; a portable
+  // folder has its own copy.
+  const QString program = QString::fromStdString(ProgramFolder());
+  for (const QString& folder :
+       {program + "../share/pelinor/data/", program + "data/", QString::fromStdString(DataFolder())})
+    if (QFileInfo::exists(folder + name)) return QFileInfo(folder + name).absoluteFilePath();
+  return QString::fromStdString(DataFolder()) + name;
+}
+
 void TVuvEzedMainForm::HelpBtnClick() {
-  std::string server = Setting(Key::HelpServer);
-  if (server.empty()) server = Setting(Key::MakerHomePage);
-  if (server.empty()) return;
-  while (!server.empty() && server.back() == '/') server.pop_back();
-  QUrl url(QString::fromStdString(server + "/help.htm"));
-  if (url.scheme() == "http" || url.scheme() == "https") QDesktopServices::openUrl(url);
+  if (Closing) return;
+  // The help shipped with the program, in the reader: it works offline and
+  // matches the installed version.
+  const QString page = HelpPagePath();
+  if (!QFileInfo::exists(page)) return;
+  if (TExploreFrame* frame = OpenReaderTab(page)) ExplorePageControl->setCurrentWidget(frame);
 }
 
 void TVuvEzedMainForm::ExploreToolBarResize() {

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMetaMethod>
 #include <QPointer>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QSplitter;
 class QSystemTrayIcon;
 class QToolBar;
@@ -92,6 +94,8 @@ class TVuvEzedMainForm : public QMainWindow {
   void HideExpolerBtnClick();
   void ShowHideTreeBtnClick();
   void HelpBtnClick();
+  // The shipped help page in the language of the interface.
+  QString HelpPagePath() const;
 
   // --- tree (MainFormTree.cpp)
   TChannelTreeView* TreeView() const { return TreeView1; }
@@ -182,6 +186,17 @@ class TVuvEzedMainForm : public QMainWindow {
   TNavigationBar* NavBar() const { return navBar_; }
   TViewStyles* ViewStyles() const { return viewStyles_; }
   TLanguageMenu* Languages() const { return languageMenu_; }
+  // --- the menu bar: File, Edit, View, Channel, Item, Tools, Help
+  enum class BarMenu { File, Edit, View, Channel, Item, Tools, Help };
+  QMenuBar* MenuBarOfWindow() const { return MainMenuBar; }
+  QMenu* BarMenuOf(BarMenu which) const;
+  // Adds a window command to the end of a menu of the bar (the Item menu ends
+  // with the reading commands); its shortcut works with the bar hidden too.
+  void AddBarCommand(BarMenu which, QAction* action);
+  // Accessible names of the window's controls from the texts they show (again
+  // after a language switch).
+  void NameControlsForAccessibility();
+
   // Every open reader frame / list frame.
   QList<TExploreFrame*> Readers() const;
   QList<TListViewFrame*> ListFrames() const;
@@ -238,6 +253,10 @@ class TVuvEzedMainForm : public QMainWindow {
   void BuildNavigationBar();
   void BuildMenus();
   void BuildStatusBar();
+  // MainFormMenuBar.cpp
+  void BuildMenuBar();
+  void NameControlsForKeyboard();
+  void NameListForAccessibility(TListViewFrame* frame);
   void BuildTray();
   void ApplyDefaultTexts();
   void AttachReaderParts();
@@ -321,6 +340,8 @@ class TVuvEzedMainForm : public QMainWindow {
   QString failureStatus_;  // the failure line ShowChannelFailure put in the message panel
   QLabel* StatusUpdatePanel = nullptr;
 
+  QMenuBar* MainMenuBar = nullptr;
+  std::array<QMenu*, 7> barMenus_{};
   QMenu* TreePopupMenu = nullptr;
   QMenu* AddChannelMneu = nullptr;
   QMenu* ToOPMLMenu = nullptr;

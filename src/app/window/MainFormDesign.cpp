@@ -16,6 +16,7 @@
 
 #include "app/dialogs/ButtonSplitter.h"
 #include "app/lists/ListViewFram.h"
+#include "app/platform/DarkPalette.h"
 #include "app/reader/ExploreFram.h"
 #include "app/reader/LanguageMenu.h"
 #include "app/reader/NavigationBar.h"
@@ -30,7 +31,9 @@
 namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// A panel header that reports clicks (Panel_TreeTool, Panel_FavTool).
+// A panel header that reports clicks (Panel_TreeTool, Panel_FavTool). Its
+// colours follow the desktop's: light blue on a light desktop, dark blue on a
+// dark one, the caption always in contrast.
 class THeaderPanel : public QFrame {
  public:
   THeaderPanel(const char* name, QWidget* parent, std::function<void()> onClick)
@@ -39,18 +42,34 @@ class THeaderPanel : public QFrame {
     setFixedHeight(20);
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #f4f7fb, "
-                                 "stop:1 #dde5f0); border-bottom: 1px solid #b9c6d8; } QLabel { color: #24364f; }")
-                      .arg(QLatin1String(name)));
+    PaintForPalette();
   }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && onClick_) onClick_();
   }
+  void changeEvent(QEvent* e) override {
+    QFrame::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange) PaintForPalette();
+  }
 
  private:
+  void PaintForPalette() {
+    const int dark = IsDarkPalette(QApplication::palette()) ? 1 : 0;
+    if (dark == painted_) return;
+    painted_ = dark;
+    const char* top = dark ? "#33404f" : "#f4f7fb";
+    const char* bottom = dark ? "#26303c" : "#dde5f0";
+    const char* line = dark ? "#47566a" : "#b9c6d8";
+    const char* text = dark ? "#dbe6f3" : "#24364f";
+    setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 %2, "
+                       "stop:1 %3); border-bottom: 1px solid %4; } QLabel { color: %5; }")
+            .arg(objectName(), QLatin1String(top), QLatin1String(bottom), QLatin1String(line), QLatin1String(text)));
+  }
   std::function<void()> onClick_;
+  int painted_ = -1;
 };
 }  // namespace
 
@@ -98,6 +117,8 @@ void TVuvEzedMainForm::BuildDesign() {
   BuildStatusBar();
   BuildTray();
   BuildReadingActions();
+  BuildMenuBar();
+  NameControlsForKeyboard();
   ConnectCommands();
   resize(DefaultWindowWidth, DefaultWindowHeight);
 }
@@ -114,7 +135,6 @@ void TVuvEzedMainForm::BuildToolBar() {
   ToolsToolBar->setMinimumHeight(30);
   ToolsToolBar->setMovable(false);
   band->addWidget(ToolsToolBar);
-  setMenuWidget(CoolBar1);
   AddToolButton("NewChannelToolBtn", U("新频道"));
   AddToolButton("NewChannelBirBtn", U("新频道类别"));
   AddToolButton("ReNameChannelBtn", U("重命名"));
@@ -406,7 +426,10 @@ void TVuvEzedMainForm::BuildTray() {
 }
 
 // Texts of the window: the language file's entries over the design texts.
-void TVuvEzedMainForm::ApplyDefaultTexts() { languageMenu_->ApplyLanguageTexts(); }
+void TVuvEzedMainForm::ApplyDefaultTexts() {
+  languageMenu_->ApplyLanguageTexts();
+  NameControlsForAccessibility();
+}
 
 void TVuvEzedMainForm::AttachReaderParts() {
   ReaderWindowLinks links;
@@ -414,6 +437,7 @@ void TVuvEzedMainForm::AttachReaderParts() {
   links.openReaderTab = [this](const QString& address) { return OpenReaderTab(address); };
   links.readers = [this] { return Readers(); };
   links.languageChanged = [this](const std::string& file) {
+    NameControlsForAccessibility();
     for (TListViewFrame* f : ListFrames()) f->ApplyLanguage(file);
     emit LanguageSwitched();
   };

@@ -99,8 +99,30 @@ const std::vector<WindowTextRow>& MainWindowTextRows() {
   return rows;
 }
 
+const std::vector<WindowTextRow>& MoreWindowTextRows() {
+  static const std::vector<WindowTextRow> rows = {
+      {"ReadMain", "StatusManualPanel", "手动更新", "", {"RSSStatusBarPanel0"}, true},
+      // The menu bar's menus.
+      {"ReadMain", "FileBarMenu", "文件(&F)", "", {"FileBarMenu"}, true},
+      {"ReadMain", "EditBarMenu", "编辑(&E)", "", {"EditBarMenu"}, true},
+      {"ReadMain", "ViewBarMenu", "查看(&V)", "", {"ViewBarMenu"}, true},
+      {"ReadMain", "ChannelBarMenu", "频道(&C)", "", {"ChannelBarMenu"}, true},
+      {"ReadMain", "ItemBarMenu", "新闻(&I)", "", {"ItemBarMenu"}, true},
+      {"ReadMain", "ToolsBarMenu", "工具(&T)", "", {"ToolsBarMenu"}, true},
+      {"ReadMain", "HelpBarMenu", "帮助(&H)", "", {"HelpBarMenu"}, true},
+      {"ReadMain", "ToolbarBarAction", "工具栏", "", {"ToolbarBarAction"}, true},
+      {"ReadMain", "ChannelsBarAction", "频道列表", "", {"ChannelsBarAction"}, true},
+  };
+  return rows;
+}
+
 std::vector<WindowText> LookupMainWindowTexts(const std::string& languageFile) {
   std::vector<WindowText> texts;
+  for (const WindowTextRow& row : MoreWindowTextRows()) {
+    std::string caption = row.caption, hint = row.hint;
+    LookupText(languageFile, row.section, row.key, hint, caption);
+    texts.push_back({&row, caption, hint});
+  }
   for (const WindowTextRow& row : MainWindowTextRows()) {
     std::string caption = row.caption, hint = row.hint;
     LookupText(languageFile, row.section, row.key, hint, caption);

@@ -21,6 +21,8 @@ struct WindowTextRow {
 
 // The 56 rows, in the order they are applied.
 const std::vector<WindowTextRow>& MainWindowTextRows();
+// Texts of the window beyond that table (status panel, menu bar), applied first.
+const std::vector<WindowTextRow>& MoreWindowTextRows();
 
 struct WindowText {
   const WindowTextRow* row;
@@ -28,6 +30,7 @@ struct WindowText {
   std::string hint;
 };
 
-// Every row with the texts of languageFile (the defaults where the file has no
-// entry, or when neither it nor the default file it falls back to can be used).
+// Every row of both tables with the texts of languageFile (the defaults where
+// the file has no entry, or when neither it nor the default file it falls back
+// to can be used).
 std::vector<WindowText> LookupMainWindowTexts(const std::string& languageFile);

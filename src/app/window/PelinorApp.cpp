@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <QDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSplashScreen>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 
+#include "app/platform/DesktopProxy.h"
 #include "app/platform/NubraLibrary.h"
+#include "app/platform/QtTranslations.h"
 #include "app/window/AppImages.h"
 #include "app/window/AppLog.h"
 #include "app/window/CommandLine.h"
@@ -22,6 +26,9 @@
 #include "core/base/Paths.h"
 #include "core/desktop/InstanceProtocol.h"
 #include "core/desktop/StartupFiles.h"
+#include "core/settings/FirstLanguage.h"
+#include "core/settings/Settings.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
@@ -60,6 +67,21 @@ void WatchTerminateSignals(TVuvEzedMainForm* form) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
 }
+// The desktop's language as a locale name ("zh-CN", "en-US").
+std::string DesktopLanguage() {
+  return QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString();
+}
+
+// A text of the start, before the window: in the language chosen, or on a
+// first start the one the desktop's language will choose.
+QString StartText(const char* key, const char* defaultText) {
+  std::string file = Setting(Key::LanguagePath).empty() ? LanguageFileForLocale(DesktopLanguage())
+                                                                      : CurrentLanguageFile();
+  std::string caption = defaultText, hint;
+  LookupText(file, "ReadMain", key, hint, caption);
+  return QString::fromStdString(caption);
+}
+
 // Says why the program does not start: on the error output, and in a box
 // when there is a screen to show one on.
 void StartRefused(const QString& text) {
@@ -70,7 +92,7 @@ void StartRefused(const QString& text) {
 }
 }  // namespace
 
-int RunPelinor(int argc, char* argv[]) {
+int RunPelinor(int argc, char* argv[], const CommandLineRequest& start) {
   // The embedded browser shares its OpenGL contexts with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TPelinorApplication app(argc, argv);
@@ -82,15 +104,17 @@ int RunPelinor(int argc, char* argv[]) {
   // user could keep us from starting or receive our hand-offs.
   std::string problem;
   if (!InstanceFolderUsable(&problem)) {
-    StartRefused(QString::fromUtf8("Pelinor 不能启动：运行文件夹不安全（%1）。请删除该文件夹，或让它只属于当前用户"
-                                   "（权限 0700）后再启动。")
+    StartRefused(StartText("StartUnsafeRuntime",
+                           "Pelinor 不能启动：运行文件夹不安全（%1）。请删除该文件夹，或让它只属于当前用户"
+                           "（权限 0700）后再启动。")
                      .arg(QString::fromStdString(problem)));
     return 1;
   }
   // One program per user and install: a second start brings the first to the front.
   TSingleInstance instance;
   if (!instance.TryLock()) {
-    TSingleInstance::SendToRunning(QString::fromLatin1(ActivateMessage));
+    // An address or file given to this start goes to the running program.
+    HandStartRequestToRunning(start);
     return 0;
   }
   // One program per data folder, whatever its runtime folder: a second one
@@ -98,18 +122,23 @@ int RunPelinor(int argc, char* argv[]) {
   QString holder;
   if (!instance.TryLockData(&holder)) {
     if (TSingleInstance::SendToDataHolder(QString::fromLatin1(ActivateMessage))) return 0;
-    StartRefused(QString::fromUtf8("Pelinor 不能启动：数据文件夹 %1 正由另一个程序使用：%2。")
+    StartRefused(StartText("StartDataInUse", "Pelinor 不能启动：数据文件夹 %1 正由另一个程序使用：%2。")
                      .arg(QString::fromStdString(DataFolder()), holder));
     return 1;
   }
+  // A first start speaks the desktop's language; the choice is the user's afterwards.
+  ChooseFirstStartLanguage(DesktopLanguage());
+  ApplyQtTranslations(CurrentLanguageFile());
+  // Downloads without a proxy of their own follow the desktop's proxy settings.
+  UseDesktopProxySettings();
   InstallAppLog();
   qCInfo(lcApp) << "started, data in" << QString::fromStdString(AppFolder());
   // Leftovers of a crash go, and no broken data file can stop the start.
   PrepareDataFiles();
 
   if (!NubraLibrary::RegisterCompanionServer())
-    QMessageBox::information(nullptr, QString::fromUtf8("注册失败"),
-                             QString::fromUtf8("无法注册Nubra.dll！\n\nIE右键菜单功能将不能使用！"));
+    QMessageBox::information(nullptr, StartText("RegisterFailedTitle", "注册失败"),
+                             StartText("RegisterFailedMsg", "无法注册Nubra.dll！\n\nIE右键菜单功能将不能使用！"));
 
   AppImages::InitTheme();
   QApplication::setWindowIcon(AppImages::AppIcon());
@@ -130,6 +159,7 @@ int RunPelinor(int argc, char* argv[]) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.RequestClose(); });
     form.show();
     splash.finish(&form);
+    QTimer::singleShot(0, &form, [&form, start] { RunStartRequest(&form, start); });
     // Waiting for the window to show runs events: a terminate signal may
     // already have closed it, and an event loop started now would never end.
     code = form.IsClosing() ? 0 : app.exec();

@@ -7,7 +7,10 @@
 #include <map>
 #include <string>
 
-int RunPelinor(int argc, char* argv[]);
+#include "app/window/CommandLine.h"
+
+// start: what the window does once it shows (from ParseCommandLine).
+int RunPelinor(int argc, char* argv[], const CommandLineRequest& start = {});
 
 // The application object: routes every exception that escapes an event handler
 // to the error reporter instead of ending the program.

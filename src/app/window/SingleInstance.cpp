@@ -86,10 +86,11 @@ bool TSingleInstance::Listen() {
   // so nobody else owns it.
   QLocalServer::removeServer(socketPath_);
   connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
-  if (!server_->listen(socketPath_)) return false;
-  // A program started on the same data with another runtime folder finds us here.
+  // A program started on the same data with another runtime folder finds us
+  // here; noted before the socket answers, so whoever reaches the socket also
+  // finds the note.
   if (dataLock_) WriteFileAtomic(DataSocketNotePath(), socketPath_.toStdString() + "\n");
-  return true;
+  return server_->listen(socketPath_);
 }
 
 bool TSingleInstance::IsListening() const { return server_ && server_->isListening(); }

@@ -3,6 +3,7 @@
 
 int main(int argc, char* argv[]) {
   int code = 0;
-  if (RunScriptedCommand(argc, argv, code)) return code;
-  return RunPelinor(argc, argv);
+  CommandLineRequest start;
+  if (RunScriptedCommand(argc, argv, code, &start)) return code;
+  return RunPelinor(argc, argv, start);
 }

@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "core/base/FileIo.h"
+#include "core/base/InstallFolders.h"
 #include "core/base/PrivateFiles.h"
 #include "core/base/Utils.h"
 
@@ -26,17 +30,71 @@ std::string HomeFolder() { return WithSlash(EnvOr("HOME", "/tmp")); }
 
 bool WritableFolder(const std::string& path) { return FolderExists(path) && ::access(path.c_str(), W_OK) == 0; }
 
-void CopyMissing(const fs::path& from, const fs::path& to) {
+// A digest of a file's bytes (FNV-1a, 64 bits) that tells whether a copy
+// still holds what was shipped; "" when the file cannot be read.
+std::string Digest(const fs::path& file) {
+  std::string bytes;
+  if (!ReadFileBytes(file.string(), bytes)) return {};
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// Fills the user's data folder from the installed one. A file missing there
+// is copied; a copy the user has not changed since (its digest is the one
+// noted when it was copied) is replaced by a newer installed one, so that an
+// upgrade's language files, styles and help arrive; a file the user or the
+// program changed is kept. The digests are noted in to/.shipped.
+void SyncShipped(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::create_directories(to, ec);
-  for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
-    fs::path target = to / fs::relative(entry.path(), from, ec);
-    if (entry.is_directory()) {
-      fs::create_directories(target, ec);
-    } else if (!fs::exists(target)) {
-      fs::copy_file(entry.path(), target, ec);
+  const fs::path notes = to / ".shipped";
+  std::map<std::string, std::string> noted;
+  std::string text;
+  if (ReadFileBytes(notes.string(), text)) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(pos, end - pos);
+      pos = end + 1;
+      size_t tab = line.find('\t');
+      if (tab != std::string::npos) noted[line.substr(tab + 1)] = line.substr(0, tab);
     }
   }
+  bool changed = false;
+  for (const auto& entry : fs::recursive_directory_iterator(from, ec)) {
+    const fs::path relative = fs::relative(entry.path(), from, ec);
+    const fs::path target = to / relative;
+    if (entry.is_directory()) {
+      fs::create_directories(target, ec);
+      continue;
+    }
+    const std::string name = relative.generic_string();
+    const std::string shipped = Digest(entry.path());
+    if (shipped.empty()) continue;
+    if (!fs::exists(target)) {
+      if (!fs::copy_file(entry.path(), target, ec)) continue;
+    } else {
+      const std::string current = Digest(target);
+      auto note = noted.find(name);
+      // Unchanged since it was copied (or, without a note, the same as shipped).
+      const bool untouched = note != noted.end() ? current == note->second : current == shipped;
+      if (!untouched) continue;
+      if (current != shipped && !fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, ec))
+        continue;
+    }
+    if (noted[name] != shipped) {
+      noted[name] = shipped;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  std::string out;
+  for (const auto& [name, digest] : noted) out += digest + "\t" + name + "\n";
+  WriteFileAtomic(notes.string(), out);
 }
 }  // namespace
 
@@ -68,7 +126,7 @@ void InitAppFolder(const std::string& executableDir) {
   std::string user = WithSlash(EnvOr("XDG_DATA_HOME", HomeFolder() + ".local/share")) + "pelinor/";
   fs::path installed = fs::path(exe) / ".." / "share" / "pelinor" / "data";
   std::error_code ec;
-  if (fs::is_directory(installed, ec)) CopyMissing(installed, fs::path(user) / "data");
+  if (fs::is_directory(installed, ec)) SyncShipped(installed, fs::path(user) / "data");
   MakeFolders(user + "data");
   SetAppFolder(user);
 }
@@ -78,6 +136,19 @@ const std::string& AppFolder() { return g_appFolder; }
 std::string DataFolder() { return AppFolder() + "data/"; }
 std::string ViewStylesFolder() { return AppFolder() + "data/ViewStyles/"; }
 std::string StyleFolder() { return AppFolder() + "data/style/"; }
+
+std::string InstalledPluginFolder() {
+  // <prefix>/bin/pelinor beside <prefix>/lib[/<arch>]/pelinor/style/.
+  const fs::path lib = fs::path(ProgramFolder()) / ".." / "lib";
+  std::error_code ec;
+  if (fs::is_directory(lib / "pelinor" / "style", ec))
+    return WithSlash((lib / "pelinor" / "style").lexically_normal().string());
+  for (const auto& arch : fs::directory_iterator(lib, ec)) {
+    const fs::path folder = arch.path() / "pelinor" / "style";
+    if (fs::is_directory(folder, ec)) return WithSlash(folder.lexically_normal().string());
+  }
+  return {};
+}
 std::string LanguageFolder() { return AppFolder() + "data/Language/"; }
 std::string ExtendedFolder() { return AppFolder() + "data/Extended/"; }
 std::string FeedsFolder() { return AppFolder() + "data/feeds/"; }

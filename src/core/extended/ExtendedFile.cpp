@@ -105,6 +105,17 @@ bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes
     if (!IsOutline(top)) continue;
     ExtendedNode node = MakeExtendedNode(top);
     node.record.place = {topIndex};
+    // The two roots are named in the file by their fixed texts (the paths
+    // refer to them); the tree shows them in the interface's language.
+    if (node.record.nodetype != RootNodeType) {
+      std::string shown;
+      if (node.record.text == StuffRootText) shown = Tr("ReadMain", "Extended_StuffRoot", StuffRootText);
+      if (node.record.text == WatchRootText) shown = Tr("ReadMain", "Extended_WatchRoot", WatchRootText);
+      if (!shown.empty())
+        node.caption = node.record.unreadinfo.empty() || node.record.allinfo.empty()
+                           ? shown
+                           : CountCaption(shown, node.record.unreadinfo, node.record.allinfo);
+    }
     int childIndex = -1;
     for (pugi::xml_node c = top.first_child(); c; c = c.next_sibling()) {
       if (c.type() == pugi::node_element) ++childIndex;

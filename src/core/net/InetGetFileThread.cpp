@@ -214,6 +214,9 @@ FetchResult FetchToFile(const FetchRequest& request) {
       curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxy.password.c_str());
     }
     curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+  } else if (!request.proxy.desktop.empty()) {
+    curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.desktop.c_str());
+    curl_easy_setopt(c, CURLOPT_NOPROXY, "");
   }
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   for (const std::string& h : request.extraHeaders) headers.reset(curl_slist_append(headers.release(), h.c_str()));
@@ -302,6 +305,26 @@ std::string HostOf(const std::string& url) {
   return host;
 }
 
+namespace {
+std::mutex desktopProxyMutex;
+DesktopProxyLookup desktopProxyLookup;
+}  // namespace
+
+void SetDesktopProxyLookup(DesktopProxyLookup lookup) {
+  std::lock_guard<std::mutex> lock(desktopProxyMutex);
+  desktopProxyLookup = std::move(lookup);
+}
+
+std::string DesktopProxyFor(const std::string& url) {
+  DesktopProxyLookup lookup;
+  {
+    std::lock_guard<std::mutex> lock(desktopProxyMutex);
+    lookup = desktopProxyLookup;
+  }
+  if (!lookup || !EnvironmentProxyHost(url).empty()) return {};
+  return lookup(url);
+}
+
 std::string EnvironmentProxyHost(const std::string& url) {
   auto env = [](const char* lower, const char* upper) {
     const char* v = std::getenv(lower);
@@ -369,6 +392,7 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   FetchRequest request;
   // Settings never fail to read: an unusable file reads as the defaults.
   request.proxy = ReadProxyConfig();
+  if (!request.proxy.use) request.proxy.desktop = DesktopProxyFor(Url);
   long long maxBytes = std::atoll(Setting(Key::MaxFeedBytes).c_str());
   request.maxBytes = maxBytes > 0 ? maxBytes : DefaultMaxFeedBytes;
   std::string testHost = Setting(Key::ConnectivityTestHost);
@@ -378,6 +402,8 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
       testHost = request.proxy.host;
     else if (std::string system = EnvironmentProxyHost(Url); !system.empty())
       testHost = system;  // the proxy resolves the site's name, not this machine
+    else if (!request.proxy.desktop.empty())
+      testHost = HostOf(request.proxy.desktop);
     else
       testHost = HostOf(Url);
   }

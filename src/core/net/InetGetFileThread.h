@@ -23,13 +23,26 @@ inline constexpr long MaxRedirects = 10;
 
 struct ProxyConfig {
   // The proxy of the options. When it is off, the system's proxy of the
-  // environment (http_proxy, https_proxy, no_proxy, as libcurl reads them) is used.
+  // environment (http_proxy, https_proxy, no_proxy, as libcurl reads them) is
+  // used, and without one there the desktop's (see SetDesktopProxyLookup).
   bool use = false;
   std::string host;
   int port = 8080;
   std::string user;
   std::string password;
+  // The desktop's proxy for this request ("scheme://[user:password@]host:port"),
+  // "" for a direct connection; used only when `use` is off.
+  std::string desktop;
 };
+
+// How the desktop's proxy settings are asked for an address beyond the
+// environment (the program sets it; none: only the environment counts).
+// Called on download threads; returns "" for a direct connection.
+using DesktopProxyLookup = std::function<std::string(const std::string& url)>;
+void SetDesktopProxyLookup(DesktopProxyLookup lookup);
+// The proxy a download of url takes when the options set none: "" when the
+// environment names one (libcurl takes that itself) or when the desktop has none.
+std::string DesktopProxyFor(const std::string& url);
 
 // UseProxy / ProxySvr / ProxyPort (8080 when empty or not a number) /
 // ProxyUser / ProxyPsw (decrypted) from the settings; only `use` is read when

@@ -92,6 +92,8 @@ std::string TemplatePathFor(const std::string& folder, const std::string& style)
 
 std::string FillItemTemplate(const std::string& templateText, const ItemPageFields& fields) {
   std::string page = templateText;
+  page = ReplaceAllText(page, "%TAG_SCHEME%", fields.scheme);
+  page = ReplaceAllText(page, "%TAG_SOURCE_LABEL%", fields.sourceLabel);
   page = ReplaceAllText(page, "%TAG_DATE%", fields.pubDate);
   page = ReplaceAllText(page, "%TAG_AUTHOR%", fields.author);
   page = ReplaceAllText(page, "%TAG_TITLE%", fields.title);

@@ -12,6 +12,9 @@ struct ItemPageFields {
   std::string link;     // trimmed of blanks and control characters
   std::string description;
   std::string language;  // the channel's language ("en-us", "zh-cn"); "" when it names none
+  // Texts of the page itself rather than of the item.
+  std::string sourceLabel = "原文：";  // before the link to the original
+  std::string scheme = "light";        // "dark" on a dark desktop
 };
 
 // Removes blanks and control characters (bytes up to 32) from both ends.
@@ -29,8 +32,10 @@ bool IsDirectMode(const std::string& showInfoType);
 // "default.html"; empty when neither exists.
 std::string TemplatePathFor(const std::string& folder, const std::string& style);
 
-// Fills the placeholders %TAG_DATE%, %TAG_AUTHOR%, %TAG_TITLE%, %TAG_LINK% and
-// %TAG_DESCRIPTION% (in that order, each over the whole text), then turns
+// Fills the template's own placeholders %TAG_SCHEME% and %TAG_SOURCE_LABEL%
+// first (so that item texts cannot carry them in), then %TAG_DATE%,
+// %TAG_AUTHOR%, %TAG_TITLE%, %TAG_LINK% and %TAG_DESCRIPTION% (in that
+// order, each over the whole text), then turns
 // "&amp;", "&gt;", "&lt;", "&nbsp;" (two spaces) and "&quot;" back into
 // characters, in that order. The page's <html> element gets lang = the
 // language (a language tag only: letters, digits and '-') unless it names one.

@@ -49,6 +49,25 @@ TEST(Paths, PortableFolderThenUserFolderFilledFromInstalledData) {
   EXPECT_EQ(AppFolder(), user);
   EXPECT_EQ(ReadAll(user + "data/channels.opml"), "mine");
   EXPECT_EQ(ReadAll(user + "data/Language/x.lng"), "<x/>");
+
+  // An upgrade: shipped files the user left alone arrive, changed ones stay.
+  WriteAll(prefix + "share/pelinor/data/Language/y.lng", "<y/>");
+  WriteAll(user + "data/Language/y.lng", "<y mine='1'/>");  // the user's own, never noted
+  WriteAll(prefix + "share/pelinor/data/Language/x.lng", "<x version='2'/>");
+  WriteAll(prefix + "share/pelinor/data/channels.opml", "<opml version='2'/>");
+  InitAppFolder(prefix + "bin");
+  EXPECT_EQ(ReadAll(user + "data/Language/x.lng"), "<x version='2'/>");
+  EXPECT_EQ(ReadAll(user + "data/Language/y.lng"), "<y mine='1'/>");
+  EXPECT_EQ(ReadAll(user + "data/channels.opml"), "mine");
+  // Once the user edits a file that arrived, later upgrades leave it.
+  WriteAll(user + "data/Language/x.lng", "<x edited='1'/>");
+  WriteAll(prefix + "share/pelinor/data/Language/x.lng", "<x version='3'/>");
+  InitAppFolder(prefix + "bin");
+  EXPECT_EQ(ReadAll(user + "data/Language/x.lng"), "<x edited='1'/>");
+  // A copy deleted by the user comes back.
+  RemoveFile(user + "data/Language/x.lng");
+  InitAppFolder(prefix + "bin");
+  EXPECT_EQ(ReadAll(user + "data/Language/x.lng"), "<x version='3'/>");
 }
 
 namespace {

@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -357,6 +359,67 @@ TEST_F(DownloadTest, TheEnvironmentsProxyServesWhenTheOptionsNameNone) {
   t = Run(server.Url("/feed.xml"));
   EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
   EXPECT_EQ(Proxied(), 2u);
+}
+
+// Beyond the environment, the desktop's proxy serves when the options name
+// none; the environment's proxy and the options' proxy each win over it.
+TEST_F(DownloadTest, TheDesktopsProxyServesWhenNeitherOptionsNorEnvironmentNameOne) {
+  if (!TinyProxy::Available()) GTEST_SKIP() << "tinyproxy is not installed";
+  TinyProxy proxy("desk", "desk-pass");
+  auto Proxied = [&] { return Occurrences(proxy.Log(), "GET " + server.Url("/feed.xml")); };
+  const std::string port = std::to_string(proxy.Port());
+  const std::string dead = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+  std::vector<std::string> asked;
+  std::mutex askedMutex;
+  std::string answer = "http://desk:desk-pass@127.0.0.1:" + port;
+  SetDesktopProxyLookup([&](const std::string& url) {
+    std::lock_guard<std::mutex> lock(askedMutex);
+    asked.push_back(url);
+    return answer;
+  });
+  struct Unset {
+    ~Unset() { SetDesktopProxyLookup({}); }
+  } unset;
+  ScopedEnv noHttp("http_proxy", ""), noAll("all_proxy", ""), noAllUpper("ALL_PROXY", ""), none("no_proxy", "");
+
+  auto t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  EXPECT_EQ(ReadAll(Target()), kFeed);
+  EXPECT_EQ(Proxied(), 1u) << proxy.Log();
+  {
+    std::lock_guard<std::mutex> lock(askedMutex);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), server.Url("/feed.xml")), asked.end());
+  }
+
+  // A direct answer of the desktop: straight to the server.
+  RemoveFile(Target());
+  answer = "";
+  t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  EXPECT_EQ(Proxied(), 1u);
+  EXPECT_EQ(server.RequestCount("/feed.xml"), 2);
+
+  // The environment's proxy wins: the desktop's (dead) is not taken.
+  RemoveFile(Target());
+  answer = dead;
+  {
+    ScopedEnv http("http_proxy", "http://desk:desk-pass@127.0.0.1:" + port);
+    EXPECT_EQ(DesktopProxyFor(server.Url("/feed.xml")), "");
+    t = Run(server.Url("/feed.xml"));
+    EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  }
+  EXPECT_EQ(Proxied(), 2u);
+
+  // The options' proxy wins over a dead desktop proxy.
+  RemoveFile(Target());
+  WriteSetting(MainSetting, "UseProxy", "Y");
+  WriteSetting(MainSetting, "ProxySvr", "127.0.0.1");
+  WriteSetting(MainSetting, "ProxyPort", port);
+  WriteSetting(MainSetting, "ProxyUser", "desk");
+  WriteSetting(MainSetting, "ProxyPsw", "desk-pass");
+  t = Run(server.Url("/feed.xml"));
+  EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
+  EXPECT_EQ(Proxied(), 3u);
 }
 
 TEST_F(DownloadTest, UntrustedCertificateIsRefused) {

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/settings/FirstLanguage.h"
 #include "core/settings/Settings.h"
 #include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
@@ -102,5 +103,30 @@ TEST(Language, ShippedFilesHaveTheSameSectionsAndKeys) {
     ASSERT_TRUE(other) << "English.lng lacks section " << sec.name();
     for (pugi::xml_node key : sec.children())
       EXPECT_TRUE(other.child(key.name())) << "English.lng lacks " << sec.name() << "/" << key.name();
+  }
+}
+
+// A first start takes the language of the locale; the user's choice stays.
+TEST(Language, FirstStartFollowsTheLocaleAndTheChoiceStays) {
+  const struct {
+    const char* locale;
+    const char* file;
+  } cases[] = {
+      {"zh_CN.UTF-8", DefaultLanguageName}, {"zh-Hant-TW", DefaultLanguageName},
+      {"zh", DefaultLanguageName},          {"ZH_tw", DefaultLanguageName},
+      {"en_US.UTF-8", EnglishLanguageName}, {"de-DE", EnglishLanguageName},
+      {"C", EnglishLanguageName},           {"", EnglishLanguageName},
+      {"zu_ZA", EnglishLanguageName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TempHome home;
+    EXPECT_EQ(LanguageFileForLocale(c.locale), LanguageFolder() + c.file);
+    EXPECT_TRUE(ChooseFirstStartLanguage(c.locale));
+    EXPECT_EQ(CurrentLanguageFile(), LanguageFolder() + c.file);
+    EXPECT_EQ(Tr("ReadMain", "ImportTitle", "?"), std::string(*c.file == 'E' ? "Import OPML File" : "导入OPML文件"));
+    // Later starts, under whatever locale, keep it.
+    EXPECT_FALSE(ChooseFirstStartLanguage(*c.file == 'E' ? "zh_CN" : "en_US"));
+    EXPECT_EQ(CurrentLanguageFile(), LanguageFolder() + c.file);
   }
 }

@@ -1,0 +1,22 @@
+#include "core/settings/FirstLanguage.h"
+
+#include "core/base/Paths.h"
+#include "core/settings/Settings.h"
+#include "core/xml/XmlFile.h"
+
+std::string LanguageFileForLocale(const std::string& locale) {
+  const bool chinese = locale.size() >= 2 && (locale[0] == 'z' || locale[0] == 'Z') &&
+                       (locale[1] == 'h' || locale[1] == 'H') &&
+                       (locale.size() == 2 || locale[2] == '_' || locale[2] == '-' || locale[2] == '.');
+  return LanguageFolder() + (chinese ? DefaultLanguageName : EnglishLanguageName);
+}
+
+bool ChooseFirstStartLanguage(const std::string& locale) {
+  if (!ReadSetting(MainSetting, "LanguagePath").empty()) return false;
+  try {
+    WriteSetting(MainSetting, "LanguagePath", LanguageFileForLocale(locale));
+  } catch (const XmlFileError&) {
+    return false;
+  }
+  return true;
+}
