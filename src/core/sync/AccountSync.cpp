@@ -83,7 +83,7 @@ SyncStatus AccountSync::SendQueued(int* sent, int* overruled) {
   return {};
 }
 
-SyncStatus AccountSync::Sync(AccountSyncReport* report) {
+SyncStatus AccountSync::Sync(AccountSyncReport* report, bool checkEveryMark) {
   AccountSyncReport local;
   AccountSyncReport& r = report ? *report : local;
   r = AccountSyncReport{};
@@ -92,32 +92,21 @@ SyncStatus AccountSync::Sync(AccountSyncReport* report) {
   if (!(s = account_.GetCategories(r.categories)).Ok()) return s;
   if (!(s = account_.GetFeeds(r.feeds)).Ok()) return s;
 
-  // New articles of every feed since the last sync, then the unread marks of all.
+  // New articles of every feed since the last sync.
   std::vector<RemoteArticle> fresh;
   HeadlineQuery newOnes;
   newOnes.sinceId = lastId_;
   if (!(s = account_.GetHeadlines(newOnes, fresh)).Ok()) return s;
-  std::vector<RemoteArticle> unreadList;
-  HeadlineQuery unreadOnes;
-  unreadOnes.unreadOnly = true;
-  unreadOnes.withContent = false;
-  if (!(s = account_.GetHeadlines(unreadOnes, unreadList)).Ok()) return s;
-  std::unordered_set<long long> unread;
   long long newest = lastId_;
-  for (const RemoteArticle& a : unreadList) {
-    unread.insert(a.id);
-    if (a.id > newest) newest = a.id;
-  }
-
   std::unordered_map<long long, std::vector<AccountItem>> byFeed;
   for (const RemoteArticle& a : fresh) {
     byFeed[a.feedId].push_back(ItemOf(a));
     if (a.id > newest) newest = a.id;
   }
-  // The unread list is whole for every article up to the newest id seen; an
-  // article newer than that (arrived meanwhile) keeps its stored mark.
-  auto serverRead = [&](long long id) { return id > newest ? -1 : unread.count(id) ? 0 : 1; };
 
+  // The new articles come with their marks; the stored ones are compared by
+  // their unread counts first, which costs no call: only a feed whose count
+  // differs from the server's has its unread list asked for.
   std::set<long long> feedIds;
   std::unordered_map<long long, const RemoteFeed*> feedById;
   for (const RemoteFeed& f : r.feeds) {
@@ -125,6 +114,7 @@ SyncStatus AccountSync::Sync(AccountSyncReport* report) {
     feedById[f.id] = &f;
   }
   for (const auto& [id, items] : byFeed) feedIds.insert(id);
+  std::vector<long long> differing;
   for (long long feedId : feedIds) {
     AccountFeedUpdate update;
     auto f = feedById.find(feedId);
@@ -134,12 +124,46 @@ SyncStatus AccountSync::Sync(AccountSyncReport* report) {
     }
     auto items = byFeed.find(feedId);
     if (items != byFeed.end()) update.items = std::move(items->second);
-    update.serverRead = serverRead;
     std::string path = storedPathFor_(feedId);
     if (update.items.empty() && !FileExists(path)) continue;
     AccountFeedResult stored = MergeAccountFeed(path, update);
     if (!stored.ok) return SyncStatus::Fail(SyncErrorKind::Local, stored.error);
     r.newItems += stored.newItems;
+    r.unread[feedId] = stored.unreadinfo;
+    if (checkEveryMark || f == feedById.end() || f->second->unread != stored.unreadinfo) differing.push_back(feedId);
+  }
+
+  // The unread lists: of every article at once when many feeds differ,
+  // otherwise of each feed that does. A list is whole for the articles up to
+  // the newest id seen; one newer than that (arrived meanwhile) keeps its mark.
+  std::unordered_set<long long> unread;
+  auto collect = [&](long long feedId) {
+    HeadlineQuery q;
+    q.feedId = feedId;
+    q.unreadOnly = true;
+    q.withContent = false;
+    std::vector<RemoteArticle> list;
+    SyncStatus st = account_.GetHeadlines(q, list);
+    for (const RemoteArticle& a : list) {
+      unread.insert(a.id);
+      if (a.id > newest) newest = a.id;
+    }
+    return st;
+  };
+  constexpr size_t kFeedsForOneList = 8;
+  if (differing.size() > kFeedsForOneList) {
+    if (!(s = collect(-4)).Ok()) return s;
+  } else {
+    for (long long feedId : differing)
+      if (!(s = collect(feedId)).Ok()) return s;
+  }
+  const long long known = newest;
+  auto serverRead = [&](long long id) { return id > known ? -1 : unread.count(id) ? 0 : 1; };
+  for (long long feedId : differing) {
+    AccountFeedUpdate update;
+    update.serverRead = serverRead;
+    AccountFeedResult stored = MergeAccountFeed(storedPathFor_(feedId), update);
+    if (!stored.ok) return SyncStatus::Fail(SyncErrorKind::Local, stored.error);
     r.marksChanged += stored.marksChanged;
     r.unread[feedId] = stored.unreadinfo;
   }

@@ -31,9 +31,12 @@ class AccountSync {
   AccountSync(SyncAccount& account, std::string folder, std::function<std::string(long long feedId)> storedPathFor);
 
   // Sends the queued changes, then reads the server's folders, feeds, new
-  // articles and unread marks into the stored feeds. The server's mark wins
-  // for an article changed on both sides.
-  SyncStatus Sync(AccountSyncReport* report = nullptr);
+  // articles and read marks into the stored feeds. The server's mark wins for
+  // an article changed on both sides. The marks of stored articles are read
+  // for the feeds whose unread count differs from the server's; checkEveryMark
+  // reads them for every feed (changes elsewhere that leave the count as it
+  // was: one item read and another unread).
+  SyncStatus Sync(AccountSyncReport* report = nullptr, bool checkEveryMark = false);
 
   // The user marked these items of a feed: the stored marks change at once,
   // the server's when it answers (otherwise the change waits in the queue).

@@ -193,9 +193,12 @@ TEST(TtrssAccount, FirstSyncStoresFoldersFeedsAndItems) {
     }
   }
 
-  // Nothing new: nothing is written again.
+  // Nothing new: three calls, and nothing is written again.
   std::string before = ReadAll(Client::PathOf(a));
+  std::vector<std::string> ops;
+  client.account.OnCall = [&](const std::string& op) { ops.push_back(op); };
   ASSERT_TRUE(client.sync.Sync(&report).Ok());
+  EXPECT_EQ(ops, (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines"}));
   EXPECT_EQ(report.newItems, 0);
   EXPECT_EQ(report.marksChanged, 0);
   EXPECT_EQ(ReadAll(Client::PathOf(a)), before);
@@ -231,6 +234,18 @@ TEST(TtrssAccount, ReadMarksTravelBothWays) {
   EXPECT_EQ(report.unread[feed], 3);
   std::map<long long, bool> marks = client.Marks(feed);
   EXPECT_TRUE(marks[ids[0]] && marks[ids[1]] && !marks[ids[2]]);
+
+  // One read and one unread elsewhere leave the count as it was: a sync that
+  // checks every mark finds them.
+  server.Sql("UPDATE ttrss_user_entries SET unread = NOT unread WHERE owner_uid = " + uid + " AND ref_id IN (" +
+             std::to_string(ids[1]) + "," + std::to_string(ids[4]) + ");\n");
+  ASSERT_TRUE(client.sync.Sync(&report, true).Ok());
+  EXPECT_EQ(report.marksChanged, 2);
+  marks = client.Marks(feed);
+  EXPECT_TRUE(marks[ids[0]] && !marks[ids[1]] && !marks[ids[2]] && marks[ids[4]]);
+  server.Sql("UPDATE ttrss_user_entries SET unread = NOT unread WHERE owner_uid = " + uid + " AND ref_id IN (" +
+             std::to_string(ids[1]) + "," + std::to_string(ids[4]) + ");\n");
+  ASSERT_TRUE(client.sync.Sync(&report, true).Ok());
 
   // Read and unread here: the server's getArticle shows it at once.
   struct Step {
@@ -378,8 +393,8 @@ TEST(TtrssAccount, ManyItemsArriveInPagesAndMarksGoInBatches) {
   EXPECT_EQ(CountItems(Client::PathOf(feed), false), extra + 1);
   std::map<long long, bool> marks = client.Marks(feed);
   EXPECT_EQ(marks.size(), static_cast<size_t>(extra + 1));
-  // 5,000 new ones and 5,000 unread ones, 200 a page, each list ending on a short page.
-  EXPECT_EQ(calls["getHeadlines"], 2 * 26);
+  // 200 a page, the last one short (empty); the marks came with the articles.
+  EXPECT_EQ(calls["getHeadlines"], 26);
 
   calls.clear();
   ASSERT_TRUE(client.sync.MarkFeedRead(feed).Ok());
