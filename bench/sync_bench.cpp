@@ -2,7 +2,8 @@
 // (started once for the program, tests/support/ttrss/start-server.sh):
 // - the first sync of 100 feeds of 50 articles each into a fresh home
 //   (goal: under 10 s);
-// - a sync with nothing new on the server (goal: under 1 s);
+// - a sync with nothing new on the server (goal: under 1 s), checking every
+//   read mark or only the feeds whose unread counts differ;
 // - marking 1,000 items read (goal: one call per 200 ids or fewer; the
 //   "updateArticle" counter gives the calls of one iteration).
 // The articles are put into the server's database directly: its own updater
@@ -87,18 +88,21 @@ void FirstSync(benchmark::State& state) {
 }
 BENCHMARK(FirstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Argument 0: every mark checked (the unread list of all 5,000 articles);
+// 1: only feeds whose unread counts differ.
 void SyncNothingNew(benchmark::State& state) {
   const TtrssUser& user = LoadedUser();
   TempHome home;
   Client client(user);
   if (!client.sync.Sync().Ok()) state.SkipWithError("first sync failed");
+  const auto check = state.range(0) ? AccountSync::MarkCheck::CountsDiffer : AccountSync::MarkCheck::Every;
   for (auto _ : state) {
     AccountSyncReport report;
-    SyncStatus s = client.sync.Sync(&report);
+    SyncStatus s = client.sync.Sync(&report, check);
     if (!s.Ok() || report.newItems != 0) state.SkipWithError("sync failed or found new items");
   }
 }
-BENCHMARK(SyncNothingNew)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(SyncNothingNew)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void MarkThousandRead(benchmark::State& state) {
   const TtrssUser& user = LoadedUser();

@@ -83,7 +83,7 @@ SyncStatus AccountSync::SendQueued(int* sent, int* overruled) {
   return {};
 }
 
-SyncStatus AccountSync::Sync(AccountSyncReport* report, bool checkEveryMark) {
+SyncStatus AccountSync::Sync(AccountSyncReport* report, MarkCheck check) {
   AccountSyncReport local;
   AccountSyncReport& r = report ? *report : local;
   r = AccountSyncReport{};
@@ -104,9 +104,11 @@ SyncStatus AccountSync::Sync(AccountSyncReport* report, bool checkEveryMark) {
     if (a.id > newest) newest = a.id;
   }
 
-  // The new articles come with their marks; the stored ones are compared by
-  // their unread counts first, which costs no call: only a feed whose count
-  // differs from the server's has its unread list asked for.
+  // The new articles come with their marks (on the first sync that is all of
+  // them). For the stored ones the server's unread list is read: of every
+  // article, or only of the feeds whose stored count differs from the
+  // server's, which costs no call when none does.
+  const bool firstSync = lastId_ == 0;
   std::set<long long> feedIds;
   std::unordered_map<long long, const RemoteFeed*> feedById;
   for (const RemoteFeed& f : r.feeds) {
@@ -130,11 +132,13 @@ SyncStatus AccountSync::Sync(AccountSyncReport* report, bool checkEveryMark) {
     if (!stored.ok) return SyncStatus::Fail(SyncErrorKind::Local, stored.error);
     r.newItems += stored.newItems;
     r.unread[feedId] = stored.unreadinfo;
-    if (checkEveryMark || f == feedById.end() || f->second->unread != stored.unreadinfo) differing.push_back(feedId);
+    if (firstSync) continue;
+    if (check == MarkCheck::Every || f == feedById.end() || f->second->unread != stored.unreadinfo)
+      differing.push_back(feedId);
   }
 
-  // The unread lists: of every article at once when many feeds differ,
-  // otherwise of each feed that does. A list is whole for the articles up to
+  // The unread lists: of every article at once when every feed is checked or
+  // many differ, otherwise of each feed that does. A list is whole for the articles up to
   // the newest id seen; one newer than that (arrived meanwhile) keeps its mark.
   std::unordered_set<long long> unread;
   auto collect = [&](long long feedId) {
@@ -151,7 +155,9 @@ SyncStatus AccountSync::Sync(AccountSyncReport* report, bool checkEveryMark) {
     return st;
   };
   constexpr size_t kFeedsForOneList = 8;
-  if (differing.size() > kFeedsForOneList) {
+  if (differing.empty()) {
+    // Nothing to compare.
+  } else if (check == MarkCheck::Every || differing.size() > kFeedsForOneList) {
     if (!(s = collect(-4)).Ok()) return s;
   } else {
     for (long long feedId : differing)

@@ -30,13 +30,20 @@ class AccountSync {
   // storedPathFor gives the stored feed file of a server feed.
   AccountSync(SyncAccount& account, std::string folder, std::function<std::string(long long feedId)> storedPathFor);
 
+  // How the read marks of stored articles are compared with the server's.
+  enum class MarkCheck {
+    // The unread list of the whole account (one call per 200 unread articles).
+    Every,
+    // Only the feeds whose stored unread count differs from the server's; no
+    // call when none does. Misses changes elsewhere that leave a count as it
+    // was (one item read and another unread) until the next Every.
+    CountsDiffer,
+  };
+
   // Sends the queued changes, then reads the server's folders, feeds, new
   // articles and read marks into the stored feeds. The server's mark wins for
-  // an article changed on both sides. The marks of stored articles are read
-  // for the feeds whose unread count differs from the server's; checkEveryMark
-  // reads them for every feed (changes elsewhere that leave the count as it
-  // was: one item read and another unread).
-  SyncStatus Sync(AccountSyncReport* report = nullptr, bool checkEveryMark = false);
+  // an article changed on both sides.
+  SyncStatus Sync(AccountSyncReport* report = nullptr, MarkCheck check = MarkCheck::Every);
 
   // The user marked these items of a feed: the stored marks change at once,
   // the server's when it answers (otherwise the change waits in the queue).

@@ -193,11 +193,17 @@ TEST(TtrssAccount, FirstSyncStoresFoldersFeedsAndItems) {
     }
   }
 
-  // Nothing new: three calls, and nothing is written again.
+  // Nothing new: nothing is written again. Checking every mark reads the
+  // unread list; checking the counts only costs no call beyond the feed list.
   std::string before = ReadAll(Client::PathOf(a));
   std::vector<std::string> ops;
   client.account.OnCall = [&](const std::string& op) { ops.push_back(op); };
   ASSERT_TRUE(client.sync.Sync(&report).Ok());
+  EXPECT_EQ(ops, (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines", "getHeadlines"}));
+  EXPECT_EQ(report.newItems, 0);
+  EXPECT_EQ(report.marksChanged, 0);
+  ops.clear();
+  ASSERT_TRUE(client.sync.Sync(&report, AccountSync::MarkCheck::CountsDiffer).Ok());
   EXPECT_EQ(ops, (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines"}));
   EXPECT_EQ(report.newItems, 0);
   EXPECT_EQ(report.marksChanged, 0);
@@ -226,26 +232,27 @@ TEST(TtrssAccount, ReadMarksTravelBothWays) {
   ASSERT_EQ(ids.size(), 5u);
   const std::string uid = std::to_string(user.id);
 
-  // Read on the server (another client): the marks and the count change here.
+  // Read on the server (another client): the marks and the count change here,
+  // also when only feeds whose counts differ are looked at.
   server.Sql("UPDATE ttrss_user_entries SET unread = false WHERE owner_uid = " + uid + " AND ref_id IN (" +
              std::to_string(ids[0]) + "," + std::to_string(ids[1]) + ");\n");
-  ASSERT_TRUE(client.sync.Sync(&report).Ok());
+  ASSERT_TRUE(client.sync.Sync(&report, AccountSync::MarkCheck::CountsDiffer).Ok());
   EXPECT_EQ(report.marksChanged, 2);
   EXPECT_EQ(report.unread[feed], 3);
   std::map<long long, bool> marks = client.Marks(feed);
   EXPECT_TRUE(marks[ids[0]] && marks[ids[1]] && !marks[ids[2]]);
 
-  // One read and one unread elsewhere leave the count as it was: a sync that
-  // checks every mark finds them.
+  // One read and one unread elsewhere leave the count as it was: the sync
+  // that checks every mark (the default) finds them.
   server.Sql("UPDATE ttrss_user_entries SET unread = NOT unread WHERE owner_uid = " + uid + " AND ref_id IN (" +
              std::to_string(ids[1]) + "," + std::to_string(ids[4]) + ");\n");
-  ASSERT_TRUE(client.sync.Sync(&report, true).Ok());
+  ASSERT_TRUE(client.sync.Sync(&report).Ok());
   EXPECT_EQ(report.marksChanged, 2);
   marks = client.Marks(feed);
   EXPECT_TRUE(marks[ids[0]] && !marks[ids[1]] && !marks[ids[2]] && marks[ids[4]]);
   server.Sql("UPDATE ttrss_user_entries SET unread = NOT unread WHERE owner_uid = " + uid + " AND ref_id IN (" +
              std::to_string(ids[1]) + "," + std::to_string(ids[4]) + ");\n");
-  ASSERT_TRUE(client.sync.Sync(&report, true).Ok());
+  ASSERT_TRUE(client.sync.Sync(&report).Ok());
 
   // Read and unread here: the server's getArticle shows it at once.
   struct Step {
@@ -316,6 +323,63 @@ TEST(TtrssAccount, OfflineMarksWaitOnDiskAcrossRestart) {
   for (const auto& [id, unread] : want) EXPECT_EQ(server.ArticleUnread(user, id), unread) << id;
   std::map<long long, bool> marks = client.Marks(feed);
   EXPECT_TRUE(marks[ids[0]] && marks[ids[1]] && !marks[ids[2]] && !marks[ids[3]]);
+}
+
+// Two homes of one user: each reads, one while offline and restarted, and
+// after syncing both show the same items and marks.
+TEST(TtrssAccount, TwoHomesAgreeAfterEachSyncs) {
+  REQUIRE_SERVER(server);
+  TempHome home;
+  TtrssUser user = server.AddUser("twohomes");
+  server.WriteFeed("two.xml", RssWithItems("Two", 4));
+  long long feed = server.Subscribe(user, "two.xml");
+  struct Home {
+    Home(const AccountConfig& config, const std::string& folder)
+        : account(config),
+          sync(account, folder + "sync",
+               [folder](long long id) { return folder + "feeds-" + std::to_string(id) + ".xml"; }),
+          folder(folder) {}
+    std::map<long long, bool> Marks(long long feedId) {
+      std::map<long long, bool> m;
+      EXPECT_TRUE(ReadAccountMarks(folder + "feeds-" + std::to_string(feedId) + ".xml", m));
+      return m;
+    }
+    TtrssAccount account;
+    AccountSync sync;
+    std::string folder;
+  };
+  const AccountConfig online = ConfigOf(server, user);
+  AccountConfig offline = online;
+  offline.url = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+  const std::string a = home.path() + "a/", b = home.path() + "b/";
+
+  std::vector<long long> ids;
+  {
+    Home homeA(online, a), homeB(online, b);
+    ASSERT_TRUE(homeA.sync.Sync().Ok());
+    ASSERT_TRUE(homeB.sync.Sync().Ok());
+    ids = IdsOf(homeA.Marks(feed));
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(homeA.Marks(feed), homeB.Marks(feed));
+    // A reads two; B sees it after its sync.
+    ASSERT_TRUE(homeA.sync.MarkRead(feed, {ids[0], ids[1]}, true).Ok());
+    ASSERT_TRUE(homeB.sync.Sync().Ok());
+    EXPECT_EQ(homeA.Marks(feed), homeB.Marks(feed));
+  }
+  {
+    // B reads one and unreads another while offline, then is closed.
+    Home homeB(offline, b);
+    homeB.sync.MarkRead(feed, {ids[2]}, true);
+    homeB.sync.MarkRead(feed, {ids[0]}, false);
+    EXPECT_EQ(homeB.sync.QueuedChanges(), 2u);
+  }
+  Home homeA(online, a), homeB(online, b);
+  ASSERT_TRUE(homeB.sync.Sync().Ok());
+  ASSERT_TRUE(homeA.sync.Sync().Ok());
+  std::map<long long, bool> want = {{ids[0], false}, {ids[1], true}, {ids[2], true}, {ids[3], false}};
+  EXPECT_EQ(homeA.Marks(feed), want);
+  EXPECT_EQ(homeB.Marks(feed), want);
+  EXPECT_EQ(ReadAll(a + "feeds-" + std::to_string(feed) + ".xml").find("Two item 3") != std::string::npos, true);
 }
 
 TEST(TtrssAccount, SubscribeAndUnsubscribe) {
