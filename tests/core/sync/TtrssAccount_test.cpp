@@ -5,7 +5,11 @@
 #include "core/sync/TtrssAccount.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -294,19 +298,40 @@ TEST(TtrssAccount, OfflineMarksWaitOnDiskAcrossRestart) {
   }
   ASSERT_EQ(ids.size(), 4u);
   {
-    // The same account while its server cannot be reached.
-    AccountConfig down = ConfigOf(server, user);
-    down.url = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
-    TtrssAccount account(down);
-    AccountSync sync(account, DataFolder() + "sync/account", Client::PathOf);
-    EXPECT_EQ(sync.MarkRead(feed, {ids[0], ids[1]}, true).kind, SyncErrorKind::Unreachable);
-    EXPECT_EQ(sync.MarkRead(feed, {ids[2]}, true).kind, SyncErrorKind::Unreachable);
-    // Read and back to unread before the server heard of it: nothing to send.
-    EXPECT_EQ(sync.MarkRead(feed, {ids[2]}, false).kind, SyncErrorKind::Unreachable);
-    EXPECT_EQ(sync.QueuedChanges(), 2u);
-    EXPECT_EQ(sync.Sync().kind, SyncErrorKind::Unreachable);
+    // The same account while its server cannot be reached, in a process that
+    // is killed (SIGKILL) right after the marks were given.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      AccountConfig down = ConfigOf(server, user);
+      down.url = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/";
+      TtrssAccount account(down);
+      AccountSync sync(account, DataFolder() + "sync/account", Client::PathOf);
+      bool ok = sync.MarkRead(feed, {ids[0], ids[1]}, true).kind == SyncErrorKind::Unreachable;
+      ok = ok && sync.MarkRead(feed, {ids[2]}, true).kind == SyncErrorKind::Unreachable;
+      // Read and back to unread before the server heard of it: nothing to send.
+      ok = ok && sync.MarkRead(feed, {ids[2]}, false).kind == SyncErrorKind::Unreachable;
+      ok = ok && sync.QueuedChanges() == 2 && sync.Sync().kind == SyncErrorKind::Unreachable;
+      char c = ok ? '1' : '0';
+      (void)!write(ready[1], &c, 1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(c, '1') << "the offline marks were not refused as unreachable and queued";
     // The marks are in the stored feed at once.
     EXPECT_EQ(CountItems(Client::PathOf(feed), true), 2);
+  }
+  // The password is in no file of the home.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(ReadAll(entry.path().string()).find(user.password), std::string::npos) << entry.path();
   }
   // Nothing reached the server.
   EXPECT_EQ(server.ArticleUnread(user, ids[0]), "true");
