@@ -126,16 +126,10 @@ void MarkThousandRead(benchmark::State& state) {
   bool read = true;
   for (auto _ : state) {
     state.PauseTiming();
-    // The marks are queued first and sent as one batch, as after a time offline.
-    AccountConfig down;
-    down.url = "http://127.0.0.1:1/";
-    TtrssAccount offline(down);
-    {
-      AccountSync queueing(offline, DataFolder() + "sync/bench", Client::PathOf);
-      for (const auto& [feed, ids] : byFeed) queueing.MarkRead(feed, ids, read);
-    }
+    // The marks are queued first (as the window does) and sent as one batch.
     Client again(user);
     again.account.OnCall = client.account.OnCall;
+    for (const auto& [feed, ids] : byFeed) again.sync.QueueRead(feed, ids, read);
     calls = 0;
     state.ResumeTiming();
     SyncStatus s = again.sync.SendQueued();

@@ -182,7 +182,7 @@ SyncStatus AccountSync::Sync(AccountSyncReport* report, MarkCheck check) {
   return {};
 }
 
-SyncStatus AccountSync::MarkRead(long long feedId, const std::vector<long long>& articleIds, bool read) {
+SyncStatus AccountSync::QueueRead(long long feedId, const std::vector<long long>& articleIds, bool read) {
   std::map<long long, bool> previous;
   std::string error;
   if (!SetAccountItemsRead(storedPathFor_(feedId), articleIds, read, &previous, &error))
@@ -193,7 +193,12 @@ SyncStatus AccountSync::MarkRead(long long feedId, const std::vector<long long>&
     if (p != previous.end()) changes.push_back({id, read, p->second});  // others: not stored, or already so
   }
   if (!changes.empty() && !queue_.Add(changes, &error)) return SyncStatus::Fail(SyncErrorKind::Local, error);
-  return SendQueued();
+  return {};
+}
+
+SyncStatus AccountSync::MarkRead(long long feedId, const std::vector<long long>& articleIds, bool read) {
+  SyncStatus s = QueueRead(feedId, articleIds, read);
+  return s.Ok() ? SendQueued() : s;
 }
 
 SyncStatus AccountSync::MarkFeedRead(long long feedId) {

@@ -45,9 +45,12 @@ class AccountSync {
   // an article changed on both sides.
   SyncStatus Sync(AccountSyncReport* report = nullptr, MarkCheck check = MarkCheck::Every);
 
-  // The user marked these items of a feed: the stored marks change at once,
-  // the server's when it answers (otherwise the change waits in the queue).
-  // A failure to reach the server is returned, but the change is kept.
+  // The user marked these items of a feed: the stored marks change and the
+  // change joins the queue on disk, without a call (the window's thread can
+  // do this; a later SendQueued or Sync tells the server).
+  SyncStatus QueueRead(long long feedId, const std::vector<long long>& articleIds, bool read);
+  // QueueRead, then SendQueued at once. A failure to reach the server is
+  // returned, but the change is kept.
   SyncStatus MarkRead(long long feedId, const std::vector<long long>& articleIds, bool read);
   // Every item of the feed read (the same, for the feed's unread items).
   SyncStatus MarkFeedRead(long long feedId);

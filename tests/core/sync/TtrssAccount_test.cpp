@@ -17,6 +17,7 @@
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
+#include "TinyProxy.h"
 #include "TtrssServer.h"
 #include "core/base/Paths.h"
 #include "core/store/AccountFeedFile.h"
@@ -112,6 +113,37 @@ TEST(TtrssAccount, LoginAnswersInWords) {
       EXPECT_FALSE(account.SessionId().empty());
     }
   }
+}
+
+TEST(TtrssAccount, CallsGoThroughTheProgramsProxy) {
+  REQUIRE_SERVER(server);
+  if (!TinyProxy::Available()) GTEST_FAIL() << "tinyproxy is not installed (scripts/install-deps.sh)";
+  TtrssUser user = server.AddUser("proxied");
+  TinyProxy proxy("alice", "s3cret");
+  struct Case {
+    const char* name;
+    std::string proxyPassword;
+    bool ok;
+  } cases[] = {
+      {"proxy login right", "s3cret", true},
+      // The proxy refuses (and drops the connection before the body is sent).
+      {"proxy login wrong", "wrong", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AccountConfig config = ConfigOf(server, user);
+    config.proxy.use = true;
+    config.proxy.host = "127.0.0.1";
+    config.proxy.port = proxy.Port();
+    config.proxy.user = "alice";
+    config.proxy.password = c.proxyPassword;
+    TtrssAccount account(config);
+    std::vector<RemoteFeed> feeds;
+    SyncStatus s = account.GetFeeds(feeds);
+    EXPECT_EQ(s.Ok(), c.ok) << s.Text();
+  }
+  // The calls went through the proxy (the API address is in its log).
+  EXPECT_NE(proxy.Log().find(server.ApiUrl()), std::string::npos) << proxy.Log();
 }
 
 TEST(TtrssAccount, ExpiredSessionLogsInAgainOnce) {
