@@ -21,6 +21,10 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The online-account tests run a real Tiny Tiny RSS server (PHP and PostgreSQL);
+# its packages have their own script, which is a no-op once they are present.
+bash "$(dirname "$0")/../tests/support/ttrss/install-packages.sh"
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
   exit 0

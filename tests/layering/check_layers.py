@@ -10,7 +10,7 @@ import os
 import re
 import sys
 
-CORE_ORDER = ['base', 'xml', 'settings', 'formats', 'store', 'channels', 'net', 'extended', 'update', 'reader',
+CORE_ORDER = ['base', 'xml', 'settings', 'formats', 'store', 'channels', 'net', 'extended', 'sync', 'update', 'reader',
               'desktop']
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 

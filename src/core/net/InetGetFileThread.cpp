@@ -221,6 +221,10 @@ FetchResult FetchToFile(const FetchRequest& request) {
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   for (const std::string& h : request.extraHeaders) headers.reset(curl_slist_append(headers.release(), h.c_str()));
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  if (request.postBody) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.postBody->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody->size()));
+  }
 
   CURLcode rc = curl_easy_perform(c);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.httpStatus);
@@ -264,7 +268,10 @@ FetchResult FetchToFile(const FetchRequest& request) {
     f.detail = result.error;
     return result;
   }
-  if (result.httpStatus == 200) {
+  if (result.httpStatus == 200 && request.bodyOut) {
+    *request.bodyOut = std::move(t.body);
+    result.written = true;
+  } else if (result.httpStatus == 200) {
     std::string werr;
     if (!WriteFileAtomic(request.targetFile, t.body, &werr)) {
       result.error = werr;

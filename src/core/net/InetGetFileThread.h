@@ -68,6 +68,12 @@ struct FetchRequest {
   std::string userAgent = "Pelinor/1.0";
   // Set from another thread to abandon the transfer (result DownloadFailed).
   const std::atomic<bool>* cancel = nullptr;
+  // When set, the request is a POST of this body (give its Content-Type in
+  // extraHeaders); redirects then keep the method only for 307 and 308.
+  const std::string* postBody = nullptr;
+  // When set, a body with status 200 goes here instead of targetFile (which
+  // is then never touched).
+  std::string* bodyOut = nullptr;
 };
 
 struct FetchResult {

@@ -1,0 +1,71 @@
+// Keeps the channels of one online account in step with its server: their
+// stored feeds get the server's new articles and read marks, and the read marks
+// given here go to the server (queued on disk while it cannot be reached).
+//
+// The account's own files live in one folder: "queue" (see SyncQueue) and
+// "state" (the largest article id stored so far).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/sync/SyncAccount.h"
+#include "core/sync/SyncQueue.h"
+
+struct AccountSyncReport {
+  std::vector<RemoteCategory> categories;
+  std::vector<RemoteFeed> feeds;
+  int newItems = 0;      // articles stored for the first time
+  int marksChanged = 0;  // stored read marks the server's marks changed
+  int sent = 0;          // queued changes the server took
+  int overruled = 0;     // queued changes dropped because the server's mark had changed too
+  // Unread items per feed after the sync (feeds whose file was looked at).
+  std::map<long long, int> unread;
+};
+
+class AccountSync {
+ public:
+  // storedPathFor gives the stored feed file of a server feed.
+  AccountSync(SyncAccount& account, std::string folder, std::function<std::string(long long feedId)> storedPathFor);
+
+  // How the read marks of stored articles are compared with the server's.
+  enum class MarkCheck {
+    // The unread list of the whole account (one call per 200 unread articles).
+    Every,
+    // Only the feeds whose stored unread count differs from the server's; no
+    // call when none does. Misses changes elsewhere that leave a count as it
+    // was (one item read and another unread) until the next Every.
+    CountsDiffer,
+  };
+
+  // Sends the queued changes, then reads the server's folders, feeds, new
+  // articles and read marks into the stored feeds. The server's mark wins for
+  // an article changed on both sides.
+  SyncStatus Sync(AccountSyncReport* report = nullptr, MarkCheck check = MarkCheck::Every);
+
+  // The user marked these items of a feed: the stored marks change and the
+  // change joins the queue on disk, without a call (the window's thread can
+  // do this; a later SendQueued or Sync tells the server).
+  SyncStatus QueueRead(long long feedId, const std::vector<long long>& articleIds, bool read);
+  // QueueRead, then SendQueued at once. A failure to reach the server is
+  // returned, but the change is kept.
+  SyncStatus MarkRead(long long feedId, const std::vector<long long>& articleIds, bool read);
+  // Every item of the feed read (the same, for the feed's unread items).
+  SyncStatus MarkFeedRead(long long feedId);
+
+  // Sends the queued changes in the order they were made.
+  SyncStatus SendQueued(int* sent = nullptr, int* overruled = nullptr);
+  size_t QueuedChanges() const { return queue_.Marks().size(); }
+  long long LastArticleId() const { return lastId_; }
+
+ private:
+  bool SaveState(std::string* error);
+
+  SyncAccount& account_;
+  std::string folder_;
+  std::function<std::string(long long)> storedPathFor_;
+  SyncQueue queue_;
+  long long lastId_ = 0;
+};

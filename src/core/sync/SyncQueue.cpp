@@ -1,0 +1,67 @@
+#include "core/sync/SyncQueue.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <unordered_map>
+
+#include "core/base/FileIo.h"
+
+namespace {
+constexpr char kHeader[] = "pelinor-mark-queue 1";
+}
+
+SyncQueue::SyncQueue(std::string path) : path_(std::move(path)) {
+  std::string bytes;
+  if (!FileExists(path_) || !ReadFileBytes(path_, bytes)) return;
+  std::istringstream in(bytes);
+  std::string line;
+  if (!std::getline(in, line) || line != kHeader) return;
+  // One change a line: "<id> <R|U> <base r|u>".
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    long long id = 0;
+    std::string mark, base;
+    if (!(fields >> id >> mark >> base) || id <= 0 || (mark != "R" && mark != "U") || (base != "r" && base != "u"))
+      continue;
+    marks_.push_back({id, mark == "R", base == "r"});
+  }
+}
+
+bool SyncQueue::Save(std::string* error) {
+  std::string text = std::string(kHeader) + "\n";
+  for (const QueuedMark& m : marks_)
+    text += std::to_string(m.articleId) + (m.read ? " R " : " U ") + (m.baseRead ? "r" : "u") + "\n";
+  return WriteFileAtomic(path_, text, error);
+}
+
+bool SyncQueue::Add(const std::vector<QueuedMark>& changes, std::string* error) {
+  std::unordered_map<long long, size_t> at;  // article -> its place in marks_
+  for (size_t i = 0; i < marks_.size(); ++i) at[marks_[i].articleId] = i;
+  std::vector<bool> gone(marks_.size(), false);
+  std::vector<QueuedMark> added;
+  std::unordered_map<long long, size_t> addedAt;
+  for (QueuedMark m : changes) {
+    if (auto a = addedAt.find(m.articleId); a != addedAt.end()) {
+      m.baseRead = added[a->second].baseRead;
+      added[a->second].articleId = 0;  // superseded
+    } else if (auto o = at.find(m.articleId); o != at.end() && !gone[o->second]) {
+      m.baseRead = marks_[o->second].baseRead;
+      gone[o->second] = true;
+    }
+    addedAt[m.articleId] = added.size();
+    added.push_back(m);
+  }
+  std::vector<QueuedMark> next;
+  for (size_t i = 0; i < marks_.size(); ++i)
+    if (!gone[i]) next.push_back(marks_[i]);
+  for (const QueuedMark& m : added)
+    if (m.articleId != 0 && m.read != m.baseRead) next.push_back(m);
+  marks_ = std::move(next);
+  return Save(error);
+}
+
+bool SyncQueue::DropFront(size_t n, std::string* error) {
+  if (n > marks_.size()) n = marks_.size();
+  marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(n));
+  return Save(error);
+}
