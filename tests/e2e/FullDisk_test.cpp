@@ -129,7 +129,8 @@ class FullDiskTest : public QObject {
     QVERIFY(WaitFor([&] { return reportsOpened_ >= 1 && !openReport_; }, 10000));
     QTest::qWait(200);
     QCOMPARE(reportsOpened_, 1);
-    QVERIFY(lastReportText_.contains("No space left on device"));
+    // The system's own words for ENOSPC, in the language the tests run in.
+    QVERIFY2(lastReportText_.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(lastReportText_));
     QVERIFY(libraryHeldWhileOpen_);
 
     // Room again: a save works, so the next refusal is news and is told; the

@@ -118,6 +118,12 @@ void TVuvEzedMainForm::BuildDesign() {
   BuildTray();
   BuildReadingActions();
   BuildMenuBar();
+  // The reading commands in the bar; their keys stay with the tree and the
+  // lists, so typing in the address box or a page keeps N and Space.
+  for (const char* name : {"NextUnreadAction", "PrevUnreadAction"})
+    BarMenuOf(BarMenu::Item)->addAction(ReadingAction(name));
+  for (const char* name : {"MarkChannelReadMenu", "MarkAllReadMenu", "UndoMarkReadMenu"})
+    BarMenuOf(BarMenu::Channel)->addAction(ReadingAction(name));
   NameControlsForKeyboard();
   ConnectCommands();
   resize(DefaultWindowWidth, DefaultWindowHeight);

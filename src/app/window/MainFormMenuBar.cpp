@@ -175,6 +175,10 @@ void TVuvEzedMainForm::NameControlsForAccessibility() {
   for (const auto& n : named)
     if (n.control) n.control->setAccessibleName(QString::fromStdString(Tr("ReadMain", n.key, n.text)));
   for (TListViewFrame* frame : ListFrames()) NameListForAccessibility(frame);
+  // The button a tool bar shows when its buttons do not all fit.
+  for (QToolBar* bar : findChildren<QToolBar*>())
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      more->setAccessibleName(QString::fromStdString(Tr("ReadMain", "ToolBarMoreName", "更多工具按钮")));
   // Buttons by their text, else their action's, else their tool tip.
   for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
     if (!b->property("pelinorNamed").toBool() && !b->accessibleName().isEmpty()) continue;

@@ -161,11 +161,8 @@ void TVuvEzedMainForm::SetUnreadFromFile(quint64 nodeId, const std::string& feed
   info.unreadinfo = std::to_string(CountItems(feed, true));
   if (info.allinfo.empty()) info.allinfo = std::to_string(CountItems(feed, false));
   tree->SetRecord(nodeId, info);
-  try {
-    tree->SetAttrs(nodeId, {{"unreadinfo", info.unreadinfo}});
-  } catch (const XmlFileError& e) {
-    TErrorReporter::Instance().Report(e.what());
-  }
+  if (Result<bool> saved = tree->SetAttrs(nodeId, {{"unreadinfo", info.unreadinfo}}); !saved.ok())
+    TErrorReporter::Instance().Report(saved.reason());
   ReloadListTabOfNode(nodeId);
 }
 

@@ -75,8 +75,8 @@ std::string DesktopLanguage() {
 // A text of the start, before the window: in the language chosen, or on a
 // first start the one the desktop's language will choose.
 QString StartText(const char* key, const char* defaultText) {
-  std::string file = Setting(Key::LanguagePath).empty() ? LanguageFileForLocale(DesktopLanguage())
-                                                                      : CurrentLanguageFile();
+  std::string file =
+      Setting(Key::LanguagePath).empty() ? LanguageFileForLocale(DesktopLanguage()) : CurrentLanguageFile();
   std::string caption = defaultText, hint;
   LookupText(file, "ReadMain", key, hint, caption);
   return QString::fromStdString(caption);

@@ -118,9 +118,7 @@ void CollectRows(const TRSS20Parser& p, pugi::xml_node channel, const std::strin
 
 }  // namespace
 
-std::string ShownDateFormat() {
-  return SettingOr(Key::DateFormat);
-}
+std::string ShownDateFormat() { return SettingOr(Key::DateFormat); }
 
 int DefaultViewFlags(const std::string& showHideItemSetting) {
   return Upper(showHideItemSetting) == "N" ? VIEW_DEFAULT : (VIEW_DEFAULT | VIEW_HIDDEN);

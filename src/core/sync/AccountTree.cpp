@@ -55,21 +55,25 @@ NodeId FindAccountFolder(const ChannelTree& tree, const std::string& accountKey)
   return NoNode;
 }
 
-AccountTreeChanges MirrorAccountTree(ChannelTree& tree, const std::string& accountKey, const std::string& title,
-                                     const std::vector<RemoteCategory>& categories,
-                                     const std::vector<RemoteFeed>& feeds) {
+Result<AccountTreeChanges> MirrorAccountTree(ChannelTree& tree, const std::string& accountKey, const std::string& title,
+                                             const std::vector<RemoteCategory>& categories,
+                                             const std::vector<RemoteFeed>& feeds) {
   AccountTreeChanges changes;
   tree.LoadAllFolders();
   NodeId account = FindAccountFolder(tree, accountKey);
   if (account == NoNode) {
-    account = tree.AddOutlineChild(tree.Root(), Record(title, AccountFolderType, accountKey));
+    Result<NodeId> made = tree.AddOutlineChild(tree.Root(), Record(title, AccountFolderType, accountKey));
+    if (!made) return Fail(made.reason());
+    account = made.value();
     ++changes.added;
   }
-  auto rename = [&](NodeId n, const std::string& caption) {
+  auto rename = [&](NodeId n, const std::string& caption) -> Result<> {
     const ChannelNode* node = tree.Node(n);
-    if (node->info.text == caption && node->info.title == caption) return;
-    tree.SetAttrs(n, {{"text", caption}, {"title", caption}});
+    if (node->info.text == caption && node->info.title == caption) return {};
+    if (Result<bool> set = tree.SetAttrs(n, {{"text", caption}, {"title", caption}}); !set.ok())
+      return Fail(set.reason());
     ++changes.renamed;
+    return {};
   };
 
   // What the folder holds now, by lid.
@@ -86,11 +90,13 @@ AccountTreeChanges MirrorAccountTree(ChannelTree& tree, const std::string& accou
     std::string lid = CategoryLid(accountKey, c.id);
     auto f = folders.find(lid);
     if (f == folders.end()) {
-      folderOf[c.id] = tree.AddOutlineChild(account, Record(c.title, AccountCategoryType, lid));
+      Result<NodeId> made = tree.AddOutlineChild(account, Record(c.title, AccountCategoryType, lid));
+      if (!made) return Fail(made.reason());
+      folderOf[c.id] = made.value();
       ++changes.added;
     } else {
       folderOf[c.id] = f->second;
-      rename(f->second, c.title);
+      if (Result<> renamed = rename(f->second, c.title); !renamed) return Fail(renamed.reason());
       folders.erase(f);
     }
   }
@@ -109,7 +115,7 @@ AccountTreeChanges MirrorAccountTree(ChannelTree& tree, const std::string& accou
       r.xmlUrl = feed.url;
       r.allinfo = all;
       r.unreadinfo = unread;
-      node = tree.AddOutlineChild(parent, r);
+      if (Result<NodeId> made = tree.AddOutlineChild(parent, r); !made) return Fail(made.reason());
       ++changes.added;
       continue;
     }
@@ -118,11 +124,13 @@ AccountTreeChanges MirrorAccountTree(ChannelTree& tree, const std::string& accou
     if (tree.Parent(node) != parent) {
       // Another category on the server: the same outline, in its new folder.
       TREE_INFO_OPMLSTRUCT r = tree.Node(node)->info;
-      tree.RemoveNode(node);
-      node = tree.AddOutlineChild(parent, r);
+      if (Result<bool> removed = tree.RemoveNode(node); !removed.ok()) return Fail(removed.reason());
+      Result<NodeId> made = tree.AddOutlineChild(parent, r);
+      if (!made) return Fail(made.reason());
+      node = made.value();
       ++changes.moved;
     }
-    rename(node, feed.title);
+    if (Result<> renamed = rename(node, feed.title); !renamed) return Fail(renamed.reason());
     const ChannelNode* n = tree.Node(node);
     if (n->info.allinfo != all || n->info.unreadinfo != unread) {
       TREE_INFO_OPMLSTRUCT r = n->info;
@@ -132,14 +140,18 @@ AccountTreeChanges MirrorAccountTree(ChannelTree& tree, const std::string& accou
       counts.push_back({node, {"allinfo", "unreadinfo"}});
     }
   }
-  if (!counts.empty()) tree.SaveRecordAttrs(counts);
+  if (!counts.empty()) {
+    if (Result<size_t> saved = tree.SaveRecordAttrs(counts); !saved) return Fail(saved.reason());
+  }
 
   // What the server no longer has: channels first, then their folders.
-  for (const auto& [lid, node] : channels) {
-    if (tree.Exists(node) && tree.RemoveNode(node)) ++changes.removed;
-  }
-  for (const auto& [lid, node] : folders) {
-    if (tree.Exists(node) && tree.RemoveNode(node)) ++changes.removed;
+  for (const auto* gone : {&channels, &folders}) {
+    for (const auto& [lid, node] : *gone) {
+      if (!tree.Exists(node)) continue;
+      Result<bool> removed = tree.RemoveNode(node);
+      if (!removed.ok()) return Fail(removed.reason());
+      if (removed.value()) ++changes.removed;
+    }
   }
   return changes;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Result.h"
 #include "core/channels/ChannelTree.h"
 #include "core/sync/SyncAccount.h"
 
@@ -34,11 +35,11 @@ struct AccountTreeChanges {
 // last top-level node when missing, with caption title) mirror the server:
 // one sub-folder per category, each feed in its category's folder (directly
 // in the account's folder when it has none), counts from the stored feeds.
-// Outlines outside the account's folder are not touched. Throws XmlFileError
-// when the channel list cannot be read or saved.
-AccountTreeChanges MirrorAccountTree(ChannelTree& tree, const std::string& accountKey, const std::string& title,
-                                     const std::vector<RemoteCategory>& categories,
-                                     const std::vector<RemoteFeed>& feeds);
+// Outlines outside the account's folder are not touched. Stops at the first
+// edit the channel list cannot keep, with the reason.
+Result<AccountTreeChanges> MirrorAccountTree(ChannelTree& tree, const std::string& accountKey, const std::string& title,
+                                             const std::vector<RemoteCategory>& categories,
+                                             const std::vector<RemoteFeed>& feeds);
 
 // The account's folder, NoNode when the tree has none.
 NodeId FindAccountFolder(const ChannelTree& tree, const std::string& accountKey);

@@ -582,7 +582,7 @@ TEST(ChannelTreeIdentity, NamesWithCharactersXmlForbidsFindTheirOutlines) {
       {"surrogate by reference", "<outline text=\"A&#xD800;\" xmlUrl=\"u\"/>", nullptr, "A" + fffd + fffd + fffd},
       {"renamed with a control character", "<outline text=\"News\" xmlUrl=\"u\"/>",
        [](ChannelTree& t, NodeId id) {
-         ASSERT_TRUE(t.SetAttrs(id, {{"text", "\x02Sport"}}));
+         ASSERT_TRUE(t.SetAttrs(id, {{"text", "\x02Sport"}}).value_or(false));
        },
        fffd + "Sport"},
       {"new channel with a control character", "<outline text=\"News\" xmlUrl=\"u\"/>",
@@ -590,7 +590,7 @@ TEST(ChannelTreeIdentity, NamesWithCharactersXmlForbidsFindTheirOutlines) {
          TREE_INFO_OPMLSTRUCT r;
          r.text = r.title = "\x1fNew";
          r.xmlUrl = "u2";
-         ASSERT_NE(t.AddOutlineChild(t.Parent(id), r), NoNode);
+         ASSERT_NE(t.AddOutlineChild(t.Parent(id), r).value_or(NoNode), NoNode);
        },
        "News"},
   };

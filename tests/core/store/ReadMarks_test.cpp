@@ -47,15 +47,20 @@ TEST(ReadMarks, MarkAllReadChangesOnlyUnreadItemsAndUndoRestoresThem) {
     EXPECT_EQ(changed, c.newlyRead);
     EXPECT_EQ(CountItems(path, true), 0);
     EXPECT_NE(ReadAll(path).find("<!-- kept -->"), std::string::npos);
-    if (c.newlyRead.empty()) EXPECT_EQ(ReadAll(path), before);  // nothing to write
+    if (c.newlyRead.empty()) {
+      EXPECT_EQ(ReadAll(path), before);  // nothing to write
+    }
 
     ASSERT_TRUE(MarkItemsUnread(path, changed));
     int unreadBefore = 0;
     for (const Mark& m : c.items) unreadBefore += m.read != "Y";
     EXPECT_EQ(CountItems(path, true), unreadBefore);
     // Items that were read before the mark-all stay read after the undo.
-    for (const Mark& m : c.items)
-      if (m.read == "Y" && m.title != "Same") EXPECT_EQ(GetItemField(path, m.title + " ", "read"), "Y");
+    for (const Mark& m : c.items) {
+      if (m.read == "Y" && m.title != "Same") {
+        EXPECT_EQ(GetItemField(path, m.title + " ", "read"), "Y");
+      }
+    }
   }
 }
 

@@ -82,7 +82,9 @@ TEST(AccountTree, FolderMirrorsTheServer) {
     SCOPED_TRACE(st.name);
     ChannelTree tree(ChannelsFilePath());
     ASSERT_TRUE(tree.LoadChannelTree());
-    AccountTreeChanges c = MirrorAccountTree(tree, "home", "My server", st.categories, st.feeds);
+    Result<AccountTreeChanges> mirrored = MirrorAccountTree(tree, "home", "My server", st.categories, st.feeds);
+    ASSERT_TRUE(mirrored.ok()) << mirrored.reason();
+    const AccountTreeChanges& c = mirrored.value();
     EXPECT_EQ(c.added, st.changes.added);
     EXPECT_EQ(c.removed, st.changes.removed);
     EXPECT_EQ(c.moved, st.changes.moved);
