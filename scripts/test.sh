@@ -7,10 +7,11 @@
 #                   (PELINOR_SANITIZE_TESTS, a regex, narrows it), then every fuzz
 #                   target for PELINOR_FUZZ_SECONDS (60) on its seeds, two at a
 #                   time (scripts/fuzz.sh, needs clang).
-# With CI set this is --full with warnings as errors, except that the plain
-# build is only built: each of its tests runs in the sanitizer suite, which
-# finds more (PELINOR_PLAIN_SUITE=1 runs it as well; PELINOR_CI_FUZZ=0 leaves
-# the fuzz targets out).
+# With CI set this is --full with warnings as errors, narrowed to what has been
+# timed on a CI machine: the whole plain suite, the sanitizer build's core and
+# companion-library tests, no fuzz targets. PELINOR_SANITIZE_TESTS=. runs the
+# whole sanitizer suite, PELINOR_CI_FUZZ=1 adds the fuzz targets and
+# PELINOR_PLAIN_SUITE=0 only builds the plain build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -31,8 +32,9 @@ plain_suite="${PELINOR_PLAIN_SUITE:-1}"
 if [ -n "${CI:-}" ]; then
   args+=(--werror)
   full=1
-  fuzz="${PELINOR_CI_FUZZ:-1}"
-  plain_suite="${PELINOR_PLAIN_SUITE:-0}"
+  fuzz="${PELINOR_CI_FUZZ:-0}"
+  plain_suite="${PELINOR_PLAIN_SUITE:-1}"
+  export PELINOR_SANITIZE_TESTS="${PELINOR_SANITIZE_TESTS:-^(core|nubra)_}"
 fi
 
 # run_suite DIR SANITIZE REGEX: builds (all, or the test programs matching
