@@ -7,6 +7,7 @@
 
 #include "app/lists/ListViewFram.h"
 #include "app/tree/ChannelTreeModel.h"
+#include "app/update/AccountGlue.h"
 #include "app/window/AppImages.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
@@ -38,6 +39,8 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
         this, [this] { drainTimer_->start(); }, Qt::QueuedConnection);
   });
   scheduler_ = std::make_unique<UpdateScheduler>(tree, QueueStarter(*queue_));
+  accounts_ = std::make_unique<TAccountGlue>(nullptr);
+  accounts_->Attach(*scheduler_);
   UpdateScheduler* s = scheduler_.get();
   for (const TimerDesign& d : TimerDesigns) {
     auto* timer = new QTimer(this);

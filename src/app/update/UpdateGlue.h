@@ -16,6 +16,7 @@
 class QTimer;
 class TVuvEzedMainForm;
 class DownloadQueue;
+class TAccountGlue;
 
 class TUpdateGlue : public QObject {
   Q_OBJECT
@@ -36,6 +37,8 @@ class TUpdateGlue : public QObject {
   void Drain();
   // The window closes: no new download, the timers stop, handlers return at once.
   void Shutdown();
+  // The online accounts' sync stage.
+  TAccountGlue& Accounts() const { return *accounts_; }
   // Writes what finished downloads changed in the channel list and is not saved yet.
   void SaveChannelList() { scheduler_->SaveChannelList(); }
 
@@ -50,6 +53,7 @@ class TUpdateGlue : public QObject {
   TVuvEzedMainForm* form_;
   bool closing_ = false;
   std::unique_ptr<DownloadQueue> queue_;
+  std::unique_ptr<TAccountGlue> accounts_;  // outlives the scheduler
   std::unique_ptr<UpdateScheduler> scheduler_;
   // Children of this object, switched as the scheduler says.
   std::array<QTimer*, 3> timers_{};

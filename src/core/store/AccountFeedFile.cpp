@@ -76,6 +76,26 @@ void SetRead(pugi::xml_node item, bool read) {
   el.append_child(pugi::node_pcdata).set_value(read ? "Y" : "N");
 }
 
+bool IsStarred(pugi::xml_node item) { return AsciiLower(NodeText(item.child("starred"))) == "y"; }
+
+// The starred mark is kept only while set.
+void SetStarred(pugi::xml_node item, bool starred) {
+  pugi::xml_node el = item.child("starred");
+  if (!starred) {
+    if (!el) return;
+    pugi::xml_node before = el.previous_sibling();
+    if (before && before.type() == pugi::node_pcdata && TrimSpace(before.value()).empty()) item.remove_child(before);
+    item.remove_child(el);
+    return;
+  }
+  if (!el) {
+    el = item.append_child("starred");
+    item.insert_child_before(pugi::node_pcdata, el).set_value("\r\n");
+  }
+  while (el.first_child()) el.remove_child(el.first_child());
+  el.append_child(pugi::node_pcdata).set_value("Y");
+}
+
 // The update's articles as a normalised stored feed, written the way a
 // download of the channel would be.
 std::string FreshFeedText(const AccountFeedUpdate& update) {
@@ -141,19 +161,23 @@ AccountFeedResult MergeAccountFeed(const std::string& path, const AccountFeedUpd
       if (long long id = IdOfItem(item)) byId.emplace(id, item);
     });
   }
-  std::unordered_map<long long, bool> freshRead;
+  std::unordered_map<long long, bool> freshRead, freshStarred;
   if (!update.items.empty()) {
     pugi::xml_document fresh;
     if (!Load(FreshFeedText(update), fresh, result.error) || !Channel(fresh)) {
       result.ok = false;
       return result;
     }
-    for (const AccountItem& a : update.items) freshRead[a.id] = a.read;
+    for (const AccountItem& a : update.items) {
+      freshRead[a.id] = a.read;
+      freshStarred[a.id] = a.starred;
+    }
     if (!haveStored) {
       stored.reset(fresh);
       ForEachItem(Channel(stored), [&](pugi::xml_node item) {
         ++result.newItems;
         SetRead(item, freshRead[IdOfItem(item)]);
+        SetStarred(item, freshStarred[IdOfItem(item)]);
       });
       haveStored = true;
       changed = true;
@@ -186,16 +210,26 @@ AccountFeedResult MergeAccountFeed(const std::string& path, const AccountFeedUpd
           byId.emplace(id, placed);
         }
         SetRead(placed, freshRead[id]);
+        SetStarred(placed, freshStarred[id]);
       });
       changed = true;
     }
   }
-  if (update.serverRead) {
+  if (update.serverRead || update.serverStarred) {
     for (auto& [id, item] : byId) {
       if (freshRead.count(id)) continue;
-      int server = update.serverRead(id);
-      if (server < 0 || (server == 1) == IsRead(item)) continue;
-      SetRead(item, server == 1);
+      bool marked = false;
+      int server = update.serverRead ? update.serverRead(id) : -1;
+      if (server >= 0 && (server == 1) != IsRead(item)) {
+        SetRead(item, server == 1);
+        marked = true;
+      }
+      server = update.serverStarred ? update.serverStarred(id) : -1;
+      if (server >= 0 && (server == 1) != IsStarred(item)) {
+        SetStarred(item, server == 1);
+        marked = true;
+      }
+      if (!marked) continue;
       ++result.marksChanged;
       changed = true;
     }
@@ -223,6 +257,21 @@ bool ReadAccountMarks(const std::string& path, std::map<long long, bool>& out, s
   }
   ForEachItem(Channel(doc), [&](pugi::xml_node item) {
     if (long long id = IdOfItem(item)) out[id] = IsRead(item);
+  });
+  return true;
+}
+
+bool ReadAccountItemMarks(const std::string& path, std::map<long long, AccountItemMarks>& out, std::string* error) {
+  out.clear();
+  if (!FileExists(path)) return true;
+  std::string bytes, err;
+  pugi::xml_document doc;
+  if (!ReadFileBytes(path, bytes) || !Load(bytes, doc, err) || !Channel(doc)) {
+    if (error) *error = err.empty() ? path + ": cannot be read" : err;
+    return false;
+  }
+  ForEachItem(Channel(doc), [&](pugi::xml_node item) {
+    if (long long id = IdOfItem(item)) out[id] = {IsRead(item), IsStarred(item)};
   });
   return true;
 }

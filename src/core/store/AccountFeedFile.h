@@ -2,7 +2,7 @@
 // than from the channel's site. It has the layout of every stored feed (RSS 2.0,
 // normalised, <read>/<hide> marks per item), so lists, the reader, bins and
 // counts work on it unchanged; each item also carries the server's article id
-// in its guid.
+// in its guid, and <starred>Y</starred> while the server has it starred.
 #pragma once
 
 #include <functional>
@@ -23,6 +23,7 @@ struct AccountItem {
   std::string author;
   long long updated = 0;  // seconds since 1970 (UTC); 0 = unknown
   bool read = false;
+  bool starred = false;
 };
 
 struct AccountFeedUpdate {
@@ -34,6 +35,8 @@ struct AccountFeedUpdate {
   // The server's read mark of any stored article: 1 read, 0 unread, -1 not
   // known (the stored mark stays). Empty = not known for any.
   std::function<int(long long id)> serverRead;
+  // The same for the starred mark: 1 starred, 0 not, -1 not known.
+  std::function<int(long long id)> serverStarred;
 };
 
 struct AccountFeedResult {
@@ -42,7 +45,7 @@ struct AccountFeedResult {
   int allinfo = 0;       // items and unread items of the file afterwards
   int unreadinfo = 0;
   int newItems = 0;      // articles the file did not have
-  int marksChanged = 0;  // stored items whose read mark the server changed
+  int marksChanged = 0;  // stored items whose read or starred mark the server changed
   std::string error;
 };
 
@@ -54,6 +57,14 @@ AccountFeedResult MergeAccountFeed(const std::string& path, const AccountFeedUpd
 // The read mark of every item with an article id (id -> read). False with error
 // when the file exists and does not load; a missing file gives no marks.
 bool ReadAccountMarks(const std::string& path, std::map<long long, bool>& out, std::string* error = nullptr);
+
+struct AccountItemMarks {
+  bool read = false;
+  bool starred = false;
+};
+// The read and starred marks of every item with an article id; as ReadAccountMarks.
+bool ReadAccountItemMarks(const std::string& path, std::map<long long, AccountItemMarks>& out,
+                          std::string* error = nullptr);
 
 // Sets the read mark of the items with these ids (others are left alone);
 // written atomically when a mark changed. previous receives the marks the

@@ -486,6 +486,18 @@ FeedHistory FeedHistoryFromSettings(std::time_t now) {
   return h;
 }
 
+namespace {
+ReadMarksObserver& MarksObserver() {
+  static ReadMarksObserver observer;
+  return observer;
+}
+void TellMarks(const std::string& path, const std::vector<std::string>& guids, bool read) {
+  if (!guids.empty() && MarksObserver()) MarksObserver()(path, guids, read);
+}
+}  // namespace
+
+void SetReadMarksObserver(ReadMarksObserver observer) { MarksObserver() = std::move(observer); }
+
 bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
                   std::string* error) {
   RawDoc d;
@@ -494,11 +506,16 @@ bool SetItemField(const std::string& path, const std::string& title, const std::
     if (error) *error = err;
     return false;
   }
-  if (pugi::xml_node item = FindItem(d.doc, title)) SetChildText(item, field, value);
+  std::vector<std::string> marked;
+  if (pugi::xml_node item = FindItem(d.doc, title)) {
+    if (field == "read" && RawText(item.child("read")) != value) marked.push_back(RawText(item.child("guid")));
+    SetChildText(item, field, value);
+  }
   if (!SaveRaw(d, path, err)) {
     if (error) *error = err;
     return false;
   }
+  TellMarks(path, marked, value == "Y");
   return true;
 }
 
@@ -523,10 +540,12 @@ bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRe
     return false;
   }
   bool changed = false;
+  std::vector<std::string> marked;
   ForEachItem(d.doc, [&](pugi::xml_node item) {
     if (RawText(item.child("read")) != "Y") {
       SetChildText(item, "read", "Y");
       if (newlyRead) newlyRead->push_back(RawText(item.child("title")));
+      marked.push_back(RawText(item.child("guid")));
       changed = true;
     }
     return true;
@@ -535,6 +554,7 @@ bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRe
     if (error) *error = err;
     return false;
   }
+  TellMarks(path, marked, true);
   return true;
 }
 
@@ -548,11 +568,13 @@ bool MarkItemsUnread(const std::string& path, const std::vector<std::string>& ti
   std::unordered_map<std::string, int> wanted;
   for (const std::string& t : titles) ++wanted[WithLf(t.c_str())];
   bool changed = false;
+  std::vector<std::string> marked;
   ForEachItem(d.doc, [&](pugi::xml_node item) {
     auto it = wanted.find(RawText(item.child("title")));
     if (it != wanted.end() && it->second > 0 && RawText(item.child("read")) == "Y") {
       --it->second;
       SetChildText(item, "read", "N");
+      marked.push_back(RawText(item.child("guid")));
       changed = true;
     }
     return true;
@@ -561,6 +583,7 @@ bool MarkItemsUnread(const std::string& path, const std::vector<std::string>& ti
     if (error) *error = err;
     return false;
   }
+  TellMarks(path, marked, false);
   return true;
 }
 

@@ -4,8 +4,18 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Told after SetItemField("read"), MarkAllItemsRead or MarkItemsUnread saved
+// read marks that changed: the file, the guids of the items changed (as
+// stored; "" for an item without one) and the mark they now have. One
+// observer for the program (the online accounts send such marks on); set it
+// on the thread that marks items, empty to stop.
+using ReadMarksObserver =
+    std::function<void(const std::string& path, const std::vector<std::string>& guids, bool read)>;
+void SetReadMarksObserver(ReadMarksObserver observer);
 
 // Sets the child element `field` of the first item whose title text equals
 // title (exact, case-sensitive; the stored title keeps the trailing space the

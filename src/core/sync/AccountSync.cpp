@@ -25,6 +25,7 @@ AccountItem ItemOf(const RemoteArticle& a) {
   it.author = a.author;
   it.updated = a.updated;
   it.read = !a.unread;
+  it.starred = a.starred;
   return it;
 }
 
@@ -47,8 +48,8 @@ bool AccountSync::SaveState(std::string* error) {
 SyncStatus AccountSync::SendQueued(int* sent, int* overruled) {
   if (sent) *sent = 0;
   if (overruled) *overruled = 0;
-  if (queue_.Empty()) return {};
   std::vector<QueuedMark> marks = queue_.Marks();
+  if (marks.empty()) return {};
   std::vector<long long> ids;
   for (const QueuedMark& m : marks) ids.push_back(m.articleId);
   // The server's marks now: one that is no longer the base was changed on the
@@ -57,7 +58,10 @@ SyncStatus AccountSync::SendQueued(int* sent, int* overruled) {
   SyncStatus s = account_.GetUnreadMarks(ids, unreadNow);
   if (!s.Ok()) return s;
   // Runs of the same mark go in one call each (the account splits long ones),
-  // in the order the changes were made.
+  // in the order the changes were made. The queue may grow meanwhile (the
+  // window marks more): only what was handled here leaves it.
+  std::map<long long, bool> readNow;
+  for (const auto& [id, unread] : unreadNow) readNow[id] = !unread;
   size_t done = 0;
   while (done < marks.size()) {
     size_t end = done;
@@ -73,50 +77,149 @@ SyncStatus AccountSync::SendQueued(int* sent, int* overruled) {
     }
     if (!run.empty()) {
       s = account_.SetRead(run, marks[done].read);
-      if (!s.Ok()) return s;
+      if (!s.Ok()) break;
       if (sent) *sent += static_cast<int>(run.size());
+      for (long long id : run) readNow[id] = marks[done].read;
     }
-    std::string error;
-    if (!queue_.DropFront(end - done, &error)) return SyncStatus::Fail(SyncErrorKind::Local, error);
     done = end;
   }
-  return {};
+  std::string error;
+  std::vector<QueuedMark> handled(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(done));
+  if (!queue_.Settle(handled, readNow, &error)) return SyncStatus::Fail(SyncErrorKind::Local, error);
+  return s;
 }
 
 SyncStatus AccountSync::Sync(AccountSyncReport* report, MarkCheck check) {
   AccountSyncReport local;
   AccountSyncReport& r = report ? *report : local;
   r = AccountSyncReport{};
-  SyncStatus s = SendQueued(&r.sent, &r.overruled);
+  AccountFetch fetched;
+  SyncStatus s = Fetch(fetched, check);
   if (!s.Ok()) return s;
-  if (!(s = account_.GetCategories(r.categories)).Ok()) return s;
-  if (!(s = account_.GetFeeds(r.feeds)).Ok()) return s;
+  return Apply(fetched, r);
+}
+
+SyncStatus AccountSync::Fetch(AccountFetch& out, MarkCheck check) {
+  out = AccountFetch{};
+  SyncStatus s = SendQueued(&out.sent, &out.overruled);
+  if (!s.Ok()) return s;
+  if (!(s = account_.GetCategories(out.categories)).Ok()) return s;
+  if (!(s = account_.GetFeeds(out.feeds)).Ok()) return s;
 
   // New articles of every feed since the last sync.
-  std::vector<RemoteArticle> fresh;
   HeadlineQuery newOnes;
   newOnes.sinceId = lastId_;
-  if (!(s = account_.GetHeadlines(newOnes, fresh)).Ok()) return s;
+  if (!(s = account_.GetHeadlines(newOnes, out.fresh)).Ok()) return s;
   long long newest = lastId_;
-  std::unordered_map<long long, std::vector<AccountItem>> byFeed;
-  for (const RemoteArticle& a : fresh) {
-    byFeed[a.feedId].push_back(ItemOf(a));
+  std::unordered_map<long long, std::vector<const RemoteArticle*>> byFeed;
+  for (const RemoteArticle& a : out.fresh) {
+    byFeed[a.feedId].push_back(&a);
+    if (a.id > newest) newest = a.id;
+  }
+
+  // The starred list is short: it is read whole every time.
+  HeadlineQuery starredOnes;
+  starredOnes.feedId = -1;
+  starredOnes.withContent = false;
+  std::vector<RemoteArticle> starredList;
+  if (!(s = account_.GetHeadlines(starredOnes, starredList)).Ok()) return s;
+  for (const RemoteArticle& a : starredList) {
+    out.starred.insert(a.id);
     if (a.id > newest) newest = a.id;
   }
 
   // The new articles come with their marks (on the first sync that is all of
   // them). For the stored ones the server's unread list is read: of every
-  // article, or only of the feeds whose stored count differs from the
-  // server's, which costs no call when none does.
+  // article, or only of the feeds whose unread count after this sync would
+  // differ from the server's, which costs no call when none does. A feed
+  // whose starred marks differ is set as well.
   const bool firstSync = lastId_ == 0;
   std::set<long long> feedIds;
   std::unordered_map<long long, const RemoteFeed*> feedById;
-  for (const RemoteFeed& f : r.feeds) {
+  for (const RemoteFeed& f : out.feeds) {
+    feedIds.insert(f.id);
+    feedById[f.id] = &f;
+  }
+  std::vector<long long> differing;
+  if (!firstSync) {
+    for (long long feedId : feedIds) {
+      std::map<long long, AccountItemMarks> stored;
+      std::string error;
+      if (!ReadAccountItemMarks(storedPathFor_(feedId), stored, &error)) continue;  // made again by Apply
+      if (stored.empty()) continue;
+      auto items = byFeed.find(feedId);
+      std::unordered_set<long long> freshIds;
+      int unread = 0;
+      if (items != byFeed.end()) {
+        for (const RemoteArticle* a : items->second) {
+          freshIds.insert(a->id);
+          unread += a->unread;
+        }
+      }
+      bool starredDiffer = false;
+      for (const auto& [id, marks] : stored) {
+        if (freshIds.count(id)) continue;
+        unread += !marks.read;
+        if (marks.starred != (out.starred.count(id) > 0)) starredDiffer = true;
+      }
+      auto f = feedById.find(feedId);
+      if (check == MarkCheck::Every || f == feedById.end() || f->second->unread != unread)
+        differing.push_back(feedId);
+      else if (starredDiffer)
+        out.checked.push_back(feedId);
+    }
+  }
+
+  // The unread lists: of every article at once when every feed is checked or
+  // many differ, otherwise of each feed that does. A list is whole for the
+  // articles up to the newest id seen; one newer than that (arrived
+  // meanwhile) keeps its mark.
+  auto collect = [&](long long feedId) {
+    HeadlineQuery q;
+    q.feedId = feedId;
+    q.unreadOnly = true;
+    q.withContent = false;
+    std::vector<RemoteArticle> list;
+    SyncStatus st = account_.GetHeadlines(q, list);
+    for (const RemoteArticle& a : list) {
+      out.unread.insert(a.id);
+      if (a.id > newest) newest = a.id;
+    }
+    return st;
+  };
+  constexpr size_t kFeedsForOneList = 8;
+  if (differing.empty()) {
+    // Nothing to compare.
+  } else if (check == MarkCheck::Every || differing.size() > kFeedsForOneList) {
+    if (!(s = collect(-4)).Ok()) return s;
+  } else {
+    for (long long feedId : differing)
+      if (!(s = collect(feedId)).Ok()) return s;
+  }
+  // A feed in checked has its unread list read, or (starred only) no unread
+  // mark is known for it.
+  std::vector<long long> starredOnly = std::move(out.checked);
+  out.checked = differing;
+  out.newest = newest;
+  for (long long feedId : starredOnly) out.checked.push_back(-feedId);
+  return {};
+}
+
+SyncStatus AccountSync::Apply(const AccountFetch& fetched, AccountSyncReport& r) {
+  r = AccountSyncReport{};
+  r.categories = fetched.categories;
+  r.feeds = fetched.feeds;
+  r.sent = fetched.sent;
+  r.overruled = fetched.overruled;
+  std::unordered_map<long long, std::vector<AccountItem>> byFeed;
+  for (const RemoteArticle& a : fetched.fresh) byFeed[a.feedId].push_back(ItemOf(a));
+  std::set<long long> feedIds;
+  std::unordered_map<long long, const RemoteFeed*> feedById;
+  for (const RemoteFeed& f : fetched.feeds) {
     feedIds.insert(f.id);
     feedById[f.id] = &f;
   }
   for (const auto& [id, items] : byFeed) feedIds.insert(id);
-  std::vector<long long> differing;
   for (long long feedId : feedIds) {
     AccountFeedUpdate update;
     auto f = feedById.find(feedId);
@@ -132,50 +235,31 @@ SyncStatus AccountSync::Sync(AccountSyncReport* report, MarkCheck check) {
     if (!stored.ok) return SyncStatus::Fail(SyncErrorKind::Local, stored.error);
     r.newItems += stored.newItems;
     r.unread[feedId] = stored.unreadinfo;
-    if (firstSync) continue;
-    if (check == MarkCheck::Every || f == feedById.end() || f->second->unread != stored.unreadinfo)
-      differing.push_back(feedId);
+    if (stored.written) r.changed[feedId] += stored.newItems;
   }
 
-  // The unread lists: of every article at once when every feed is checked or
-  // many differ, otherwise of each feed that does. A list is whole for the articles up to
-  // the newest id seen; one newer than that (arrived meanwhile) keeps its mark.
-  std::unordered_set<long long> unread;
-  auto collect = [&](long long feedId) {
-    HeadlineQuery q;
-    q.feedId = feedId;
-    q.unreadOnly = true;
-    q.withContent = false;
-    std::vector<RemoteArticle> list;
-    SyncStatus st = account_.GetHeadlines(q, list);
-    for (const RemoteArticle& a : list) {
-      unread.insert(a.id);
-      if (a.id > newest) newest = a.id;
-    }
-    return st;
+  // A change the user made after the queue was sent is newer than the
+  // server's view of it.
+  const long long known = fetched.newest;
+  auto serverRead = [&](long long id) {
+    if (id > known || queue_.Holds(id)) return -1;
+    return fetched.unread.count(id) ? 0 : 1;
   };
-  constexpr size_t kFeedsForOneList = 8;
-  if (differing.empty()) {
-    // Nothing to compare.
-  } else if (check == MarkCheck::Every || differing.size() > kFeedsForOneList) {
-    if (!(s = collect(-4)).Ok()) return s;
-  } else {
-    for (long long feedId : differing)
-      if (!(s = collect(feedId)).Ok()) return s;
-  }
-  const long long known = newest;
-  auto serverRead = [&](long long id) { return id > known ? -1 : unread.count(id) ? 0 : 1; };
-  for (long long feedId : differing) {
+  auto serverStarred = [&](long long id) { return id > known ? -1 : fetched.starred.count(id) ? 1 : 0; };
+  for (long long checked : fetched.checked) {
+    const long long feedId = checked < 0 ? -checked : checked;
     AccountFeedUpdate update;
-    update.serverRead = serverRead;
+    if (checked > 0) update.serverRead = serverRead;
+    update.serverStarred = serverStarred;
     AccountFeedResult stored = MergeAccountFeed(storedPathFor_(feedId), update);
     if (!stored.ok) return SyncStatus::Fail(SyncErrorKind::Local, stored.error);
     r.marksChanged += stored.marksChanged;
     r.unread[feedId] = stored.unreadinfo;
+    if (stored.written) r.changed[feedId] += 0;
   }
   // Only now: a sync cut short fetches the same articles again next time.
-  if (newest > lastId_) {
-    lastId_ = newest;
+  if (fetched.newest > lastId_) {
+    lastId_ = fetched.newest;
     std::string error;
     if (!SaveState(&error)) return SyncStatus::Fail(SyncErrorKind::Local, error);
   }
@@ -199,6 +283,14 @@ SyncStatus AccountSync::QueueRead(long long feedId, const std::vector<long long>
 SyncStatus AccountSync::MarkRead(long long feedId, const std::vector<long long>& articleIds, bool read) {
   SyncStatus s = QueueRead(feedId, articleIds, read);
   return s.Ok() ? SendQueued() : s;
+}
+
+SyncStatus AccountSync::QueueMarked(const std::vector<long long>& articleIds, bool read) {
+  std::vector<QueuedMark> changes;
+  for (long long id : articleIds) changes.push_back({id, read, !read});
+  std::string error;
+  if (!changes.empty() && !queue_.Add(changes, &error)) return SyncStatus::Fail(SyncErrorKind::Local, error);
+  return {};
 }
 
 SyncStatus AccountSync::MarkFeedRead(long long feedId) {

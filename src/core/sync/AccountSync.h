@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/sync/SyncAccount.h"
@@ -23,6 +24,23 @@ struct AccountSyncReport {
   int overruled = 0;     // queued changes dropped because the server's mark had changed too
   // Unread items per feed after the sync (feeds whose file was looked at).
   std::map<long long, int> unread;
+  // Feeds whose stored file changed, with the articles new to each.
+  std::map<long long, int> changed;
+};
+
+// What one sync read from the server, before anything is stored (see
+// AccountSync::Fetch and Apply).
+struct AccountFetch {
+  std::vector<RemoteCategory> categories;
+  std::vector<RemoteFeed> feeds;
+  std::vector<RemoteArticle> fresh;  // articles newer than the last sync
+  // Feeds whose stored read and starred marks are set to the server's.
+  std::vector<long long> checked;
+  std::unordered_set<long long> unread;   // of the checked feeds: the server's unread articles
+  std::unordered_set<long long> starred;  // every starred article of the account
+  long long newest = 0;                   // the largest article id the lists are whole up to
+  int sent = 0;
+  int overruled = 0;
 };
 
 class AccountSync {
@@ -45,6 +63,15 @@ class AccountSync {
   // an article changed on both sides.
   SyncStatus Sync(AccountSyncReport* report = nullptr, MarkCheck check = MarkCheck::Every);
 
+  // Sync in two steps, so that the calls to the server can run on a thread of
+  // their own while the stored feeds are written where the rest of the
+  // program writes them. Fetch sends the queue and reads what the server has
+  // (stored feeds are only read); Apply stores it. One Fetch at a time, and
+  // its Apply before the next Fetch; marks may be queued meanwhile (they are
+  // not overwritten by the server's older view of them).
+  SyncStatus Fetch(AccountFetch& out, MarkCheck check = MarkCheck::Every);
+  SyncStatus Apply(const AccountFetch& fetched, AccountSyncReport& report);
+
   // The user marked these items of a feed: the stored marks change and the
   // change joins the queue on disk, without a call (the window's thread can
   // do this; a later SendQueued or Sync tells the server).
@@ -54,10 +81,15 @@ class AccountSync {
   SyncStatus MarkRead(long long feedId, const std::vector<long long>& articleIds, bool read);
   // Every item of the feed read (the same, for the feed's unread items).
   SyncStatus MarkFeedRead(long long feedId);
+  // The stored feed has these marks already (the item list wrote them): only
+  // the changes join the queue. Each article's mark before was !read.
+  SyncStatus QueueMarked(const std::vector<long long>& articleIds, bool read);
 
   // Sends the queued changes in the order they were made.
   SyncStatus SendQueued(int* sent = nullptr, int* overruled = nullptr);
   size_t QueuedChanges() const { return queue_.Marks().size(); }
+  // The folder of the account's own files (with a trailing slash).
+  const std::string& Folder() const { return folder_; }
   long long LastArticleId() const { return lastId_; }
 
  private:

@@ -34,7 +34,25 @@ bool SyncQueue::Save(std::string* error) {
   return WriteFileAtomic(path_, text, error);
 }
 
+std::vector<QueuedMark> SyncQueue::Marks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return marks_;
+}
+
+bool SyncQueue::Empty() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return marks_.empty();
+}
+
+bool SyncQueue::Holds(long long articleId) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const QueuedMark& m : marks_)
+    if (m.articleId == articleId) return true;
+  return false;
+}
+
 bool SyncQueue::Add(const std::vector<QueuedMark>& changes, std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::unordered_map<long long, size_t> at;  // article -> its place in marks_
   for (size_t i = 0; i < marks_.size(); ++i) at[marks_[i].articleId] = i;
   std::vector<bool> gone(marks_.size(), false);
@@ -60,8 +78,23 @@ bool SyncQueue::Add(const std::vector<QueuedMark>& changes, std::string* error) 
   return Save(error);
 }
 
-bool SyncQueue::DropFront(size_t n, std::string* error) {
-  if (n > marks_.size()) n = marks_.size();
-  marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(n));
+bool SyncQueue::Settle(const std::vector<QueuedMark>& handled, const std::map<long long, bool>& serverRead,
+                       std::string* error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::unordered_map<long long, const QueuedMark*> byId;
+  for (const QueuedMark& m : handled) byId[m.articleId] = &m;
+  std::vector<QueuedMark> next;
+  for (QueuedMark m : marks_) {
+    auto h = byId.find(m.articleId);
+    if (h == byId.end()) {
+      next.push_back(m);
+      continue;
+    }
+    if (m.read == h->second->read && m.baseRead == h->second->baseRead) continue;  // the handled change itself
+    auto server = serverRead.find(m.articleId);
+    if (server != serverRead.end()) m.baseRead = server->second;
+    if (m.read != m.baseRead) next.push_back(m);
+  }
+  marks_ = std::move(next);
   return Save(error);
 }

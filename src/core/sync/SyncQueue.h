@@ -1,9 +1,13 @@
 // Read and unread changes made while the server could not be told, kept on
 // disk in the order they were made until the server has them. Every change is
 // written (atomically) before the call that made it returns, so the queue
-// survives a restart and a killed program.
+// survives a restart and a killed program. The window's thread adds changes
+// while the account's worker sends them: every member may be called from
+// either.
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,20 +24,27 @@ class SyncQueue {
   // Loads the queue file at path (none yet = empty). Lines it cannot read are skipped.
   explicit SyncQueue(std::string path);
 
-  const std::vector<QueuedMark>& Marks() const { return marks_; }
-  bool Empty() const { return marks_.empty(); }
+  std::vector<QueuedMark> Marks() const;
+  bool Empty() const;
+  // True when a change of the article waits.
+  bool Holds(long long articleId) const;
 
   // Adds changes, in order, and saves once. A later change of the same article
   // replaces the earlier one (keeping its base and moving to the end); a change
   // back to the base cancels it. False with error when the file cannot be
   // written (the queue in memory has the changes all the same).
   bool Add(const std::vector<QueuedMark>& changes, std::string* error = nullptr);
-  // Drops the first n changes (they were sent) and saves.
-  bool DropFront(size_t n, std::string* error = nullptr);
+  // The server has had the handled changes (sent, or found changed there
+  // too); serverRead is its mark of each article now. A handled change still
+  // in the queue is dropped; one the user made again meanwhile stays, with the
+  // server's mark as its base (and goes when that is its mark already).
+  bool Settle(const std::vector<QueuedMark>& handled, const std::map<long long, bool>& serverRead,
+              std::string* error = nullptr);
 
  private:
   bool Save(std::string* error);
 
+  mutable std::mutex mutex_;
   std::string path_;
   std::vector<QueuedMark> marks_;
 };

@@ -158,6 +158,7 @@ void UpdateScheduler::UpdateSelTypeAllChannelMenuClick() {
 void UpdateScheduler::UpdateAllChannelMenuClick() {
   if (closing_) return;
   EnsureTreeLoaded();
+  EnsureAccountFolders();
   StartBatch(tree_.FirstChild(tree_.Root()), UpdateModeAll);
 }
 
@@ -182,7 +183,8 @@ void UpdateScheduler::MoveCursor() {
 void UpdateScheduler::FillSlots() {
   while (!closing_ && !stopRequested_ && runningUpdates_ < updateLimit_ && NextToUpdate() != NoNode) {
     const ChannelNode* n = tree_.Node(nextToUpdate_);
-    if (n->hasRecord && !n->info.xmlUrl.empty()) {
+    const std::string account = AccountKeyOf(nextToUpdate_);
+    if (!account.empty() ? !batch_.accounts.count(account) : n->hasRecord && !n->info.xmlUrl.empty()) {
       // Reached: counted as running from now on, or not at all when it cannot start.
       if (batch_.ahead > 0) --batch_.ahead;
       StartChannelUpdate(nextToUpdate_);
@@ -194,9 +196,11 @@ void UpdateScheduler::FillSlots() {
 // Channels the batch cursor has still to reach (one walk, when the batch starts).
 int UpdateScheduler::ChannelsAhead() const {
   int ahead = 0;
+  std::set<std::string> accounts;  // an account is one update, however many channels it has
   for (NodeId id = NextToUpdate(); id != NoNode;) {
     const ChannelNode* n = tree_.Node(id);
-    if (n->hasRecord && !n->info.xmlUrl.empty()) ++ahead;
+    const std::string account = AccountKeyOf(id);
+    if (!account.empty() ? accounts.insert(account).second : n->hasRecord && !n->info.xmlUrl.empty()) ++ahead;
     switch (updateMode_) {
       case UpdateModeFolder:
         id = tree_.NextSibling(id);
@@ -273,9 +277,16 @@ void UpdateScheduler::AutoUpdateTimerTimer() {
   if (batchRunning_) return;
   EnsureTreeLoaded();
   if (AutoWalkNode() == NoNode) autoWalkNode_ = tree_.Root();
+  if (autoWalkNode_ == tree_.Root()) EnsureAccountFolders();
   const ChannelNode* n = tree_.Node(autoWalkNode_);
   if (!n || n->state == NodeState::Updating) return;
   if (!n->hasRecord) {
+    AdvanceAutoWalk();
+    return;
+  }
+  if (!AccountKeyOf(autoWalkNode_).empty()) {
+    // An account is synced at its folder; its sub-folders and channels are passed.
+    if (AccountSyncDue(autoWalkNode_) && StartChannelUpdate(autoWalkNode_)) return;
     AdvanceAutoWalk();
     return;
   }
@@ -314,7 +325,10 @@ bool UpdateScheduler::AssignLid(NodeId id) {
 bool UpdateScheduler::StartChannelUpdate(NodeId id) {
   if (closing_) return false;
   const ChannelNode* n = tree_.Node(id);
-  if (!n || !n->hasRecord || n->info.xmlUrl.empty() || n->state == NodeState::Updating) return false;
+  if (!n) return false;
+  // An account's channels are filled by its sync, never from their sites.
+  if (const std::string account = AccountKeyOf(id); !account.empty()) return StartAccountSync(id, account);
+  if (!n->hasRecord || n->info.xmlUrl.empty() || n->state == NodeState::Updating) return false;
   if (!AssignLid(id)) return false;
   const TREE_INFO_OPMLSTRUCT& r = n->info;
   std::string target = FeedsFolder() + r.lid + ".xml_";

@@ -25,6 +25,12 @@
 #include "core/store/LocalFeedFile.h"
 
 class DownloadQueue;
+class AccountSyncStage;
+struct AccountSyncDone;
+
+// An online account's folder is synced at most this often by the automatic
+// update when its outline gives no updateinterval (minutes).
+inline constexpr int DefaultAccountSyncMinutes = 30;
 
 // A channel's site icon is fetched again once its file is older than this.
 inline constexpr int IconMaxAgeDays = 7;
@@ -133,6 +139,11 @@ class UpdateScheduler : private ChannelTreeObserver {
   // writes the same files), changed feeds wait for the watch stage; on
   // release they are searched in the order they came.
   void HoldWatchStage(bool hold);
+  // The online accounts: their folders, sub-folders and channels are synced
+  // with their server through the stage instead of being downloaded (a sync
+  // counts as one update of the batch). Without a stage they are skipped.
+  // The stage must outlive the scheduler.
+  void SetAccountStage(AccountSyncStage* stage) { accounts_ = stage; }
   bool WatchStageHeld() const { return watchesHeld_; }
 
   // ---- state ----------------------------------------------------------------
@@ -189,7 +200,8 @@ class UpdateScheduler : private ChannelTreeObserver {
 
   // ---- single channels ------------------------------------------------------
   // Starts a download of a channel: not for nodes without record or xmlUrl,
-  // nor while a download of the node (or of its lid) runs. Gives the channel
+  // nor for a node of an online account (its account's sync starts instead,
+  // once per batch), nor while a download of the node (or of its lid) runs. Gives the channel
   // a lid when it has none (written to the channel list at once). True when a
   // download started.
   bool StartChannelUpdate(NodeId node);
@@ -237,6 +249,12 @@ class UpdateScheduler : private ChannelTreeObserver {
   void ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs);
   void SaveChannelListIfDue();
   void ReportError(const std::string& message);
+  // Online accounts (UpdateSchedulerAccounts.cpp).
+  std::string AccountKeyOf(NodeId id) const;
+  bool StartAccountSync(NodeId id, const std::string& key);
+  void AccountSyncFinished(NodeId id, AccountSyncDone& done);
+  bool AccountSyncDue(NodeId folder) const;
+  void EnsureAccountFolders();
   void ShowProgress();
   int ChannelsAhead() const;
   void AdvanceAutoWalk();
@@ -269,9 +287,11 @@ class UpdateScheduler : private ChannelTreeObserver {
     int updated = 0;
     int failed = 0;
     int newItems = 0;
-    int ahead = 0;         // channels the cursor has not reached yet
-    std::string lastPath;  // the channel last started, as the status shows it
+    int ahead = 0;                   // channels the cursor has not reached yet
+    std::string lastPath;            // the channel last started, as the status shows it
+    std::set<std::string> accounts;  // online accounts the batch reached
   } batch_;
+  AccountSyncStage* accounts_ = nullptr;
   std::multiset<std::string> targetsInFlight_;  // download files of running downloads
   bool watchesHeld_ = false;
   std::vector<std::string> heldFeeds_;  // changed feeds waiting for the watch stage

@@ -230,17 +230,19 @@ TEST(TtrssAccount, FirstSyncStoresFoldersFeedsAndItems) {
   }
 
   // Nothing new: nothing is written again. Checking every mark reads the
-  // unread list; checking the counts only costs no call beyond the feed list.
+  // unread list; checking the counts only costs no call beyond the feed list
+  // and the (short) starred list.
   std::string before = ReadAll(Client::PathOf(a));
   std::vector<std::string> ops;
   client.account.OnCall = [&](const std::string& op) { ops.push_back(op); };
   ASSERT_TRUE(client.sync.Sync(&report).Ok());
-  EXPECT_EQ(ops, (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines", "getHeadlines"}));
+  EXPECT_EQ(ops,
+            (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines", "getHeadlines", "getHeadlines"}));
   EXPECT_EQ(report.newItems, 0);
   EXPECT_EQ(report.marksChanged, 0);
   ops.clear();
   ASSERT_TRUE(client.sync.Sync(&report, AccountSync::MarkCheck::CountsDiffer).Ok());
-  EXPECT_EQ(ops, (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines"}));
+  EXPECT_EQ(ops, (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines", "getHeadlines"}));
   EXPECT_EQ(report.newItems, 0);
   EXPECT_EQ(report.marksChanged, 0);
   EXPECT_EQ(ReadAll(Client::PathOf(a)), before);
@@ -514,8 +516,9 @@ TEST(TtrssAccount, ManyItemsArriveInPagesAndMarksGoInBatches) {
   EXPECT_EQ(CountItems(Client::PathOf(feed), false), extra + 1);
   std::map<long long, bool> marks = client.Marks(feed);
   EXPECT_EQ(marks.size(), static_cast<size_t>(extra + 1));
-  // 200 a page, the last one short (empty); the marks came with the articles.
-  EXPECT_EQ(calls["getHeadlines"], 26);
+  // 200 a page, the last one short (empty), and the starred list; the marks
+  // came with the articles.
+  EXPECT_EQ(calls["getHeadlines"], 27);
 
   calls.clear();
   ASSERT_TRUE(client.sync.MarkFeedRead(feed).Ok());
