@@ -6,19 +6,32 @@
 //   read mark or only the feeds whose unread counts differ;
 // - marking 1,000 items read (goal: one call per 200 ids or fewer; the
 //   "updateArticle" counter gives the calls of one iteration).
+// - update-all of a home with that account through the scheduler and its
+//   account stage (worker calls, storing and the folder's mirror on the
+//   calling thread), first and with nothing new; "storeMs" is the time spent
+//   on the calling thread (the window's, in the program).
 // The articles are put into the server's database directly: its own updater
 // would take minutes over 5,000 of them.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "TestSupport.h"
 #include "TtrssServer.h"
+#include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/channels/ChannelTree.h"
+#include "core/net/DownloadQueue.h"
 #include "core/store/AccountFeedFile.h"
+#include "core/sync/AccountSettings.h"
 #include "core/sync/AccountSync.h"
 #include "core/sync/TtrssAccount.h"
+#include "core/update/AccountSyncStage.h"
+#include "core/update/UpdateScheduler.h"
 
 namespace {
 
@@ -139,6 +152,95 @@ void MarkThousandRead(benchmark::State& state) {
   state.counters["updateArticle"] = calls;
 }
 BENCHMARK(MarkThousandRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Woken by the stage's workers, as the window's event loop is.
+struct Wakeups {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int pending = 0;
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++pending;
+    cv.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return pending > 0; });
+    pending = 0;
+  }
+};
+
+// Update-all through the scheduler as the window runs it; returns the time
+// spent on this thread (storing, mirroring, the scheduler).
+double UpdateAllOnce(UpdateScheduler& scheduler, AccountSyncStage& stage, Wakeups& wakeups, int& notices) {
+  const int before = notices;
+  auto t0 = std::chrono::steady_clock::now();
+  scheduler.UpdateAllChannelMenuClick();
+  double applyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  while (notices == before) {
+    wakeups.Wait();
+    t0 = std::chrono::steady_clock::now();
+    stage.Drain();
+    scheduler.ThreadCheckTimerTimer();
+    applyMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  return applyMs;
+}
+
+struct StageHome {
+  explicit StageHome(const TtrssUser& user) {
+    WriteFileAtomic(ChannelsFilePath(),
+                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n</body></opml>\n");
+    AccountSettings a;
+    a.key = "bench";
+    a.title = "Bench";
+    a.url = TtrssServer::Shared().Url();
+    a.user = user.login;
+    a.password = user.password;
+    (void)SaveAccounts({a});
+    tree.LoadChannelTree();
+    stage.ReloadAccounts();
+    stage.SetWakeup([this] { wakeups.Wake(); });
+    scheduler = std::make_unique<UpdateScheduler>(tree, QueueStarter(queue));
+    UpdateSchedulerHooks hooks;
+    hooks.desktopNotice = [this](const std::string&) { ++notices; };
+    scheduler->SetHooks(hooks);
+    scheduler->SetAccountStage(&stage);
+  }
+  ChannelTree tree{ChannelsFilePath()};
+  DownloadQueue queue;
+  Wakeups wakeups;
+  AccountSyncStage stage;
+  std::unique_ptr<UpdateScheduler> scheduler;
+  int notices = 0;
+};
+
+// Argument 0: the first update-all of a fresh home; 1: one with nothing new.
+void StageUpdateAll(benchmark::State& state) {
+  const TtrssUser& user = LoadedUser();
+  std::unique_ptr<TempHome> home;
+  std::unique_ptr<StageHome> program;
+  double applyMs = 0;
+  if (state.range(0)) {
+    home = std::make_unique<TempHome>();
+    program = std::make_unique<StageHome>(user);
+    UpdateAllOnce(*program->scheduler, program->stage, program->wakeups, program->notices);
+  }
+  for (auto _ : state) {
+    if (!state.range(0)) {
+      state.PauseTiming();
+      program.reset();
+      home = std::make_unique<TempHome>();
+      program = std::make_unique<StageHome>(user);
+      state.ResumeTiming();
+    }
+    applyMs = UpdateAllOnce(*program->scheduler, program->stage, program->wakeups, program->notices);
+  }
+  state.counters["storeMs"] = applyMs;
+  state.counters["channels"] = static_cast<double>(program->tree.NodeCount());
+  program.reset();
+}
+BENCHMARK(StageUpdateAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

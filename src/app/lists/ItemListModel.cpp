@@ -89,7 +89,9 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       switch (index.column()) {
         case 1:
-          return QString::fromStdString(ItemTitleText(r->item.title));
+          // A starred item (of an online account) is marked in front of its title.
+          return (r->item.starred == "Y" ? QStringLiteral("\u2605 ") : QString()) +
+                 QString::fromStdString(ItemTitleText(r->item.title));
         case 2:
           return QString::fromStdString(r->item.pubDate);
         case 3:

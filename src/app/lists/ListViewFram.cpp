@@ -111,7 +111,7 @@ void TListViewFrame::BuildDesign() {
   SearchTitleEdit->setClearButtonEnabled(true);
   ViewStyleComboBox = new QComboBox(SearchTitlePanel);
   ViewStyleComboBox->setObjectName("ViewStyleComboBox");
-  ViewStyleComboBox->addItems(U("默认,未读,已读,隐藏,全部").split(','));
+  ViewStyleComboBox->addItems(U("默认,未读,已读,隐藏,全部,星标").split(','));
   HideSearchBtn = new QPushButton(U("隐藏"), SearchTitlePanel);
   HideSearchBtn->setObjectName("HideSearchBtn");
   filter->addWidget(filterIcon);
@@ -185,11 +185,8 @@ void TListViewFrame::BuildDesign() {
     const char* name;
     const char* caption;
     int tag;
-  } types[] = {{"NomalListMenu", "默认", 0},
-               {"UnReadListMenu", "未读", 1},
-               {"ReadListMenu", "已读", 2},
-               {"HideListMenu", "隐藏", 3},
-               {"AllListMenu", "全部", 4}};
+  } types[] = {{"NomalListMenu", "默认", 0}, {"UnReadListMenu", "未读", 1}, {"ReadListMenu", "已读", 2},
+               {"HideListMenu", "隐藏", 3},  {"AllListMenu", "全部", 4},    {"StarredListMenu", "星标", 5}};
   for (const auto& t : types) {
     QAction* a = item(ListTypeMenu, t.name, t.caption);
     a->setEnabled(true);
@@ -319,7 +316,7 @@ void TListViewFrame::ApplyLanguage(const std::string& languageFile) {
   HideSearchBtn->setText(hc);
   HideSearchBtn->setToolTip(hh);
   {
-    std::string caption = "默认,未读,已读,隐藏,全部", hint;
+    std::string caption = "默认,未读,已读,隐藏,全部,星标", hint;
     LookupText(file, "ListViewFram", "ViewStyleComboBox", hint, caption);
     int index = ViewStyleComboBox->currentIndex();
     ViewStyleComboBox->clear();
@@ -561,6 +558,8 @@ int ViewFlagsOfTag(int tag) {
       return VIEW_HIDDEN;
     case 4:
       return VIEW_ALL;
+    case 5:
+      return VIEW_STARRED;
     default:
       return VIEW_DEFAULT;
   }

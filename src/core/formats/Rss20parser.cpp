@@ -50,6 +50,7 @@ void TRSS20Parser::SetViewFlags(int flags) {
   if (flags & VIEW_HIDDEN) ShowHidden = true;
   if (flags & VIEW_ALL) ShowRead = ShowUnread = ShowHidden = true;
   if (flags & VIEW_DEFAULT) ShowRead = ShowUnread = true;
+  if (flags & VIEW_STARRED) ShowRead = ShowUnread = OnlyStarred = true;
 }
 
 bool LoadFeedDocument(const std::string& path, pugi::xml_document& doc, std::string& error) {

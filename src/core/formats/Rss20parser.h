@@ -75,6 +75,7 @@ struct RSS20_ItemStruct {
   std::string pubDate;  // in item lists: "yyyy-mm-dd hh:nn:ss"
   std::string read;     // "Y" read, "N" unread
   std::string hide;     // "Y" hidden, "N" shown
+  std::string starred;  // "Y" starred on an online account's server, "" otherwise
   RSS20_EnclosureStruct enclosure;
   RSS20_GuidStruct guid;
   RSS20_CategoryStruct category;
@@ -94,6 +95,8 @@ inline constexpr int VIEW_UNREAD = 0x10;
 inline constexpr int VIEW_HIDDEN = 0x100;
 inline constexpr int VIEW_ALL = 0x1000;
 inline constexpr int VIEW_DEFAULT = 0x10000;
+// Read and unread items that are starred (only an online account's items can be).
+inline constexpr int VIEW_STARRED = 0x100000;
 
 // Files shorter than this are treated as empty by every reader (no message).
 inline constexpr int MinFeedFileSize = 50;
@@ -108,6 +111,7 @@ class TRSS20Parser {
   bool ShowRead = false;
   bool ShowUnread = false;
   bool ShowHidden = false;
+  bool OnlyStarred = false;  // of the items the switches list, only the starred ones
   std::string FileName;
 
   // Turns on the switches the flags name (VIEW_ALL: all three; VIEW_DEFAULT:

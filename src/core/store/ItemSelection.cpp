@@ -43,6 +43,7 @@ RSS20_ItemStruct ReadItem(pugi::xml_node item, bool withDescription, const DateV
   if (r.read.empty()) r.read = "N";
   pugi::xml_node hide = item.child("hide");
   r.hide = hide ? NodeText(hide) : "N";
+  if (Upper(NodeText(item.child("starred"))) == "Y") r.starred = "Y";
   if (pugi::xml_node e = item.child("enclosure")) {
     r.enclosure.url = e.attribute("url").value();
     r.enclosure.length = e.attribute("length").value();
@@ -79,6 +80,7 @@ RSS20_ItemStruct ReadItem(pugi::xml_node item, bool withDescription, const DateV
 // Row decision; false when the item is not listed.
 bool RowFor(const TRSS20Parser& p, const RSS20_ItemStruct& r, int& icon) {
   std::string hide = Upper(r.hide), read = Upper(r.read);
+  if (p.OnlyStarred && r.starred != "Y") return false;
   if (p.ShowHidden && hide == "Y") {
     icon = read == "N" ? 0 : 1;
     return true;

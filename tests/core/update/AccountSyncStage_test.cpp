@@ -18,14 +18,18 @@
 #include "TtrssServer.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
+#include "core/base/Utils.h"
 #include "core/channels/ChannelTree.h"
 #include "core/channels/UpdateFailure.h"
+#include "core/formats/Rss20parser.h"
 #include "core/net/DownloadQueue.h"
 #include "core/settings/Settings.h"
 #include "core/store/AccountFeedFile.h"
+#include "core/store/ItemSelection.h"
 #include "core/store/LocalFeedFile.h"
 #include "core/sync/AccountSettings.h"
 #include "core/sync/AccountTree.h"
+#include "core/sync/TtrssAccount.h"
 #include "core/update/UpdateScheduler.h"
 
 namespace {
@@ -235,6 +239,73 @@ TEST(AccountSyncStage, FailingAccountShowsItsReasonOnItsFolder) {
         << ChannelFailureLine(program.Tree().Node(folder)->failure);
     // The account's channels stay as they were.
     EXPECT_NE(program.Tree().FindNodeByName("Fail"), NoNode);
+  }
+}
+
+// The server's starred flag is kept on the stored item, follows the server
+// when it changes there (also when only the counts are compared, which a
+// starred change leaves alone), and the list can show only starred items.
+TEST(AccountSyncStage, StarredItemsFollowTheServerAndCanBeListedAlone) {
+  REQUIRE_SERVER(server);
+  TempHome home;
+  TtrssUser user = server.AddUser("starred");
+  server.WriteFeed("starred.xml", RssWithItems("Star", 3));
+  long long feed = server.Subscribe(user, "starred.xml");
+  AccountConfig config;
+  config.url = server.Url();
+  config.user = user.login;
+  config.password = user.password;
+  TtrssAccount account(config);
+  AccountSync sync(account, AccountDataFolder("home"), [](long long id) { return AccountFeedPath("home", id); });
+  ASSERT_TRUE(sync.Sync().Ok());
+  // The server's article id of each item, by title.
+  std::map<std::string, long long> idOf;
+  {
+    TRSS20Parser parser(AccountFeedPath("home", feed));
+    parser.SetViewFlags(VIEW_ALL);
+    for (const ItemListRow& row : FillListView(parser).rows)
+      idOf[TrimSpace(row.item.title)] = AccountItemId(TrimSpace(row.item.guid.value));
+  }
+  ASSERT_EQ(idOf.size(), 3u);
+  const long long first = idOf["Star item 1"], last = idOf["Star item 3"];
+  ASSERT_TRUE(first > 0 && last > 0);
+  auto star = [&](long long id, bool on) {
+    server.Api(user, "updateArticle",
+               "\"article_ids\":\"" + std::to_string(id) + "\",\"field\":0,\"mode\":" + (on ? "1" : "0"));
+  };
+  auto listed = [&] {
+    TRSS20Parser parser(AccountFeedPath("home", feed));
+    parser.SetViewFlags(VIEW_STARRED);
+    std::vector<std::string> titles;
+    for (const ItemListRow& row : FillListView(parser).rows) titles.push_back(TrimSpace(row.item.title));
+    return titles;
+  };
+  struct Step {
+    const char* name;
+    long long id;
+    bool on;
+    AccountSync::MarkCheck check;
+    std::vector<std::string> want;
+  } steps[] = {
+      {"starred, every mark compared", first, true, AccountSync::MarkCheck::Every, {"Star item 1"}},
+      {"another starred, counts compared",
+       last,
+       true,
+       AccountSync::MarkCheck::CountsDiffer,
+       {"Star item 3", "Star item 1"}},
+      {"unstarred, counts compared", first, false, AccountSync::MarkCheck::CountsDiffer, {"Star item 3"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    star(step.id, step.on);
+    AccountSyncReport report;
+    ASSERT_TRUE(sync.Sync(&report, step.check).Ok());
+    EXPECT_EQ(listed(), step.want);
+    std::map<long long, AccountItemMarks> stored;
+    ASSERT_TRUE(ReadAccountItemMarks(AccountFeedPath("home", feed), stored));
+    EXPECT_EQ(stored[step.id].starred, step.on);
+    // Starring changes no read mark.
+    EXPECT_EQ(CountItems(AccountFeedPath("home", feed), true), 3);
   }
 }
 

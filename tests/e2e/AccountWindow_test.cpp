@@ -1,0 +1,88 @@
+// An online account in the real window, against a real Tiny Tiny RSS server
+// on 127.0.0.1: update-all fills the account's folder while the window keeps
+// running, and reading an item of an account channel in its list reaches the
+// server without a sync.
+#include <QAction>
+#include <QApplication>
+#include <map>
+#include <memory>
+
+#include "../app/AppTestSupport.h"
+#include "TtrssServer.h"
+#include "app/lists/ItemListModel.h"
+#include "app/lists/ListViewFram.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/update/UpdateGlue.h"
+#include "app/window/MainForm.h"
+#include "core/store/AccountFeedFile.h"
+#include "core/sync/AccountSettings.h"
+#include "core/sync/AccountTree.h"
+
+using namespace apptest;
+
+class AccountWindowTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TempHome> home_;
+  std::unique_ptr<TVuvEzedMainForm> form_;
+
+  QModelIndex Node(const QString& caption) {
+    TChannelTreeModel* m = form_->TreeModel();
+    return m->match(m->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
+  }
+
+ private slots:
+  void cleanup() {
+    form_.reset();
+    home_.reset();
+  }
+
+  void updateAllFillsTheAccountFolderAndReadMarksReachTheServer() {
+    TtrssServer* server = nullptr;
+    try {
+      server = &TtrssServer::Shared();
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+    home_ = std::make_unique<TempHome>();
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
+    TtrssUser user = server->AddUser("window");
+    long long news = server->AddCategory(user, "News");
+    server->WriteFeed("window-a.xml", RssWithItems("Alpha", 3));
+    long long feed = server->Subscribe(user, "window-a.xml", news);
+    AccountSettings account;
+    account.key = "srv";
+    account.title = "My server";
+    account.url = server->Url();
+    account.user = user.login;
+    account.password = user.password;
+    QVERIFY(SaveAccounts({account}).ok());
+    WriteChannels("");
+    QVERIFY(ShowNewForm(form_));
+
+    form_->findChild<QAction*>("UpdateAllChannelBtn")->trigger();
+    QVERIFY(WaitFor([&] { return Node("Alpha").isValid() && !form_->Updates()->Scheduler().BatchRunning(); }, 30000));
+    QCOMPARE(Node("Alpha").data().toString(), QString("Alpha(3/3)"));
+    QCOMPARE(Node("Alpha").parent(), Node("News"));
+    QCOMPARE(Node("News").parent(), Node("My server"));
+
+    // Reading an item in the channel's list sends the mark on its own.
+    form_->TreeView()->setCurrentIndex(Node("Alpha"));
+    TListViewFrame* list = form_->ActiveList();
+    QVERIFY(list);
+    QVERIFY(WaitFor([&] { return list->Model()->rowCount() == 3; }));
+    list->ClickRow(0, 1);
+    std::map<long long, bool> marks;
+    QVERIFY(ReadAccountMarks(AccountFeedPath("srv", feed), marks));
+    long long readId = 0;
+    for (const auto& [id, read] : marks)
+      if (read) readId = id;
+    QVERIFY(readId != 0);
+    QVERIFY(WaitFor([&] { return server->ArticleUnread(user, readId) == "false"; }, 15000));
+    QVERIFY(WaitFor([&] { return Node("Alpha").data().toString() == QString("Alpha(2/3)"); }));
+  }
+};
+
+QTEST_MAIN(AccountWindowTest)
+#include "AccountWindow_test.moc"
