@@ -84,6 +84,8 @@ bool SyncQueue::Settle(const std::vector<QueuedMark>& handled, const std::map<lo
   std::unordered_map<long long, const QueuedMark*> byId;
   for (const QueuedMark& m : handled) byId[m.articleId] = &m;
   std::vector<QueuedMark> next;
+  std::unordered_map<long long, bool> queued;
+  for (const QueuedMark& m : marks_) queued[m.articleId] = true;
   for (QueuedMark m : marks_) {
     auto h = byId.find(m.articleId);
     if (h == byId.end()) {
@@ -94,6 +96,15 @@ bool SyncQueue::Settle(const std::vector<QueuedMark>& handled, const std::map<lo
     auto server = serverRead.find(m.articleId);
     if (server != serverRead.end()) m.baseRead = server->second;
     if (m.read != m.baseRead) next.push_back(m);
+  }
+  // A change taken back while it was on its way (the user marked the item as
+  // it was before, which cancelled it here) still has to be taken back on the
+  // server when it got there.
+  for (const QueuedMark& h : handled) {
+    if (queued.count(h.articleId)) continue;
+    auto server = serverRead.find(h.articleId);
+    if (server != serverRead.end() && server->second != h.baseRead)
+      next.push_back({h.articleId, h.baseRead, server->second});
   }
   marks_ = std::move(next);
   return Save(error);

@@ -37,7 +37,8 @@ class SyncQueue {
   // The server has had the handled changes (sent, or found changed there
   // too); serverRead is its mark of each article now. A handled change still
   // in the queue is dropped; one the user made again meanwhile stays, with the
-  // server's mark as its base (and goes when that is its mark already).
+  // server's mark as its base (and goes when that is its mark already); one
+  // taken back meanwhile is queued back to the server's old mark.
   bool Settle(const std::vector<QueuedMark>& handled, const std::map<long long, bool>& serverRead,
               std::string* error = nullptr);
 
