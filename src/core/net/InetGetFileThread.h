@@ -109,6 +109,12 @@ struct FetchResult {
 // a server again reuses the connection the server kept open.
 FetchResult FetchToFile(const FetchRequest& request);
 
+// Runs first and, when given, second at the same time on the calling thread,
+// each as FetchToFile would. The thread keeps the connections of both for its
+// next call (a feed and its site's icon reuse them on the next download).
+void FetchTogether(const FetchRequest& first, FetchResult& firstResult, const FetchRequest* second = nullptr,
+                   FetchResult* secondResult = nullptr);
+
 // The failure kind of a libcurl result code (a CURLcode).
 FailureKind ClassifyCurlError(int code);
 
@@ -141,6 +147,7 @@ class TInetGetFileThread {
   std::string Url;
   std::string TargetFile;
   std::string IconFile;      // the downloaded site icon, "" when none
+  long IconStatus = 0;       // HTTP status of the icon's answer; 0 when it was not asked or no answer came
   std::string BaseName;      // TargetFile's name without folder and last extension
   std::string SiteRoot;      // set when the feed transfer completed
   std::uint64_t NodeId = 0;  // the channel tree node this download is for; set by the owner

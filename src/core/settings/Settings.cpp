@@ -59,23 +59,63 @@ Failure FileFailure(const std::string& path, const std::string& error) {
   return Fail(error.compare(0, path.size() + 2, path + ": ") == 0 ? error : path + ": " + error);
 }
 
-// For reading: a file that cannot be used is left alone and reads as the
-// template (noted once for the user).
-void LoadConfig(const std::string& path, pugi::xml_document& doc, std::string& encoding) {
-  std::string error;
-  if (LoadUsableConfig(path, doc, encoding, error)) return;
+// The settings file as last parsed, with what its directory entry said then:
+// every download reads several keys, and parsing the whole file for each read
+// cost more than the download of an unchanged feed. Any change of the file
+// (this program writes by renaming a new file into place) changes the stamp.
+struct ParsedConfig {
+  std::string path;
+  struct Stamp {
+    unsigned long long dev = 0, ino = 0, size = 0;
+    long long mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    bool operator==(const Stamp&) const = default;
+  } stamp;
+  pugi::xml_document doc;
+  bool valid = false;
+};
+ParsedConfig g_parsed;
+
+bool StampOf(const std::string& path, ParsedConfig::Stamp& stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  stamp.size = static_cast<unsigned long long>(st.st_size);
+  stamp.mtimeSec = st.st_mtim.tv_sec;
+  stamp.mtimeNsec = st.st_mtim.tv_nsec;
+  stamp.ctimeSec = st.st_ctim.tv_sec;
+  stamp.ctimeNsec = st.st_ctim.tv_nsec;
+  return true;
+}
+
+// The parsed settings file for reading. A file that cannot be used is left
+// alone and reads as the template (noted once for the user). Call with
+// g_settingsMutex held.
+const pugi::xml_document& ConfigForReading(const std::string& path) {
+  ParsedConfig::Stamp now;
+  if (g_parsed.valid && g_parsed.path == path && StampOf(path, now) && now == g_parsed.stamp) return g_parsed.doc;
+  g_parsed.valid = false;
+  std::string encoding, error;
+  ParsedConfig::Stamp before;
+  const bool stamped = StampOf(path, before);
+  if (LoadUsableConfig(path, g_parsed.doc, encoding, error)) {
+    // Kept only when nothing replaced the file while it was read.
+    g_parsed.path = path;
+    g_parsed.valid = stamped && StampOf(path, g_parsed.stamp) && g_parsed.stamp == before;
+    return g_parsed.doc;
+  }
   NoteUnusableFile(path, error);
   std::string ignored;
-  ParseXmlBytes(ConfigTemplate, doc, encoding, ignored);
+  ParseXmlBytes(ConfigTemplate, g_parsed.doc, encoding, ignored);
+  return g_parsed.doc;
 }
+
 }  // namespace
 
 std::string ReadSetting(const std::string& section, const std::string& key) {
   std::lock_guard lock(g_settingsMutex);
   std::string path = ConfigFilePath();
-  pugi::xml_document doc;
-  std::string encoding;
-  LoadConfig(path, doc, encoding);
+  const pugi::xml_document& doc = ConfigForReading(path);
   pugi::xml_node sec = doc.document_element().child(section.c_str());
   if (!sec) return {};
   pugi::xml_node k = sec.child(key.c_str());
@@ -87,6 +127,7 @@ std::string ReadSetting(const std::string& section, const std::string& key) {
 
 Result<> StoreSettingValue(const std::string& section, const std::string& key, const std::string& value) {
   std::lock_guard lock(g_settingsMutex);
+  g_parsed.valid = false;
   std::string path = ConfigFilePath();
   pugi::xml_document doc;
   std::string encoding, error;

@@ -163,19 +163,18 @@ void UpdateScheduler::UpdateAllChannelMenuClick() {
 
 void UpdateScheduler::StopFreshThreadMenuClick() { stopRequested_ = true; }
 
-void UpdateScheduler::MoveCursor() {
+NodeId UpdateScheduler::CursorAfter(NodeId id) const {
   switch (updateMode_) {
     case UpdateModeFolder:
-      nextToUpdate_ = tree_.NextSibling(nextToUpdate_);
-      break;
+      return tree_.NextSibling(id);
     case UpdateModeAll:
-      nextToUpdate_ = tree_.NextInTreeOrder(nextToUpdate_);
-      break;
+      return tree_.NextInTreeOrder(id);
     default:
-      nextToUpdate_ = NoNode;
-      break;
+      return NoNode;
   }
 }
+
+void UpdateScheduler::MoveCursor() { nextToUpdate_ = CursorAfter(nextToUpdate_); }
 
 // Starts channels at the cursor while slots are free: at each tick and again
 // whenever a download finishes, so a batch keeps UpdateLimit downloads busy.
@@ -197,17 +196,7 @@ int UpdateScheduler::ChannelsAhead() const {
   for (NodeId id = NextToUpdate(); id != NoNode;) {
     const ChannelNode* n = tree_.Node(id);
     if (n->hasRecord && !n->info.xmlUrl.empty()) ++ahead;
-    switch (updateMode_) {
-      case UpdateModeFolder:
-        id = tree_.NextSibling(id);
-        break;
-      case UpdateModeAll:
-        id = tree_.NextInTreeOrder(id);
-        break;
-      default:
-        id = NoNode;
-        break;
-    }
+    id = CursorAfter(id);
   }
   return ahead;
 }
@@ -304,11 +293,33 @@ void UpdateScheduler::EnsureTreeLoaded() {
 
 // ---- one channel -----------------------------------------------------------------
 
+void UpdateScheduler::GiveLid(NodeId id) {
+  TREE_INFO_OPMLSTRUCT record = tree_.Node(id)->info;
+  record.lid = NewGuidString();
+  tree_.SetRecord(id, record);
+  ChannelListChanged(id, {{"lid", record.lid}});
+  lidsUnsaved_.insert(id);
+}
+
+// A channel's lid names its files, so it is in the channel list file before
+// any file of it is written: a crash then never leaves a stored feed that no
+// channel names, nor a channel that gets a second lid for the same feed. A
+// batch gives lids to every channel its cursor will reach at once, so a list
+// imported without lids is saved once, not once per channel.
 bool UpdateScheduler::AssignLid(NodeId id) {
-  if (!tree_.Node(id)->info.lid.empty()) return true;
-  Result<bool> set = tree_.SetAttrs(id, {{"lid", NewGuidString()}});
-  if (!set.ok()) ReportError(set.reason());
-  return set.ok() && set.value();
+  const ChannelNode* n = tree_.Node(id);
+  if (!n->outline) return false;  // nowhere in the file to keep it
+  if (n->info.lid.empty()) {
+    GiveLid(id);
+    if (batchRunning_ && id == nextToUpdate_) {
+      for (NodeId a = CursorAfter(id); a != NoNode; a = CursorAfter(a)) {
+        const ChannelNode* ahead = tree_.Node(a);
+        if (ahead->hasRecord && ahead->outline && !ahead->info.xmlUrl.empty() && ahead->info.lid.empty()) GiveLid(a);
+      }
+    }
+  }
+  if (lidsUnsaved_.count(id)) SaveChannelList();
+  return !lidsUnsaved_.count(id);
 }
 
 bool UpdateScheduler::StartChannelUpdate(NodeId id) {
@@ -333,8 +344,11 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
   download->NodeId = id;
   // Without a stored feed a 304 answer would leave the channel with nothing.
   if (FileExists(FeedsFolder() + r.lid + ".xml")) download->ExtraHeaders = ConditionalHeaders(r.ETag, r.LastModified);
-  // Icon files age by the file system's clock, not the scheduler's.
-  download->FetchIcon = IconNeedsFetch(GetIconFolder() + r.lid + ".ico", std::time(nullptr), IconMaxAgeDays);
+  // Icon files age by the file system's clock; a site remembered without an
+  // icon is asked again by the scheduler's.
+  const std::string iconFile = GetIconFolder() + r.lid + ".ico";
+  download->FetchIcon = IconNeedsFetch(iconFile, std::time(nullptr), IconMaxAgeDays) &&
+                        !NoIconRemembered(iconFile, Now(), IconMaxAgeDays);
   std::weak_ptr<UpdateScheduler*> self = self_;
   download->OnFinished = [self](TInetGetFileThread& d) {
     if (auto s = self.lock(); s && *s) (*s)->ChannelDownloadFinished(d);
@@ -451,7 +465,14 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
     // The site icon fetched now, or the one kept from an earlier update (an
     // icon younger than its maximum age is not fetched again).
     const std::string kept = GetIconFolder() + record.lid + ".ico";
-    tree_.SetIcon(id, download.IconFile.empty() ? kept : download.IconFile);
+    if (!download.IconFile.empty()) {
+      ForgetNoIcon(kept);
+      tree_.SetIcon(id, download.IconFile);
+    } else {
+      // The site answered, and not with an icon: not asked again for a while.
+      if (download.FetchIcon && download.IconStatus != 0 && download.IconStatus != 200) RememberNoIcon(kept, Now());
+      tree_.SetIcon(id, kept);
+    }
   }
   if (notice.changed) {
     RunWatchStage(notice.feedFile);
@@ -544,7 +565,19 @@ void UpdateScheduler::SaveChannelList() {
   // (the window's read marks, the properties dialog) is not undone.
   std::vector<std::pair<NodeId, std::vector<std::string>>> edits(unsaved_.begin(), unsaved_.end());
   unsaved_.clear();
-  if (Result<size_t> saved = tree_.SaveRecordAttrs(edits); !saved) ReportError(saved.reason());
+  if (Result<size_t> saved = tree_.SaveRecordAttrs(edits); !saved) {
+    // Kept for the next save; a lid not in the file yet names no file meanwhile.
+    for (auto& [id, names] : edits) {
+      std::vector<std::string>& pending = unsaved_[id];
+      for (std::string& name : names) {
+        if (std::find(pending.begin(), pending.end(), name) == pending.end()) pending.push_back(std::move(name));
+      }
+    }
+    unsavedSince_ = SteadyNow();  // tried again after the delay, not at each download
+    ReportError(saved.reason());
+    return;
+  }
+  lidsUnsaved_.clear();
 }
 
 // ---- cursors and the tree ------------------------------------------------------------

@@ -190,8 +190,9 @@ class UpdateScheduler : private ChannelTreeObserver {
   // ---- single channels ------------------------------------------------------
   // Starts a download of a channel: not for nodes without record or xmlUrl,
   // nor while a download of the node (or of its lid) runs. Gives the channel
-  // a lid when it has none (written to the channel list at once). True when a
-  // download started.
+  // a lid when it has none (in a batch, every channel ahead of the cursor gets
+  // one too); the channel list file holds the lid before the download starts.
+  // True when a download started.
   bool StartChannelUpdate(NodeId node);
   // Applies a finished download to its channel (the handler every channel
   // download gets). A download whose node no longer exists is dropped and no
@@ -224,6 +225,8 @@ class UpdateScheduler : private ChannelTreeObserver {
   void StartBatch(NodeId cursor, int mode);
   void FillSlots();
   void MoveCursor();
+  // The node the cursor goes to after id, by the batch's mode.
+  NodeId CursorAfter(NodeId id) const;
   void EndBatch();
   void SwitchTimer(SchedulerTimer t, bool on);
   void SetControlsEnabled(bool enabled);
@@ -234,6 +237,7 @@ class UpdateScheduler : private ChannelTreeObserver {
   void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
                             std::vector<std::pair<std::string, std::string>>& attrs);
   bool AssignLid(NodeId id);
+  void GiveLid(NodeId id);
   void ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs);
   void SaveChannelListIfDue();
   void ReportError(const std::string& message);
@@ -278,5 +282,7 @@ class UpdateScheduler : private ChannelTreeObserver {
   // Channel-list attributes of these nodes not saved yet (values: the tree's).
   std::map<NodeId, std::vector<std::string>> unsaved_;
   std::chrono::steady_clock::time_point unsavedSince_;
+  // Nodes given a lid that the channel list file does not hold yet.
+  std::set<NodeId> lidsUnsaved_;
   std::shared_ptr<UpdateScheduler*> self_;  // lets late handlers find out the scheduler is gone
 };
