@@ -59,51 +59,34 @@ Failure FileFailure(const std::string& path, const std::string& error) {
   return Fail(error.compare(0, path.size() + 2, path + ": ") == 0 ? error : path + ": " + error);
 }
 
-// The settings file as last parsed, with what its directory entry said then:
-// every download reads several keys, and parsing the whole file for each read
-// cost more than the download of an unchanged feed. Any change of the file
-// (this program writes by renaming a new file into place) changes the stamp.
+// The settings file as last parsed, with its bytes: every download reads
+// several keys, and parsing the whole file for each read cost more than the
+// download of an unchanged feed. Reading the small file and comparing its
+// bytes is cheap and sees every change, from this program or from outside.
 struct ParsedConfig {
-  std::string path;
-  struct Stamp {
-    unsigned long long dev = 0, ino = 0, size = 0;
-    long long mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
-    bool operator==(const Stamp&) const = default;
-  } stamp;
+  std::string path, bytes;
   pugi::xml_document doc;
   bool valid = false;
 };
 ParsedConfig g_parsed;
 
-bool StampOf(const std::string& path, ParsedConfig::Stamp& stamp) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  stamp.dev = st.st_dev;
-  stamp.ino = st.st_ino;
-  stamp.size = static_cast<unsigned long long>(st.st_size);
-  stamp.mtimeSec = st.st_mtim.tv_sec;
-  stamp.mtimeNsec = st.st_mtim.tv_nsec;
-  stamp.ctimeSec = st.st_ctim.tv_sec;
-  stamp.ctimeNsec = st.st_ctim.tv_nsec;
-  return true;
-}
-
 // The parsed settings file for reading. A file that cannot be used is left
 // alone and reads as the template (noted once for the user). Call with
 // g_settingsMutex held.
 const pugi::xml_document& ConfigForReading(const std::string& path) {
-  ParsedConfig::Stamp now;
-  if (g_parsed.valid && g_parsed.path == path && StampOf(path, now) && now == g_parsed.stamp) return g_parsed.doc;
+  std::string bytes;
+  if (g_parsed.valid && g_parsed.path == path && ReadFileBytes(path, bytes) && bytes == g_parsed.bytes)
+    return g_parsed.doc;
   g_parsed.valid = false;
   std::string encoding, error;
-  ParsedConfig::Stamp before;
-  const bool stamped = StampOf(path, before);
-  if (LoadUsableConfig(path, g_parsed.doc, encoding, error)) {
-    // Kept only when nothing replaced the file while it was read.
+  EnsureConfigFile(path);
+  if (ReadFileBytes(path, bytes) && ParseXmlBytes(bytes, g_parsed.doc, encoding, error)) {
     g_parsed.path = path;
-    g_parsed.valid = stamped && StampOf(path, g_parsed.stamp) && g_parsed.stamp == before;
+    g_parsed.bytes = std::move(bytes);
+    g_parsed.valid = true;
     return g_parsed.doc;
   }
+  if (LoadUsableConfig(path, g_parsed.doc, encoding, error)) return g_parsed.doc;
   NoteUnusableFile(path, error);
   std::string ignored;
   ParseXmlBytes(ConfigTemplate, g_parsed.doc, encoding, ignored);
