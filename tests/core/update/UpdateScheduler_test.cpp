@@ -4,7 +4,6 @@
 #include "core/update/UpdateScheduler.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -743,18 +742,23 @@ TEST_F(SchedulerTest, LidsOfAnImportedListAreSavedOnceBeforeTheirDownloads) {
 TEST_F(SchedulerTest, NoDownloadStartsWhileItsLidCannotBeSaved) {
   NodeId one = Named("One");
   ASSERT_TRUE(tree.Node(one)->info.lid.empty());
-  ::chmod(home.data().c_str(), 0500);
-  const bool started = scheduler->StartChannelUpdate(one);
-  ::chmod(home.data().c_str(), 0700);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  EXPECT_FALSE(started);
+  // A folder in the list file's place: it can be neither read nor replaced.
+  const std::string saved = ReadAll(ChannelsFilePath());
+  ASSERT_TRUE(RemoveFile(ChannelsFilePath()));
+  ASSERT_TRUE(MakeFolders(ChannelsFilePath()));
+  EXPECT_FALSE(scheduler->StartChannelUpdate(one));
   EXPECT_TRUE(downloads.empty());
   EXPECT_FALSE(errors.empty());
   // Once the file can be written again the same lid is saved and the channel starts.
+  ASSERT_EQ(::rmdir(ChannelsFilePath().c_str()), 0);
+  WriteAll(ChannelsFilePath(), saved);
   const std::string lid = tree.Node(one)->info.lid;
+  ASSERT_FALSE(lid.empty());
   EXPECT_TRUE(scheduler->StartChannelUpdate(one));
   EXPECT_EQ(tree.Node(one)->info.lid, lid);
   EXPECT_EQ(Attr(one, "lid"), lid);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads[0]->BaseName, lid);
 }
 
 TEST_F(SchedulerTest, UnwritableChannelListIsReportedNotFatal) {
