@@ -158,6 +158,11 @@ class TInetGetFileThread {
   // ---- set by the owner before the work starts ------------------------------
   // Run on the owner's thread once the work has ended (see DownloadQueue).
   std::function<void(TInetGetFileThread&)> OnFinished;
+  // Run on the worker thread right after Execute, before the download is
+  // handed back (what the owner does with the file away from its own
+  // thread). It must not touch the owner's state; it is skipped when the
+  // queue is going away.
+  std::function<void(TInetGetFileThread&)> OnWorkerDone;
   bool FetchIcon = true;
   // A written download in another feed format (Atom, RSS 1.0/0.9x, JSON Feed)
   // is converted to RSS 2.0 in place, its relative links resolved against the

@@ -486,8 +486,16 @@ FeedHistory FeedHistoryFromSettings(std::time_t now) {
   return h;
 }
 
+std::unique_lock<std::mutex> LockFeedFile(const std::string& path) {
+  // A few locks shared by hash: two files rarely wait for each other, and no
+  // table of paths grows.
+  static std::mutex locks[64];
+  return std::unique_lock<std::mutex>(locks[std::hash<std::string>{}(path) % 64]);
+}
+
 bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
                   std::string* error) {
+  auto lock = LockFeedFile(path);
   RawDoc d;
   std::string err;
   if (!LoadRaw(path, d, err)) {
@@ -516,6 +524,7 @@ std::string GetItemField(const std::string& path, const std::string& title, cons
 }
 
 bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRead, std::string* error) {
+  auto lock = LockFeedFile(path);
   RawDoc d;
   std::string err;
   if (!LoadRaw(path, d, err)) {
@@ -539,6 +548,7 @@ bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRe
 }
 
 bool MarkItemsUnread(const std::string& path, const std::vector<std::string>& titles, std::string* error) {
+  auto lock = LockFeedFile(path);
   RawDoc d;
   std::string err;
   if (!LoadRaw(path, d, err)) {
@@ -582,6 +592,7 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
 
 FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath,
                                     const FeedHistory& history) {
+  auto lock = LockFeedFile(storedPath);
   const std::time_t now = history.now ? history.now : std::time(nullptr);
   FeedReplaceResult result;
   if (!FileExists(newPath)) return result;  // nothing downloaded: the stored file stays

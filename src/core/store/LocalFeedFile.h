@@ -4,8 +4,14 @@
 #pragma once
 
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
+
+// Every write of a stored feed file below holds the file's lock, so a
+// download stored on a worker thread and a read mark set by the window never
+// lose each other's change. Holders must not take another feed's lock.
+std::unique_lock<std::mutex> LockFeedFile(const std::string& path);
 
 // Sets the child element `field` of the first item whose title text equals
 // title (exact, case-sensitive; the stored title keeps the trailing space the

@@ -20,6 +20,13 @@
 #include "core/settings/SettingsKeys.h"
 #include "core/store/LocalFeedFile.h"
 
+struct UpdateScheduler::WorkerStore {
+  std::string feedFile;  // where the worker stored the feed
+  bool done = false;     // the stages ran (a written download)
+  StoredFeedOutcome outcome;
+  std::vector<std::string> notices;  // desktop notices the stages gave, to be shown here
+};
+
 namespace {
 
 std::string Text(const char* key, const char* fallback) { return Tr("ReadMain", key, fallback); }
@@ -349,15 +356,32 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
   const std::string iconFile = GetIconFolder() + r.lid + ".ico";
   download->FetchIcon = IconNeedsFetch(iconFile, std::time(nullptr), IconMaxAgeDays) &&
                         !NoIconRemembered(iconFile, Now(), IconMaxAgeDays);
+  // Normalising, comparing and storing run on the download's worker (the
+  // feed file's lock keeps the window's read marks safe meanwhile); this
+  // thread only takes the outcome. The target file stays reserved until then,
+  // so no other download of the lid stores at the same time.
+  auto stored = std::make_shared<WorkerStore>();
+  stored->feedFile = FeedsFolder() + r.lid + ".xml";
+  download->OnWorkerDone = [normalize = stages_.normalize, store = stages_.store, stored,
+                            now = Now()](TInetGetFileThread& d) {
+    if (d.ResultCode != DownloadOk || !d.Feed.written || !store) return;
+    DesktopNoticeCollector notices;
+    if (normalize) normalize(d.TargetFile);
+    stored->outcome = store(stored->feedFile, d.TargetFile, now);
+    stored->notices = notices.Take();
+    stored->done = true;
+  };
   std::weak_ptr<UpdateScheduler*> self = self_;
-  download->OnFinished = [self](TInetGetFileThread& d) {
-    if (auto s = self.lock(); s && *s) (*s)->ChannelDownloadFinished(d);
+  download->OnFinished = [self, stored](TInetGetFileThread& d) {
+    if (auto s = self.lock(); s && *s) (*s)->FinishDownload(d, stored.get());
   };
   starter_(std::move(download));
   return true;
 }
 
-void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
+void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) { FinishDownload(download, nullptr); }
+
+void UpdateScheduler::FinishDownload(TInetGetFileThread& download, const WorkerStore* stored) {
   if (closing_) return;
   const NodeId id = static_cast<NodeId>(download.NodeId);
   // The transfer is over, so its slot goes to the next channel of the batch
@@ -369,7 +393,7 @@ void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   ChannelUpdateNotice notice;
   bool applied = false;
   if (tree_.Exists(id)) {
-    notice = ApplyDownload(download, id);
+    notice = ApplyDownload(download, id, stored);
     applied = true;
   }
   if (ofBatch) {
@@ -392,7 +416,7 @@ void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   AdvanceAutoWalk();
 }
 
-ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
+ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id, const WorkerStore* stored) {
   const bool ok = download.ResultCode == DownloadOk;
   tree_.SetState(id, ok ? tree_.RestingState(id) : NodeState::Failed);
   ChannelUpdateNotice notice;
@@ -433,8 +457,20 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
       notice.failure.detail = notice.error;
     }
   } else if (ok) {
-    if (stages_.normalize) stages_.normalize(fetched);
-    StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched, Now());
+    StoredFeedOutcome outcome;
+    if (stored && stored->done) {
+      outcome = stored->outcome;
+      for (const std::string& text : stored->notices) ShowDesktopNotice(text);
+      // The channel was given another lid meanwhile (its first download, the
+      // window found no feed file): the feed goes where the lid now names it.
+      if (stored->feedFile != notice.feedFile && FileExists(stored->feedFile) && !FileExists(notice.feedFile)) {
+        std::string error;
+        if (!RenameFileDurably(stored->feedFile, notice.feedFile, &error)) LogWarning("update", error);
+      }
+    } else {
+      if (stages_.normalize) stages_.normalize(fetched);
+      outcome = stages_.store(notice.feedFile, fetched, Now());
+    }
     if (outcome.outcome == StoredFeedOutcome::Unchanged && outcome.recounted) {
       record.allinfo = std::to_string(outcome.allinfo);
       record.unreadinfo = std::to_string(outcome.unreadinfo);

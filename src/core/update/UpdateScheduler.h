@@ -4,8 +4,8 @@
 // each tick), mirrors BatchRunning() in its seven update controls, and hands
 // every finished download back through DownloadQueue::Drain().
 //
-// Stages of one update: StartChannelUpdate -> download (worker thread) ->
-// ChannelDownloadFinished: normalise -> compare and store -> counts ->
+// Stages of one update: StartChannelUpdate -> download, normalise, compare
+// and store (worker thread) -> ChannelDownloadFinished: counts ->
 // watches (watchesChanged) -> feed-changed hooks -> channelUpdated (the open
 // list reloads).
 #pragma once
@@ -194,8 +194,9 @@ class UpdateScheduler : private ChannelTreeObserver {
   // one too); the channel list file holds the lid before the download starts.
   // True when a download started.
   bool StartChannelUpdate(NodeId node);
-  // Applies a finished download to its channel (the handler every channel
-  // download gets). A download whose node no longer exists is dropped and no
+  // Applies a finished download to its channel, normalising and storing it
+  // here (the handler of the downloads this scheduler starts takes the feed
+  // its worker stored already). A download whose node no longer exists is dropped and no
   // file is touched. RunningUpdates goes down in every case.
   void ChannelDownloadFinished(TInetGetFileThread& download);
   // Reads every folder of the tree once (busy notice meanwhile).
@@ -230,7 +231,10 @@ class UpdateScheduler : private ChannelTreeObserver {
   void EndBatch();
   void SwitchTimer(SchedulerTimer t, bool on);
   void SetControlsEnabled(bool enabled);
-  ChannelUpdateNotice ApplyDownload(TInetGetFileThread& download, NodeId id);
+  // What the download's worker did with the feed once it was fetched.
+  struct WorkerStore;
+  void FinishDownload(TInetGetFileThread& download, const WorkerStore* stored);
+  ChannelUpdateNotice ApplyDownload(TInetGetFileThread& download, NodeId id, const WorkerStore* stored);
   void RunWatchStage(const std::string& feedFile);
   void LogOutcome(const TREE_INFO_OPMLSTRUCT& record, const TInetGetFileThread& download,
                   const ChannelUpdateNotice& notice);
