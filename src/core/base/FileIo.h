@@ -14,6 +14,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 // the reason.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
+// As WriteFileAtomic, without flushing anything to the disk: for a file that
+// is of no use after a crash, or whose content is made durable by the step
+// that takes it over (a download that is normalised and then stored).
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
 // A file written piece by piece with the guarantees of WriteFileAtomic: the
 // pieces go to the temporary file beside path, and only Commit (flush to the
 // disk, rename, flush the folder) puts them in place. A writer destroyed

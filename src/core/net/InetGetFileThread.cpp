@@ -279,7 +279,8 @@ FetchResult FinishTransfer(CURL* c, CURLcode rc, const FetchRequest& request, Ru
     result.written = true;
   } else if (result.httpStatus == 200) {
     std::string werr;
-    if (!WriteFileAtomic(request.targetFile, t.body, &werr)) {
+    if (!(request.durable ? WriteFileAtomic(request.targetFile, t.body, &werr)
+                          : WriteFileReplacing(request.targetFile, t.body, &werr))) {
       result.error = werr;
       f.kind = FailureKind::Local;
       f.detail = werr;
@@ -520,6 +521,7 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   }
   request.url = Url;
   request.targetFile = TargetFile;
+  request.durable = DurableFile;
   request.stallSeconds = StallSeconds;
   request.extraHeaders = ExtraHeaders;
   request.cancel = cancel;
@@ -535,6 +537,7 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
     icon.url = siteRoot + "favicon.ico";
     icon.targetFile = GetIconFolder() + BaseName + ".ico_";
     icon.extraHeaders.clear();
+    icon.durable = true;  // renamed into place as it is
   }
   // Both on this thread's connections: no thread and no connection of its own for the icon.
   FetchTogether(request, Feed, withIcon ? &icon : nullptr, withIcon ? &iconResult : nullptr);

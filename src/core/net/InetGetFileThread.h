@@ -58,6 +58,9 @@ struct FetchRequest {
   long connectTimeoutMs = DefaultConnectTimeoutMs;
   // A transfer that moves no byte for this long is abandoned.
   long stallSeconds = DefaultStallSeconds;
+  // Whether targetFile is flushed to the disk when written (false for a
+  // scratch file whose content a later step makes durable).
+  bool durable = true;
   // A body larger than this is abandoned and nothing is written.
   long long maxBytes = DefaultMaxFeedBytes;
   ProxyConfig proxy;
@@ -164,6 +167,8 @@ class TInetGetFileThread {
   // queue is going away.
   std::function<void(TInetGetFileThread&)> OnWorkerDone;
   bool FetchIcon = true;
+  // Whether TargetFile is flushed to the disk when written (see FetchRequest::durable).
+  bool DurableFile = true;
   // A written download in another feed format (Atom, RSS 1.0/0.9x, JSON Feed)
   // is converted to RSS 2.0 in place, its relative links resolved against the
   // address it finally came from.

@@ -35,7 +35,8 @@ std::string Text(const char* key, const char* fallback) { return Tr("ReadMain", 
 
 FeedStages DefaultFeedStages() {
   FeedStages s;
-  s.normalize = [](const std::string& download) { NormalizeFeedFile(download); };
+  // The download is scratch: the store stage flushes what it keeps of it.
+  s.normalize = [](const std::string& download) { NormalizeFeedFile(download, nullptr, false); };
   s.store = [](const std::string& stored, const std::string& download, std::time_t now) {
     return ReplaceStoredFeed(stored, download, FeedHistoryFromSettings(now));
   };
@@ -349,6 +350,7 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
 
   auto download = std::make_unique<TInetGetFileThread>(target, r.xmlUrl);
   download->NodeId = id;
+  download->DurableFile = false;  // scratch until the store stage keeps it
   // Without a stored feed a 304 answer would leave the channel with nothing.
   if (FileExists(FeedsFolder() + r.lid + ".xml")) download->ExtraHeaders = ConditionalHeaders(r.ETag, r.LastModified);
   // Icon files age by the file system's clock; a site remembered without an
