@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "LoopbackHttpServer.h"
@@ -266,6 +267,63 @@ BENCHMARK(BM_UpdateAfterImport)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A 30 MB feed stored while the window's thread keeps draining: what that
+// thread spends in the handler (the longest it is held up) against the
+// whole update. The stored feed already exists, so the new version is
+// merged with it (read marks carried over).
+void BM_HandlerTimeOfA30MBFeed(benchmark::State& state) {
+  TempHome home;
+  LoopbackHttpServer server;
+  auto feed = [](const std::string& date) {
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel><title>Big</title>"
+        "<link>http://127.0.0.1/</link><description>d</description><pubDate>" +
+        date + "</pubDate>\n";
+    for (int i = 0; s.size() < 30u * 1000 * 1000; ++i) {
+      const std::string n = std::to_string(i);
+      s += "<item><title>Item " + n + "</title><link>http://127.0.0.1/" + n + "</link><guid>g" + n +
+           "</guid><description>" + Prose(static_cast<unsigned>(i), 3000) + "</description></item>\n";
+    }
+    return s + "</channel></rss>\n";
+  };
+  WriteAll(ChannelsFilePath(),
+           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>"
+           "<outline text=\"Big\" xmlUrl=\"" +
+               server.Url("/big.xml") + "\"/></body></opml>\n");
+  ChannelTree tree(ChannelsFilePath());
+  tree.LoadChannelTree();
+  DownloadQueue queue;
+  UpdateScheduler scheduler(tree, QueueStarter(queue));
+  UpdateSchedulerHooks hooks;
+  hooks.desktopNotice = [](const std::string&) {};
+  scheduler.SetHooks(hooks);
+  const NodeId big = tree.FindNodeByName("Big");
+  double longestMs = 0, wholeMs = 0;
+  int version = 0;
+  auto update = [&] {
+    server.ServeText("/big.xml", feed("Mon, 14 Dec 2026 10:" + std::to_string(10 + version++ % 50) + ":00 GMT"));
+    const auto start = Clock::now();
+    scheduler.StartChannelUpdate(big);
+    double longest = 0;
+    while (scheduler.RunningUpdates() > 0) {
+      if (!queue.WaitForFinished(std::chrono::milliseconds(100))) continue;
+      const auto before = Clock::now();
+      queue.Drain();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    }
+    wholeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return longest;
+  };
+  update();  // the first version is stored; the measured ones are merged with it
+  for (auto _ : state) {
+    longestMs = update();
+    state.SetIterationTime(longestMs / 1000.0);
+  }
+  state.counters["handler_ms"] = longestMs;
+  state.counters["whole_update_ms"] = wholeMs;
+}
+BENCHMARK(BM_HandlerTimeOfA30MBFeed)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTopLevelOf10000Channels(benchmark::State& state) {
   TempHome home;
