@@ -78,6 +78,7 @@ UpdateScheduler::UpdateScheduler(ChannelTree& tree, DownloadStarter starter, Fee
 }
 
 UpdateScheduler::~UpdateScheduler() {
+  *closingFlag_ = true;
   *self_ = nullptr;
   hooks_ = {};  // what they report to may be gone already
   SaveChannelList();
@@ -131,6 +132,7 @@ void UpdateScheduler::Shutdown() {
   SaveChannelList();
   stopRequested_ = true;
   closing_ = true;
+  *closingFlag_ = true;
   for (SchedulerTimer t : {SchedulerTimer::ThreadCheck, SchedulerTimer::AutoUpdate, SchedulerTimer::UpdateAtStart})
     SwitchTimer(t, false);
 }
@@ -364,9 +366,11 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
   // so no other download of the lid stores at the same time.
   auto stored = std::make_shared<WorkerStore>();
   stored->feedFile = FeedsFolder() + r.lid + ".xml";
-  download->OnWorkerDone = [normalize = stages_.normalize, store = stages_.store, stored,
-                            now = Now()](TInetGetFileThread& d) {
-    if (d.ResultCode != DownloadOk || !d.Feed.written || !store) return;
+  download->OnWorkerDone = [normalize = stages_.normalize, store = stages_.store, stored, now = Now(),
+                            closing = closingFlag_](TInetGetFileThread& d) {
+    // Once the window closes no handler takes an outcome any more: a feed
+    // stored now would not match the counts of the channel list.
+    if (d.ResultCode != DownloadOk || !d.Feed.written || !store || closing->load()) return;
     DesktopNoticeCollector notices;
     if (normalize) normalize(d.TargetFile);
     stored->outcome = store(stored->feedFile, d.TargetFile, now);

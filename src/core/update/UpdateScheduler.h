@@ -10,6 +10,7 @@
 // list reloads).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -289,4 +290,6 @@ class UpdateScheduler : private ChannelTreeObserver {
   // Nodes given a lid that the channel list file does not hold yet.
   std::set<NodeId> lidsUnsaved_;
   std::shared_ptr<UpdateScheduler*> self_;  // lets late handlers find out the scheduler is gone
+  // Read by the download workers: set at shutdown, from then on nothing is stored.
+  std::shared_ptr<std::atomic<bool>> closingFlag_ = std::make_shared<std::atomic<bool>>(false);
 };

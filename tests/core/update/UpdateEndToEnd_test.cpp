@@ -169,6 +169,20 @@ TEST_F(UpdateEndToEnd, FeedIsStoredOnTheWorkerAndMarksSetMeanwhileAreKept) {
   EXPECT_EQ(CountItems(feed, true), 20);
 }
 
+// A download that ends after the window closed stores nothing: no handler
+// would take its counts into the channel list any more.
+TEST_F(UpdateEndToEnd, NothingIsStoredOnceTheWindowClosed) {
+  server.SetLatency(300ms);  // the answer comes well after the close below
+  const NodeId a = tree.FindNodeByName("A");
+  ASSERT_TRUE(scheduler.StartChannelUpdate(a));
+  scheduler.Shutdown();
+  ASSERT_TRUE(queue.WaitForFinished(20s));
+  queue.Drain();
+  EXPECT_EQ(server.RequestCount("/a.xml"), 1);
+  EXPECT_FALSE(FileExists(FeedOf("A")));
+  EXPECT_TRUE(updates.empty());
+}
+
 TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeepMarks) {
   // A comment before <channel> (as some real feeds have) and bytes that are not
   // valid in the declared encoding, through the real download path.
