@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "LoopbackHttpServer.h"
@@ -160,6 +161,169 @@ BENCHMARK(BM_UpdateAllChannelsTwice)
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+// An imported list of N channels (no lids, no stored feeds) of 10 items each,
+// at the top level, from a loopback server with a fixed latency per request
+// and sites without icons: the first update-all after the import, then a
+// second one where every answer is a 304. The floor is what the network
+// alone needs: channels x latency / downloads.
+class ImportBed {
+ public:
+  ImportBed(int channels, int latencyMs, int downloads) : channels_(channels) {
+    server.SetLatency(std::chrono::milliseconds(latencyMs));
+    server.SetKeepAlive(true);
+    std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n";
+    for (int c = 0; c < channels; ++c) {
+      const std::string n = std::to_string(c), path = "/f" + n + ".xml";
+      std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel><title>C" + n +
+                         "</title><link>http://127.0.0.1/</link><description>d</description>"
+                         "<pubDate>Mon, 14 Dec 2026 10:10:00 GMT</pubDate>\n";
+      for (int i = 0; i < 10; ++i) {
+        const std::string k = std::to_string(i);
+        feed += "<item><title>Item " + k + " of " + n + "</title><link>http://127.0.0.1/" + n + "/" + k +
+                "</link><guid>c" + n + "i" + k + "</guid><description>" +
+                Prose(static_cast<unsigned>(c * 10 + i), 200) + "</description></item>\n";
+      }
+      server.ServeConditional(path, feed + "</channel></rss>\n", "\"v-" + n + "\"", "Mon, 14 Dec 2026 10:10:00 GMT",
+                              false);
+      opml += "<outline text=\"Channel " + n + "\" type=\"rss\" xmlUrl=\"" + server.Url(path) + "\"/>\n";
+    }
+    WriteAll(ChannelsFilePath(), opml + "</body></opml>\n");
+    WriteSetting(MainSetting, "ThreadCount", std::to_string(downloads));
+    tree.LoadChannelTree();
+    scheduler.ReadUpdateLimit();
+    UpdateSchedulerHooks hooks;
+    hooks.desktopNotice = [](const std::string&) {};
+    scheduler.SetHooks(hooks);
+  }
+
+  struct Figures {
+    double seconds = 0, cpuSeconds = 0, mainThreadCpuSeconds = 0;
+  };
+  Figures UpdateAll() {
+    const double cpu0 = CpuSeconds(RUSAGE_SELF), main0 = CpuSeconds(RUSAGE_THREAD);
+    const auto start = Clock::now();
+    auto nextTick = start + std::chrono::seconds(1);
+    scheduler.UpdateAllChannelMenuClick();
+    while (scheduler.RunningUpdates() > 0 || scheduler.NextToUpdate() != NoNode) {
+      if (queue.WaitForFinished(std::chrono::milliseconds(100))) queue.Drain();
+      if (Clock::now() >= nextTick) {
+        scheduler.ThreadCheckTimerTimer();
+        nextTick += std::chrono::seconds(1);
+      }
+    }
+    Figures f;
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    scheduler.ThreadCheckTimerTimer();  // ends the batch (and saves the list)
+    f.cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpu0;
+    f.mainThreadCpuSeconds = CpuSeconds(RUSAGE_THREAD) - main0;
+    return f;
+  }
+  int Channels() const { return channels_; }
+
+ private:
+  static double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  }
+
+  int channels_;
+  TempHome home;
+  LoopbackHttpServer server;
+  ChannelTree tree{ChannelsFilePath()};
+  DownloadQueue queue;
+  UpdateScheduler scheduler{tree, QueueStarter(queue)};
+};
+
+void BM_UpdateAfterImport(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0)), latencyMs = static_cast<int>(state.range(1)),
+            downloads = static_cast<int>(state.range(2));
+  ImportBed::Figures first, second;
+  for (auto _ : state) {
+    ImportBed bed(channels, latencyMs, downloads);
+    first = bed.UpdateAll();
+    second = bed.UpdateAll();
+    state.SetIterationTime(first.seconds);
+  }
+  const double floor = static_cast<double>(channels) * latencyMs / 1000.0 / downloads;
+  // CPU of the whole process (the loopback server's threads included).
+  state.counters["first_s"] = first.seconds;
+  state.counters["first_cpu_ms_per_ch"] = 1000.0 * first.cpuSeconds / channels;
+  state.counters["first_main_cpu_ms_per_ch"] = 1000.0 * first.mainThreadCpuSeconds / channels;
+  state.counters["all304_s"] = second.seconds;
+  state.counters["all304_vs_floor"] = second.seconds / floor;
+  state.counters["all304_cpu_ms_per_ch"] = 1000.0 * second.cpuSeconds / channels;
+  state.counters["all304_main_cpu_ms_per_ch"] = 1000.0 * second.mainThreadCpuSeconds / channels;
+}
+// Compare the CPU per channel at 1,000 and 5,000: the cost per channel must
+// not grow with the size of the list.
+BENCHMARK(BM_UpdateAfterImport)
+    ->ArgNames({"channels", "latency_ms", "downloads"})
+    ->Args({1000, 10, 5})
+    ->Args({5000, 10, 5})
+    ->Args({2000, 10, 10})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A 30 MB feed stored while the window's thread keeps draining: what that
+// thread spends in the handler (the longest it is held up) against the
+// whole update. The stored feed already exists, so the new version is
+// merged with it (read marks carried over).
+void BM_HandlerTimeOfA30MBFeed(benchmark::State& state) {
+  TempHome home;
+  LoopbackHttpServer server;
+  auto feed = [](const std::string& date) {
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel><title>Big</title>"
+        "<link>http://127.0.0.1/</link><description>d</description><pubDate>" +
+        date + "</pubDate>\n";
+    for (int i = 0; s.size() < 30u * 1000 * 1000; ++i) {
+      const std::string n = std::to_string(i);
+      s += "<item><title>Item " + n + "</title><link>http://127.0.0.1/" + n + "</link><guid>g" + n +
+           "</guid><description>" + Prose(static_cast<unsigned>(i), 3000) + "</description></item>\n";
+    }
+    return s + "</channel></rss>\n";
+  };
+  WriteAll(ChannelsFilePath(),
+           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>"
+           "<outline text=\"Big\" xmlUrl=\"" +
+               server.Url("/big.xml") + "\"/></body></opml>\n");
+  ChannelTree tree(ChannelsFilePath());
+  tree.LoadChannelTree();
+  DownloadQueue queue;
+  UpdateScheduler scheduler(tree, QueueStarter(queue));
+  UpdateSchedulerHooks hooks;
+  hooks.desktopNotice = [](const std::string&) {};
+  scheduler.SetHooks(hooks);
+  const NodeId big = tree.FindNodeByName("Big");
+  double longestMs = 0, wholeMs = 0;
+  int version = 0;
+  auto update = [&] {
+    server.ServeText("/big.xml", feed("Mon, 14 Dec 2026 10:" + std::to_string(10 + version++ % 50) + ":00 GMT"));
+    const auto start = Clock::now();
+    scheduler.StartChannelUpdate(big);
+    double longest = 0;
+    while (scheduler.RunningUpdates() > 0) {
+      if (!queue.WaitForFinished(std::chrono::milliseconds(100))) continue;
+      const auto before = Clock::now();
+      queue.Drain();
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    }
+    wholeMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return longest;
+  };
+  update();  // the first version is stored; the measured ones are merged with it
+  for (auto _ : state) {
+    longestMs = update();
+    state.SetIterationTime(longestMs / 1000.0);
+  }
+  state.counters["handler_ms"] = longestMs;
+  state.counters["whole_update_ms"] = wholeMs;
+}
+BENCHMARK(BM_HandlerTimeOfA30MBFeed)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTopLevelOf10000Channels(benchmark::State& state) {
   TempHome home;

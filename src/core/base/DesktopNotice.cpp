@@ -15,7 +15,18 @@ void SetDesktopNoticeHandler(DesktopNoticeHandler handler) {
   g_noticeHandler = std::move(handler);
 }
 
+namespace {
+thread_local DesktopNoticeCollector* g_collector = nullptr;
+}  // namespace
+
+DesktopNoticeCollector::DesktopNoticeCollector() : outer_(g_collector) { g_collector = this; }
+DesktopNoticeCollector::~DesktopNoticeCollector() { g_collector = outer_; }
+
 void ShowDesktopNotice(const std::string& text) {
+  if (g_collector) {
+    g_collector->notices_.push_back(text);
+    return;
+  }
   std::string lines;
   lines.reserve(text.size() + 8);
   for (size_t i = 0; i < text.size(); ++i) {

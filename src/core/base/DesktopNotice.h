@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using DesktopNoticeHandler = std::function<void(const std::string& text)>;
 
@@ -14,3 +15,19 @@ void SetDesktopNoticeHandler(DesktopNoticeHandler handler);
 // Writes text to data/msg.dat (lines ending CR LF, replacing the file) and shows
 // it through the registered handler. Failures are silent: the notice is lost.
 void ShowDesktopNotice(const std::string& text);
+
+// While one lives, the notices of its thread are kept in it instead of being
+// shown: work running off the GUI thread hands them over to be shown there.
+class DesktopNoticeCollector {
+ public:
+  DesktopNoticeCollector();
+  ~DesktopNoticeCollector();
+  DesktopNoticeCollector(const DesktopNoticeCollector&) = delete;
+  DesktopNoticeCollector& operator=(const DesktopNoticeCollector&) = delete;
+  std::vector<std::string> Take() { return std::move(notices_); }
+
+ private:
+  friend void ShowDesktopNotice(const std::string& text);
+  std::vector<std::string> notices_;
+  DesktopNoticeCollector* outer_;
+};

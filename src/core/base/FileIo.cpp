@@ -108,6 +108,122 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
   return true;
 }
 
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
+  std::string tmp = path + TempFileSuffix();
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(tmp.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
+  if (fd < 0) {
+    if (error) *error = tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = tmp + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+namespace {
+constexpr size_t WriterBufferBytes = 1 << 16;
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)), tmp_(path_ + TempFileSuffix()) {
+  // As WriteFileAtomic: a new file of our own, never one planted under that name.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  fd_ = ::open(tmp_.c_str(), flags, 0644);
+  if (fd_ < 0 && errno == EEXIST && ::unlink(tmp_.c_str()) == 0) fd_ = ::open(tmp_.c_str(), flags, 0644);
+  if (fd_ < 0) {
+    error_ = tmp_ + ": " + std::strerror(errno);
+    failed_ = true;
+  }
+  buffer_.reserve(WriterBufferBytes);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+void AtomicFileWriter::Abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmp_.c_str());
+}
+
+bool AtomicFileWriter::Flush() {
+  const char* p = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = tmp_ + ": " + std::strerror(errno);
+      failed_ = true;
+      Abandon();
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool AtomicFileWriter::Write(const char* data, size_t size) {
+  if (failed_) return false;
+  if (buffer_.size() + size > WriterBufferBytes && !Flush()) return false;
+  if (size >= WriterBufferBytes) {
+    // A large piece goes out as it stands rather than through the buffer.
+    buffer_.assign(data, size);
+    bool ok = Flush();
+    buffer_.reserve(WriterBufferBytes);
+    return ok;
+  }
+  buffer_.append(data, size);
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (failed_ || !Flush()) return false;
+  if (!SyncFile(fd_)) {
+    error_ = tmp_ + ": " + std::strerror(errno);
+    failed_ = true;
+    Abandon();
+    return false;
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    error_ = tmp_ + ": " + std::strerror(errno);
+    failed_ = true;
+    ::unlink(tmp_.c_str());
+    return false;
+  }
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    error_ = path_ + ": " + std::strerror(errno);
+    failed_ = true;
+    ::unlink(tmp_.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(path_));
+  ++g_successfulWrites;
+  return true;
+}
+
 unsigned long SuccessfulWriteCount() { return g_successfulWrites.load(); }
 
 bool RenameFileDurably(const std::string& from, const std::string& to, std::string* error) {

@@ -14,6 +14,38 @@ bool ReadFileBytes(const std::string& path, std::string& bytes);
 // the reason.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
+// As WriteFileAtomic, without flushing anything to the disk: for a file that
+// is of no use after a crash, or whose content is made durable by the step
+// that takes it over (a download that is normalised and then stored).
+bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+
+// A file written piece by piece with the guarantees of WriteFileAtomic: the
+// pieces go to the temporary file beside path, and only Commit (flush to the
+// disk, rename, flush the folder) puts them in place. A writer destroyed
+// without Commit, or one whose write failed, removes its temporary file and
+// leaves the old file untouched.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::string path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once anything failed (the reason is in Error()).
+  bool Write(const char* data, size_t size);
+  bool Commit();
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Flush();
+  void Abandon();
+
+  std::string path_, tmp_, error_;
+  std::string buffer_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
 // How many writes (WriteFileAtomic, RenameFileDurably) have worked so far in
 // this program: a failure reported once is worth reporting again only after a
 // write has worked since.

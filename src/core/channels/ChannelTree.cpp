@@ -588,7 +588,10 @@ int ChannelTree::RowOf(NodeId id) const {
   const ChannelNode* n = Node(id);
   if (!n || !n->parent) return 0;
   const auto& siblings = n->parent->children;
+  if (n->rowHint < siblings.size() && siblings[n->rowHint].get() == n) return static_cast<int>(n->rowHint);
   for (size_t i = 0; i < siblings.size(); ++i) {
+    // Every sibling passed learns its row too, so one search serves a walk.
+    siblings[i]->rowHint = i;
     if (siblings[i].get() == n) return static_cast<int>(i);
   }
   return 0;

@@ -104,6 +104,9 @@ struct ChannelNode {
   // The node's outline in the tree's document (body for the root; none for
   // placeholders and for a node whose outline is no longer in the file).
   pugi::xml_node outline;
+  // Where the node was last found among its siblings: checked before use, so
+  // a stale value only costs a search (keeps walks over long folders linear).
+  mutable size_t rowHint = 0;
 };
 
 // Attribute name and value pairs for one outline.

@@ -548,7 +548,7 @@ std::string NormalizeFeedText(std::string_view bytes, std::string_view nowText) 
   return out;
 }
 
-bool NormalizeFeedFile(const std::string& path, std::string* error) {
+bool NormalizeFeedFile(const std::string& path, std::string* error, bool durable) {
   // Buffers kept between downloads: fresh multi-megabyte buffers cost more in
   // page faults than the rewrite itself.
   thread_local std::string bytes, out;
@@ -562,7 +562,7 @@ bool NormalizeFeedFile(const std::string& path, std::string* error) {
     // converted already; this covers every other way in).
     if (FeedConversion c = ConvertFeedToRss20(bytes); c.converted) bytes = std::move(c.bytes);
     NormalizeInto(bytes, NowText(), out);
-    ok = WriteFileAtomic(path, out, error);
+    ok = durable ? WriteFileAtomic(path, out, error) : WriteFileReplacing(path, out, error);
   }
   constexpr size_t kKeep = 16 << 20;
   if (bytes.capacity() > kKeep) std::string().swap(bytes);

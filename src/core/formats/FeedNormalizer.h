@@ -12,7 +12,9 @@
 // breaks become CR LF. False (with error) only when the file cannot be read or
 // written; the file is then unchanged. This is the single entry point for a
 // download: conversions of other feed formats run at its start.
-bool NormalizeFeedFile(const std::string& path, std::string* error = nullptr);
+// durable false: the file is not flushed to the disk (a download that the
+// store stage makes durable afterwards).
+bool NormalizeFeedFile(const std::string& path, std::string* error = nullptr, bool durable = true);
 
 // The rewrite itself on the file's bytes; nowText ("yyyy-mm-dd hh:nn:ss") goes
 // into the header comment. Input shorter than 50 bytes comes back unchanged.

@@ -41,6 +41,7 @@ void DownloadQueue::Work() {
     ++busy_;
     lock.unlock();
     d->Execute(&cancel_);
+    if (d->OnWorkerDone && !cancel_) d->OnWorkerDone(*d);
     lock.lock();
     --busy_;
     if (stopping_) return;  // the download is dropped without its handler

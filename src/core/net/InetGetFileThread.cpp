@@ -169,20 +169,22 @@ ProxyConfig ReadProxyConfig() {
   return p;
 }
 
-FetchResult FetchToFile(const FetchRequest& request) {
-  EnsureCurlInitialised();
-  FetchResult result;
-  std::unique_ptr<CURL, CurlResetter> curl(ThreadTransferHandle());
-  if (!curl) {
-    result.error = "cannot start a transfer";
-    return result;
-  }
+namespace {
+
+// One transfer's state while libcurl runs it: what the callbacks fill in and
+// what the handle's options point at.
+struct Running {
   Transfer t;
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+};
+
+void PrepareTransfer(CURL* c, const FetchRequest& request, Running& r) {
+  Transfer& t = r.t;
   t.maxBytes = request.maxBytes;
   t.cancel = request.cancel;
   t.stallLimit = std::chrono::seconds(request.stallSeconds);
-  char errorBuffer[CURL_ERROR_SIZE] = {0};
-  CURL* c = curl.get();
+  char* errorBuffer = r.errorBuffer;
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -218,15 +220,19 @@ FetchResult FetchToFile(const FetchRequest& request) {
     curl_easy_setopt(c, CURLOPT_PROXY, request.proxy.desktop.c_str());
     curl_easy_setopt(c, CURLOPT_NOPROXY, "");
   }
-  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  std::unique_ptr<curl_slist, SlistDeleter>& headers = r.headers;
   for (const std::string& h : request.extraHeaders) headers.reset(curl_slist_append(headers.release(), h.c_str()));
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   if (request.postBody) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.postBody->data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody->size()));
   }
+}
 
-  CURLcode rc = curl_easy_perform(c);
+FetchResult FinishTransfer(CURL* c, CURLcode rc, const FetchRequest& request, Running& r) {
+  FetchResult result;
+  Transfer& t = r.t;
+  const char* errorBuffer = r.errorBuffer;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.httpStatus);
   char* effective = nullptr;
   if (curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
@@ -273,7 +279,8 @@ FetchResult FetchToFile(const FetchRequest& request) {
     result.written = true;
   } else if (result.httpStatus == 200) {
     std::string werr;
-    if (!WriteFileAtomic(request.targetFile, t.body, &werr)) {
+    if (!(request.durable ? WriteFileAtomic(request.targetFile, t.body, &werr)
+                          : WriteFileReplacing(request.targetFile, t.body, &werr))) {
       result.error = werr;
       f.kind = FailureKind::Local;
       f.detail = werr;
@@ -284,6 +291,92 @@ FetchResult FetchToFile(const FetchRequest& request) {
   f = UpdateFailure{};
   result.code = DownloadOk;
   return result;
+}
+
+// The calling thread's pair of transfers that run at the same time (a feed
+// and its site's icon). Both go through one multi handle that lives as long
+// as the thread and keeps the connections of both for the next pair.
+struct ThreadPair {
+  struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+  };
+  // Declared first so that it goes last: the easy handles leave it before.
+  std::unique_ptr<CURLM, MultiDeleter> multi;
+  std::unique_ptr<CURL, CurlDeleter> first, second;
+};
+
+ThreadPair& ThreadTransferPair() {
+  thread_local ThreadPair pair;
+  if (!pair.multi) pair.multi.reset(curl_multi_init());
+  if (!pair.first) pair.first.reset(curl_easy_init());
+  if (!pair.second) pair.second.reset(curl_easy_init());
+  return pair;
+}
+
+}  // namespace
+
+FetchResult FetchToFile(const FetchRequest& request) {
+  EnsureCurlInitialised();
+  std::unique_ptr<CURL, CurlResetter> curl(ThreadTransferHandle());
+  if (!curl) {
+    FetchResult result;
+    result.error = "cannot start a transfer";
+    return result;
+  }
+  Running r;
+  PrepareTransfer(curl.get(), request, r);
+  CURLcode rc = curl_easy_perform(curl.get());
+  return FinishTransfer(curl.get(), rc, request, r);
+}
+
+void FetchTogether(const FetchRequest& first, FetchResult& firstResult, const FetchRequest* second,
+                   FetchResult* secondResult) {
+  EnsureCurlInitialised();
+  ThreadPair& pair = ThreadTransferPair();
+  if (!pair.multi || !pair.first || !pair.second) {
+    firstResult = FetchToFile(first);
+    if (second) *secondResult = FetchToFile(*second);
+    return;
+  }
+  CURLM* multi = pair.multi.get();
+  struct Slot {
+    CURL* handle;
+    const FetchRequest* request;
+    FetchResult* result;
+    Running running;
+    CURLcode rc = CURLE_OK;
+    bool added = false;
+  };
+  Slot slots[2] = {{pair.first.get(), &first, &firstResult, {}, CURLE_OK, false},
+                   {pair.second.get(), second, secondResult, {}, CURLE_OK, false}};
+  for (Slot& s : slots) {
+    if (!s.request) continue;
+    PrepareTransfer(s.handle, *s.request, s.running);
+    s.added = curl_multi_add_handle(multi, s.handle) == CURLM_OK;
+    if (!s.added) s.rc = CURLE_FAILED_INIT;
+  }
+  int running = 0;
+  for (;;) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+      if (m->msg != CURLMSG_DONE) continue;
+      for (Slot& s : slots) {
+        if (s.added && s.handle == m->easy_handle) s.rc = m->data.result;
+      }
+    }
+    if (running == 0) break;
+    // The progress callbacks still run while a transfer waits; they end it on
+    // cancellation or a stall.
+    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+  for (Slot& s : slots) {
+    if (!s.request) continue;
+    if (s.added) curl_multi_remove_handle(multi, s.handle);
+    *s.result = FinishTransfer(s.handle, s.rc, *s.request, s.running);
+    // No options (nor pointers into this frame) stay set; connections stay open.
+    curl_easy_reset(s.handle);
+  }
 }
 
 std::string SiteRootOf(const std::string& url) {
@@ -428,6 +521,7 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   }
   request.url = Url;
   request.targetFile = TargetFile;
+  request.durable = DurableFile;
   request.stallSeconds = StallSeconds;
   request.extraHeaders = ExtraHeaders;
   request.cancel = cancel;
@@ -438,25 +532,23 @@ void TInetGetFileThread::Execute(const std::atomic<bool>* cancel) {
   const std::string siteRoot = SiteRootOf(Url);
   FetchRequest icon = request;
   FetchResult iconResult;
-  std::thread iconThread;
-  if (FetchIcon && !siteRoot.empty() && !GetIconFolder().empty()) {
+  const bool withIcon = FetchIcon && !siteRoot.empty() && !GetIconFolder().empty();
+  if (withIcon) {
     icon.url = siteRoot + "favicon.ico";
     icon.targetFile = GetIconFolder() + BaseName + ".ico_";
     icon.extraHeaders.clear();
-    iconThread = std::thread([&icon, &iconResult] {
-      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 1);
-      iconResult = FetchToFile(icon);
-    });
+    icon.durable = true;  // renamed into place as it is
   }
-  Feed = FetchToFile(request);
+  // Both on this thread's connections: no thread and no connection of its own for the icon.
+  FetchTogether(request, Feed, withIcon ? &icon : nullptr, withIcon ? &iconResult : nullptr);
   ResultCode = Feed.code;
   Error = Feed.error;
   Failure = Feed.failure;
   if (ResultCode == DownloadOk && ConvertFeed && Feed.written)
     ConvertFeedFileToRss20(TargetFile, Feed.effectiveUrl.empty() ? Url : Feed.effectiveUrl);
   if (ResultCode == DownloadOk) SiteRoot = siteRoot;
-  if (!iconThread.joinable()) return;
-  iconThread.join();
+  if (!withIcon) return;
+  IconStatus = iconResult.httpStatus;
   if (!iconResult.written) return;
   const std::string iconFile = GetIconFolder() + BaseName + ".ico";
   if (ResultCode == DownloadOk && std::rename(icon.targetFile.c_str(), iconFile.c_str()) == 0) {

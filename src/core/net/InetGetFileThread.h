@@ -58,6 +58,9 @@ struct FetchRequest {
   long connectTimeoutMs = DefaultConnectTimeoutMs;
   // A transfer that moves no byte for this long is abandoned.
   long stallSeconds = DefaultStallSeconds;
+  // Whether targetFile is flushed to the disk when written (false for a
+  // scratch file whose content a later step makes durable).
+  bool durable = true;
   // A body larger than this is abandoned and nothing is written.
   long long maxBytes = DefaultMaxFeedBytes;
   ProxyConfig proxy;
@@ -109,6 +112,12 @@ struct FetchResult {
 // a server again reuses the connection the server kept open.
 FetchResult FetchToFile(const FetchRequest& request);
 
+// Runs first and, when given, second at the same time on the calling thread,
+// each as FetchToFile would. The thread keeps the connections of both for its
+// next call (a feed and its site's icon reuse them on the next download).
+void FetchTogether(const FetchRequest& first, FetchResult& firstResult, const FetchRequest* second = nullptr,
+                   FetchResult* secondResult = nullptr);
+
 // The failure kind of a libcurl result code (a CURLcode).
 FailureKind ClassifyCurlError(int code);
 
@@ -141,6 +150,7 @@ class TInetGetFileThread {
   std::string Url;
   std::string TargetFile;
   std::string IconFile;      // the downloaded site icon, "" when none
+  long IconStatus = 0;       // HTTP status of the icon's answer; 0 when it was not asked or no answer came
   std::string BaseName;      // TargetFile's name without folder and last extension
   std::string SiteRoot;      // set when the feed transfer completed
   std::uint64_t NodeId = 0;  // the channel tree node this download is for; set by the owner
@@ -151,7 +161,14 @@ class TInetGetFileThread {
   // ---- set by the owner before the work starts ------------------------------
   // Run on the owner's thread once the work has ended (see DownloadQueue).
   std::function<void(TInetGetFileThread&)> OnFinished;
+  // Run on the worker thread right after Execute, before the download is
+  // handed back (what the owner does with the file away from its own
+  // thread). It must not touch the owner's state; it is skipped when the
+  // queue is going away.
+  std::function<void(TInetGetFileThread&)> OnWorkerDone;
   bool FetchIcon = true;
+  // Whether TargetFile is flushed to the disk when written (see FetchRequest::durable).
+  bool DurableFile = true;
   // A written download in another feed format (Atom, RSS 1.0/0.9x, JSON Feed)
   // is converted to RSS 2.0 in place, its relative links resolved against the
   // address it finally came from.

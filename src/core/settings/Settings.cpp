@@ -59,23 +59,46 @@ Failure FileFailure(const std::string& path, const std::string& error) {
   return Fail(error.compare(0, path.size() + 2, path + ": ") == 0 ? error : path + ": " + error);
 }
 
-// For reading: a file that cannot be used is left alone and reads as the
-// template (noted once for the user).
-void LoadConfig(const std::string& path, pugi::xml_document& doc, std::string& encoding) {
-  std::string error;
-  if (LoadUsableConfig(path, doc, encoding, error)) return;
+// The settings file as last parsed, with its bytes: every download reads
+// several keys, and parsing the whole file for each read cost more than the
+// download of an unchanged feed. Reading the small file and comparing its
+// bytes is cheap and sees every change, from this program or from outside.
+struct ParsedConfig {
+  std::string path, bytes;
+  pugi::xml_document doc;
+  bool valid = false;
+};
+ParsedConfig g_parsed;
+
+// The parsed settings file for reading. A file that cannot be used is left
+// alone and reads as the template (noted once for the user). Call with
+// g_settingsMutex held.
+const pugi::xml_document& ConfigForReading(const std::string& path) {
+  std::string bytes;
+  if (g_parsed.valid && g_parsed.path == path && ReadFileBytes(path, bytes) && bytes == g_parsed.bytes)
+    return g_parsed.doc;
+  g_parsed.valid = false;
+  std::string encoding, error;
+  EnsureConfigFile(path);
+  if (ReadFileBytes(path, bytes) && ParseXmlBytes(bytes, g_parsed.doc, encoding, error)) {
+    g_parsed.path = path;
+    g_parsed.bytes = std::move(bytes);
+    g_parsed.valid = true;
+    return g_parsed.doc;
+  }
+  if (LoadUsableConfig(path, g_parsed.doc, encoding, error)) return g_parsed.doc;
   NoteUnusableFile(path, error);
   std::string ignored;
-  ParseXmlBytes(ConfigTemplate, doc, encoding, ignored);
+  ParseXmlBytes(ConfigTemplate, g_parsed.doc, encoding, ignored);
+  return g_parsed.doc;
 }
+
 }  // namespace
 
 std::string ReadSetting(const std::string& section, const std::string& key) {
   std::lock_guard lock(g_settingsMutex);
   std::string path = ConfigFilePath();
-  pugi::xml_document doc;
-  std::string encoding;
-  LoadConfig(path, doc, encoding);
+  const pugi::xml_document& doc = ConfigForReading(path);
   pugi::xml_node sec = doc.document_element().child(section.c_str());
   if (!sec) return {};
   pugi::xml_node k = sec.child(key.c_str());
@@ -87,6 +110,7 @@ std::string ReadSetting(const std::string& section, const std::string& key) {
 
 Result<> StoreSettingValue(const std::string& section, const std::string& key, const std::string& value) {
   std::lock_guard lock(g_settingsMutex);
+  g_parsed.valid = false;
   std::string path = ConfigFilePath();
   pugi::xml_document doc;
   std::string encoding, error;

@@ -498,8 +498,16 @@ void TellMarks(const std::string& path, const std::vector<std::string>& guids, b
 
 void SetReadMarksObserver(ReadMarksObserver observer) { MarksObserver() = std::move(observer); }
 
+std::unique_lock<std::mutex> LockFeedFile(const std::string& path) {
+  // A few locks shared by hash: two files rarely wait for each other, and no
+  // table of paths grows.
+  static std::mutex locks[64];
+  return std::unique_lock<std::mutex>(locks[std::hash<std::string>{}(path) % 64]);
+}
+
 bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
                   std::string* error) {
+  auto lock = LockFeedFile(path);
   RawDoc d;
   std::string err;
   if (!LoadRaw(path, d, err)) {
@@ -515,6 +523,7 @@ bool SetItemField(const std::string& path, const std::string& title, const std::
     if (error) *error = err;
     return false;
   }
+  lock.unlock();  // the observer may read or write the file itself
   TellMarks(path, marked, value == "Y");
   return true;
 }
@@ -533,6 +542,7 @@ std::string GetItemField(const std::string& path, const std::string& title, cons
 }
 
 bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRead, std::string* error) {
+  auto lock = LockFeedFile(path);
   RawDoc d;
   std::string err;
   if (!LoadRaw(path, d, err)) {
@@ -554,11 +564,13 @@ bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRe
     if (error) *error = err;
     return false;
   }
+  lock.unlock();  // the observer may read or write the file itself
   TellMarks(path, marked, true);
   return true;
 }
 
 bool MarkItemsUnread(const std::string& path, const std::vector<std::string>& titles, std::string* error) {
+  auto lock = LockFeedFile(path);
   RawDoc d;
   std::string err;
   if (!LoadRaw(path, d, err)) {
@@ -583,6 +595,7 @@ bool MarkItemsUnread(const std::string& path, const std::vector<std::string>& ti
     if (error) *error = err;
     return false;
   }
+  lock.unlock();  // the observer may read or write the file itself
   TellMarks(path, marked, false);
   return true;
 }
@@ -605,6 +618,7 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
 
 FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath,
                                     const FeedHistory& history) {
+  auto lock = LockFeedFile(storedPath);
   const std::time_t now = history.now ? history.now : std::time(nullptr);
   FeedReplaceResult result;
   if (!FileExists(newPath)) return result;  // nothing downloaded: the stored file stays

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@
 using ReadMarksObserver =
     std::function<void(const std::string& path, const std::vector<std::string>& guids, bool read)>;
 void SetReadMarksObserver(ReadMarksObserver observer);
+
+// Every write of a stored feed file below holds the file's lock, so a
+// download stored on a worker thread and a read mark set by the window never
+// lose each other's change. Holders must not take another feed's lock.
+std::unique_lock<std::mutex> LockFeedFile(const std::string& path);
 
 // Sets the child element `field` of the first item whose title text equals
 // title (exact, case-sensitive; the stored title keeps the trailing space the

@@ -20,6 +20,13 @@
 #include "core/settings/SettingsKeys.h"
 #include "core/store/LocalFeedFile.h"
 
+struct UpdateScheduler::WorkerStore {
+  std::string feedFile;  // where the worker stored the feed
+  bool done = false;     // the stages ran (a written download)
+  StoredFeedOutcome outcome;
+  std::vector<std::string> notices;  // desktop notices the stages gave, to be shown here
+};
+
 namespace {
 
 std::string Text(const char* key, const char* fallback) { return Tr("ReadMain", key, fallback); }
@@ -28,7 +35,8 @@ std::string Text(const char* key, const char* fallback) { return Tr("ReadMain", 
 
 FeedStages DefaultFeedStages() {
   FeedStages s;
-  s.normalize = [](const std::string& download) { NormalizeFeedFile(download); };
+  // The download is scratch: the store stage flushes what it keeps of it.
+  s.normalize = [](const std::string& download) { NormalizeFeedFile(download, nullptr, false); };
   s.store = [](const std::string& stored, const std::string& download, std::time_t now) {
     return ReplaceStoredFeed(stored, download, FeedHistoryFromSettings(now));
   };
@@ -70,6 +78,7 @@ UpdateScheduler::UpdateScheduler(ChannelTree& tree, DownloadStarter starter, Fee
 }
 
 UpdateScheduler::~UpdateScheduler() {
+  *closingFlag_ = true;
   *self_ = nullptr;
   hooks_ = {};  // what they report to may be gone already
   SaveChannelList();
@@ -123,6 +132,7 @@ void UpdateScheduler::Shutdown() {
   SaveChannelList();
   stopRequested_ = true;
   closing_ = true;
+  *closingFlag_ = true;
   for (SchedulerTimer t : {SchedulerTimer::ThreadCheck, SchedulerTimer::AutoUpdate, SchedulerTimer::UpdateAtStart})
     SwitchTimer(t, false);
 }
@@ -164,19 +174,18 @@ void UpdateScheduler::UpdateAllChannelMenuClick() {
 
 void UpdateScheduler::StopFreshThreadMenuClick() { stopRequested_ = true; }
 
-void UpdateScheduler::MoveCursor() {
+NodeId UpdateScheduler::CursorAfter(NodeId id) const {
   switch (updateMode_) {
     case UpdateModeFolder:
-      nextToUpdate_ = tree_.NextSibling(nextToUpdate_);
-      break;
+      return tree_.NextSibling(id);
     case UpdateModeAll:
-      nextToUpdate_ = tree_.NextInTreeOrder(nextToUpdate_);
-      break;
+      return tree_.NextInTreeOrder(id);
     default:
-      nextToUpdate_ = NoNode;
-      break;
+      return NoNode;
   }
 }
+
+void UpdateScheduler::MoveCursor() { nextToUpdate_ = CursorAfter(nextToUpdate_); }
 
 // Starts channels at the cursor while slots are free: at each tick and again
 // whenever a download finishes, so a batch keeps UpdateLimit downloads busy.
@@ -201,17 +210,7 @@ int UpdateScheduler::ChannelsAhead() const {
     const ChannelNode* n = tree_.Node(id);
     const std::string account = AccountKeyOf(id);
     if (!account.empty() ? accounts.insert(account).second : n->hasRecord && !n->info.xmlUrl.empty()) ++ahead;
-    switch (updateMode_) {
-      case UpdateModeFolder:
-        id = tree_.NextSibling(id);
-        break;
-      case UpdateModeAll:
-        id = tree_.NextInTreeOrder(id);
-        break;
-      default:
-        id = NoNode;
-        break;
-    }
+    id = CursorAfter(id);
   }
   return ahead;
 }
@@ -315,11 +314,33 @@ void UpdateScheduler::EnsureTreeLoaded() {
 
 // ---- one channel -----------------------------------------------------------------
 
+void UpdateScheduler::GiveLid(NodeId id) {
+  TREE_INFO_OPMLSTRUCT record = tree_.Node(id)->info;
+  record.lid = NewGuidString();
+  tree_.SetRecord(id, record);
+  ChannelListChanged(id, {{"lid", record.lid}});
+  lidsUnsaved_.insert(id);
+}
+
+// A channel's lid names its files, so it is in the channel list file before
+// any file of it is written: a crash then never leaves a stored feed that no
+// channel names, nor a channel that gets a second lid for the same feed. A
+// batch gives lids to every channel its cursor will reach at once, so a list
+// imported without lids is saved once, not once per channel.
 bool UpdateScheduler::AssignLid(NodeId id) {
-  if (!tree_.Node(id)->info.lid.empty()) return true;
-  Result<bool> set = tree_.SetAttrs(id, {{"lid", NewGuidString()}});
-  if (!set.ok()) ReportError(set.reason());
-  return set.ok() && set.value();
+  const ChannelNode* n = tree_.Node(id);
+  if (!n->outline) return false;  // nowhere in the file to keep it
+  if (n->info.lid.empty()) {
+    GiveLid(id);
+    if (batchRunning_ && id == nextToUpdate_) {
+      for (NodeId a = CursorAfter(id); a != NoNode; a = CursorAfter(a)) {
+        const ChannelNode* ahead = tree_.Node(a);
+        if (ahead->hasRecord && ahead->outline && !ahead->info.xmlUrl.empty() && ahead->info.lid.empty()) GiveLid(a);
+      }
+    }
+  }
+  if (lidsUnsaved_.count(id)) SaveChannelList();
+  return !lidsUnsaved_.count(id);
 }
 
 bool UpdateScheduler::StartChannelUpdate(NodeId id) {
@@ -345,19 +366,42 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
 
   auto download = std::make_unique<TInetGetFileThread>(target, r.xmlUrl);
   download->NodeId = id;
+  download->DurableFile = false;  // scratch until the store stage keeps it
   // Without a stored feed a 304 answer would leave the channel with nothing.
   if (FileExists(FeedsFolder() + r.lid + ".xml")) download->ExtraHeaders = ConditionalHeaders(r.ETag, r.LastModified);
-  // Icon files age by the file system's clock, not the scheduler's.
-  download->FetchIcon = IconNeedsFetch(GetIconFolder() + r.lid + ".ico", std::time(nullptr), IconMaxAgeDays);
+  // Icon files age by the file system's clock; a site remembered without an
+  // icon is asked again by the scheduler's.
+  const std::string iconFile = GetIconFolder() + r.lid + ".ico";
+  download->FetchIcon = IconNeedsFetch(iconFile, std::time(nullptr), IconMaxAgeDays) &&
+                        !NoIconRemembered(iconFile, Now(), IconMaxAgeDays);
+  // Normalising, comparing and storing run on the download's worker (the
+  // feed file's lock keeps the window's read marks safe meanwhile); this
+  // thread only takes the outcome. The target file stays reserved until then,
+  // so no other download of the lid stores at the same time.
+  auto stored = std::make_shared<WorkerStore>();
+  stored->feedFile = FeedsFolder() + r.lid + ".xml";
+  download->OnWorkerDone = [normalize = stages_.normalize, store = stages_.store, stored, now = Now(),
+                            closing = closingFlag_](TInetGetFileThread& d) {
+    // Once the window closes no handler takes an outcome any more: a feed
+    // stored now would not match the counts of the channel list.
+    if (d.ResultCode != DownloadOk || !d.Feed.written || !store || closing->load()) return;
+    DesktopNoticeCollector notices;
+    if (normalize) normalize(d.TargetFile);
+    stored->outcome = store(stored->feedFile, d.TargetFile, now);
+    stored->notices = notices.Take();
+    stored->done = true;
+  };
   std::weak_ptr<UpdateScheduler*> self = self_;
-  download->OnFinished = [self](TInetGetFileThread& d) {
-    if (auto s = self.lock(); s && *s) (*s)->ChannelDownloadFinished(d);
+  download->OnFinished = [self, stored](TInetGetFileThread& d) {
+    if (auto s = self.lock(); s && *s) (*s)->FinishDownload(d, stored.get());
   };
   starter_(std::move(download));
   return true;
 }
 
-void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
+void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) { FinishDownload(download, nullptr); }
+
+void UpdateScheduler::FinishDownload(TInetGetFileThread& download, const WorkerStore* stored) {
   if (closing_) return;
   const NodeId id = static_cast<NodeId>(download.NodeId);
   // The transfer is over, so its slot goes to the next channel of the batch
@@ -369,7 +413,7 @@ void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   ChannelUpdateNotice notice;
   bool applied = false;
   if (tree_.Exists(id)) {
-    notice = ApplyDownload(download, id);
+    notice = ApplyDownload(download, id, stored);
     applied = true;
   }
   if (ofBatch) {
@@ -392,7 +436,7 @@ void UpdateScheduler::ChannelDownloadFinished(TInetGetFileThread& download) {
   AdvanceAutoWalk();
 }
 
-ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id) {
+ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download, NodeId id, const WorkerStore* stored) {
   const bool ok = download.ResultCode == DownloadOk;
   tree_.SetState(id, ok ? tree_.RestingState(id) : NodeState::Failed);
   ChannelUpdateNotice notice;
@@ -433,8 +477,20 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
       notice.failure.detail = notice.error;
     }
   } else if (ok) {
-    if (stages_.normalize) stages_.normalize(fetched);
-    StoredFeedOutcome outcome = stages_.store(notice.feedFile, fetched, Now());
+    StoredFeedOutcome outcome;
+    if (stored && stored->done) {
+      outcome = stored->outcome;
+      for (const std::string& text : stored->notices) ShowDesktopNotice(text);
+      // The channel was given another lid meanwhile (its first download, the
+      // window found no feed file): the feed goes where the lid now names it.
+      if (stored->feedFile != notice.feedFile && FileExists(stored->feedFile) && !FileExists(notice.feedFile)) {
+        std::string error;
+        if (!RenameFileDurably(stored->feedFile, notice.feedFile, &error)) LogWarning("update", error);
+      }
+    } else {
+      if (stages_.normalize) stages_.normalize(fetched);
+      outcome = stages_.store(notice.feedFile, fetched, Now());
+    }
     if (outcome.outcome == StoredFeedOutcome::Unchanged && outcome.recounted) {
       record.allinfo = std::to_string(outcome.allinfo);
       record.unreadinfo = std::to_string(outcome.unreadinfo);
@@ -465,7 +521,14 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
     // The site icon fetched now, or the one kept from an earlier update (an
     // icon younger than its maximum age is not fetched again).
     const std::string kept = GetIconFolder() + record.lid + ".ico";
-    tree_.SetIcon(id, download.IconFile.empty() ? kept : download.IconFile);
+    if (!download.IconFile.empty()) {
+      ForgetNoIcon(kept);
+      tree_.SetIcon(id, download.IconFile);
+    } else {
+      // The site answered, and not with an icon: not asked again for a while.
+      if (download.FetchIcon && download.IconStatus != 0 && download.IconStatus != 200) RememberNoIcon(kept, Now());
+      tree_.SetIcon(id, kept);
+    }
   }
   if (notice.changed) {
     RunWatchStage(notice.feedFile);
@@ -558,7 +621,19 @@ void UpdateScheduler::SaveChannelList() {
   // (the window's read marks, the properties dialog) is not undone.
   std::vector<std::pair<NodeId, std::vector<std::string>>> edits(unsaved_.begin(), unsaved_.end());
   unsaved_.clear();
-  if (Result<size_t> saved = tree_.SaveRecordAttrs(edits); !saved) ReportError(saved.reason());
+  if (Result<size_t> saved = tree_.SaveRecordAttrs(edits); !saved) {
+    // Kept for the next save; a lid not in the file yet names no file meanwhile.
+    for (auto& [id, names] : edits) {
+      std::vector<std::string>& pending = unsaved_[id];
+      for (std::string& name : names) {
+        if (std::find(pending.begin(), pending.end(), name) == pending.end()) pending.push_back(std::move(name));
+      }
+    }
+    unsavedSince_ = SteadyNow();  // tried again after the delay, not at each download
+    ReportError(saved.reason());
+    return;
+  }
+  lidsUnsaved_.clear();
 }
 
 // ---- cursors and the tree ------------------------------------------------------------

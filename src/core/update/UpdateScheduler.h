@@ -4,12 +4,13 @@
 // each tick), mirrors BatchRunning() in its seven update controls, and hands
 // every finished download back through DownloadQueue::Drain().
 //
-// Stages of one update: StartChannelUpdate -> download (worker thread) ->
-// ChannelDownloadFinished: normalise -> compare and store -> counts ->
+// Stages of one update: StartChannelUpdate -> download, normalise, compare
+// and store (worker thread) -> ChannelDownloadFinished: counts ->
 // watches (watchesChanged) -> feed-changed hooks -> channelUpdated (the open
 // list reloads).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -201,12 +202,14 @@ class UpdateScheduler : private ChannelTreeObserver {
   // ---- single channels ------------------------------------------------------
   // Starts a download of a channel: not for nodes without record or xmlUrl,
   // nor for a node of an online account (its account's sync starts instead,
-  // once per batch), nor while a download of the node (or of its lid) runs. Gives the channel
-  // a lid when it has none (written to the channel list at once). True when a
-  // download started.
+  // once per batch), nor while a download of the node (or of its lid) runs.
+  // Gives the channel a lid when it has none (in a batch, every channel ahead
+  // of the cursor gets one too); the channel list file holds the lid before
+  // the download starts. True when a download started.
   bool StartChannelUpdate(NodeId node);
-  // Applies a finished download to its channel (the handler every channel
-  // download gets). A download whose node no longer exists is dropped and no
+  // Applies a finished download to its channel, normalising and storing it
+  // here (the handler of the downloads this scheduler starts takes the feed
+  // its worker stored already). A download whose node no longer exists is dropped and no
   // file is touched. RunningUpdates goes down in every case.
   void ChannelDownloadFinished(TInetGetFileThread& download);
   // Reads every folder of the tree once (busy notice meanwhile).
@@ -236,16 +239,22 @@ class UpdateScheduler : private ChannelTreeObserver {
   void StartBatch(NodeId cursor, int mode);
   void FillSlots();
   void MoveCursor();
+  // The node the cursor goes to after id, by the batch's mode.
+  NodeId CursorAfter(NodeId id) const;
   void EndBatch();
   void SwitchTimer(SchedulerTimer t, bool on);
   void SetControlsEnabled(bool enabled);
-  ChannelUpdateNotice ApplyDownload(TInetGetFileThread& download, NodeId id);
+  // What the download's worker did with the feed once it was fetched.
+  struct WorkerStore;
+  void FinishDownload(TInetGetFileThread& download, const WorkerStore* stored);
+  ChannelUpdateNotice ApplyDownload(TInetGetFileThread& download, NodeId id, const WorkerStore* stored);
   void RunWatchStage(const std::string& feedFile);
   void LogOutcome(const TREE_INFO_OPMLSTRUCT& record, const TInetGetFileThread& download,
                   const ChannelUpdateNotice& notice);
   void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,
                             std::vector<std::pair<std::string, std::string>>& attrs);
   bool AssignLid(NodeId id);
+  void GiveLid(NodeId id);
   void ChannelListChanged(NodeId id, const std::vector<std::pair<std::string, std::string>>& attrs);
   void SaveChannelListIfDue();
   void ReportError(const std::string& message);
@@ -298,5 +307,9 @@ class UpdateScheduler : private ChannelTreeObserver {
   // Channel-list attributes of these nodes not saved yet (values: the tree's).
   std::map<NodeId, std::vector<std::string>> unsaved_;
   std::chrono::steady_clock::time_point unsavedSince_;
+  // Nodes given a lid that the channel list file does not hold yet.
+  std::set<NodeId> lidsUnsaved_;
   std::shared_ptr<UpdateScheduler*> self_;  // lets late handlers find out the scheduler is gone
+  // Read by the download workers: set at shutdown, from then on nothing is stored.
+  std::shared_ptr<std::atomic<bool>> closingFlag_ = std::make_shared<std::atomic<bool>>(false);
 };

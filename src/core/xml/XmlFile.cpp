@@ -116,12 +116,34 @@ const char* IndentFor(const pugi::xml_node& doc) {
   return pugi::xml_node(doc).traverse(check) ? "\t" : "";
 }
 
+namespace {
+// Serialised text going straight into the file being written.
+struct XmlFileWriter : pugi::xml_writer {
+  explicit XmlFileWriter(AtomicFileWriter& file) : file(file) {}
+  void write(const void* data, size_t size) override { file.Write(static_cast<const char*>(data), size); }
+  AtomicFileWriter& file;
+};
+}  // namespace
+
 bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
                  std::string& error, bool indent) {
+  unsigned flags = indent ? (pugi::format_indent | pugi::format_no_empty_element_tags) : pugi::format_raw;
+  const char* indentText = indent ? IndentFor(doc) : "";
+  if (IsUtf8Name(encoding)) {
+    // UTF-8 needs no conversion: the text is written as it is produced,
+    // without a copy of the whole file in memory.
+    AtomicFileWriter file(path);
+    XmlFileWriter w(file);
+    doc.save(w, indentText, flags, pugi::encoding_utf8);
+    if (!file.Commit()) {
+      error = file.Error();
+      return false;
+    }
+    return true;
+  }
   XmlStringWriter w;
   w.out.reserve(1 << 16);
-  unsigned flags = indent ? (pugi::format_indent | pugi::format_no_empty_element_tags) : pugi::format_raw;
-  doc.save(w, indent ? IndentFor(doc) : "", flags, pugi::encoding_utf8);
+  doc.save(w, indentText, flags, pugi::encoding_utf8);
   std::string bytes;
   if (!FromUtf8(w.out, encoding, bytes, &error)) {
     error = path + ": " + error;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "TestSupport.h"
 
@@ -77,4 +78,63 @@ TEST(FileIo, AtomicWritesReplaceWholeAndFollowNoPlantedLink) {
   EXPECT_EQ(ReadAll(path), "downloaded");
   EXPECT_FALSE(RenameFileDurably(path + "_", path, &error));
   EXPECT_NE(error.find(path + "_"), std::string::npos);
+}
+
+// Every way of replacing a file whole: the streamed writer (in small and
+// large pieces), and the unflushed write of scratch files. Each leaves the
+// new bytes and no temporary file, and follows no link planted under the
+// temporary name; a streamed write that is not committed changes nothing.
+TEST(FileIo, StreamedAndScratchWritesReplaceWholeOrNotAtAll) {
+  TempHome home;
+  const std::string path = home.data() + "list.opml", victim = home.path() + "victim";
+  WriteAll(victim, "precious");
+  std::string big(200000, 'x');
+  for (size_t i = 0; i < big.size(); i += 97) big[i] = static_cast<char>('a' + i % 26);
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& bytes, std::string& error)> write;
+  };
+  const Case cases[] = {
+      {"streamed in small pieces",
+       [&](const std::string& bytes, std::string& error) {
+         AtomicFileWriter w(path);
+         for (size_t i = 0; i < bytes.size(); i += 7) w.Write(bytes.data() + i, std::min<size_t>(7, bytes.size() - i));
+         bool ok = w.Commit();
+         error = w.Error();
+         return ok;
+       }},
+      {"streamed in large pieces",
+       [&](const std::string& bytes, std::string& error) {
+         AtomicFileWriter w(path);
+         w.Write(bytes.data(), 10);
+         w.Write(bytes.data() + 10, bytes.size() - 10);
+         bool ok = w.Commit();
+         error = w.Error();
+         return ok;
+       }},
+      {"scratch",
+       [&](const std::string& bytes, std::string& error) { return WriteFileReplacing(path, bytes, &error); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(path, "old");
+    ASSERT_EQ(::symlink(victim.c_str(), (path + TempFileSuffix()).c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(c.write(big, error)) << error;
+    EXPECT_EQ(ReadAll(path), big);
+    EXPECT_EQ(ReadAll(victim), "precious");
+    EXPECT_FALSE(FileExists(path + TempFileSuffix()));
+  }
+  // Dropped before Commit: the old file stays, the temporary file goes.
+  {
+    AtomicFileWriter w(path);
+    w.Write(big.data(), 1000);
+  }
+  EXPECT_EQ(ReadAll(path), big);
+  EXPECT_FALSE(FileExists(path + TempFileSuffix()));
+  // A folder that does not exist: nothing is written, and the reason names it.
+  AtomicFileWriter nowhere(home.data() + "no/such/file");
+  EXPECT_FALSE(nowhere.Write("a", 1));
+  EXPECT_FALSE(nowhere.Commit());
+  EXPECT_NE(nowhere.Error().find("no/such/file"), std::string::npos);
 }

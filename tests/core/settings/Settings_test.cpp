@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -110,4 +112,35 @@ TEST(Settings, NumbersFallBackWhenNotWholeNumbers) {
   EXPECT_EQ(ReadSettingInt(MainSetting, "Top", 20), 20);
   EXPECT_EQ(ReadSettingInt(MainSetting, "Width", 800), 800);
   EXPECT_EQ(ReadSettingOr(MainSetting, "LastStyle", "default"), "default");
+}
+
+// Reads are served from the file as it is now, whoever changed it: a
+// replacement from outside with the same size, one written in place, and one
+// that cannot be used any more.
+TEST(Settings, ReadsFollowEveryChangeOfTheFile) {
+  TempHome home;
+  auto config = [](const std::string& count) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<VuvEzeder_Torvane_software version=\"1.0\">"
+           "<ChannelListItemSetting/><MainSetting><ThreadCount>" +
+           count + "</ThreadCount></MainSetting></VuvEzeder_Torvane_software>\r\n";
+  };
+  WriteSetting(MainSetting, "ThreadCount", "3");
+  EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "3");
+  for (const char* count : {"4", "5", "6", "7"}) {
+    WriteAll(ConfigFilePath(), config(count));
+    EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), count);
+  }
+  // Rewritten in place (same file, same size).
+  {
+    FILE* f = std::fopen(ConfigFilePath().c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    const std::string text = config("8");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "8");
+  WriteAll(ConfigFilePath(), "<not xml");
+  EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "");
+  WriteSetting(MainSetting, "ThreadCount", "9");
+  EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "9");
 }

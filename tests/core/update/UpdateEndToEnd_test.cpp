@@ -135,6 +135,54 @@ TEST_F(UpdateEndToEnd, FolderUpdateStoresFeedsCountsAndKeepsReadMarks) {
   EXPECT_EQ(server.RequestCount("/missing.xml"), 3);
 }
 
+// The worker stores the feed before it hands the download back: the window's
+// thread finds the file in place and only takes the counts. Read marks set
+// meanwhile by the window's thread are kept by the store that follows them.
+TEST_F(UpdateEndToEnd, FeedIsStoredOnTheWorkerAndMarksSetMeanwhileAreKept) {
+  const NodeId a = tree.FindNodeByName("A");
+  ASSERT_TRUE(scheduler.StartChannelUpdate(a));
+  ASSERT_TRUE(queue.WaitForFinished(20s));
+  const std::string feed = FeedOf("A");
+  EXPECT_EQ(CountItems(feed, false), 3) << "stored before the handler ran";
+  EXPECT_FALSE(FileExists(feed + "_"));
+  EXPECT_EQ(tree.Caption(a), "A");  // the tree is the window thread's alone
+  queue.Drain();
+  EXPECT_EQ(tree.Caption(a), "A(3/3)");
+  EXPECT_EQ(updates.size(), 1u);
+  EXPECT_TRUE(updates.at(0).changed);
+
+  // New versions stored by workers while this thread marks items read, over
+  // and over: no mark set before a store began is lost by it.
+  server.SetLatency(0ms);
+  std::vector<std::string> titles = {"a1", "a2", "a3"};
+  for (int round = 0; round < 20; ++round) {
+    titles.push_back("n" + std::to_string(round));
+    Serve("Mon, 14 Dec 2026 10:" + std::to_string(10 + round) + ":00 GMT", titles);
+    ASSERT_TRUE(scheduler.StartChannelUpdate(a));
+    const std::string title = titles[static_cast<size_t>(round) % 3] + " ";
+    ASSERT_TRUE(SetItemField(feed, title, "read", "Y"));
+    ASSERT_TRUE(queue.WaitForFinished(20s));
+    queue.Drain();
+    EXPECT_EQ(GetItemField(feed, title, "read"), "Y") << "round " << round;
+  }
+  EXPECT_EQ(CountItems(feed, false), 23);
+  EXPECT_EQ(CountItems(feed, true), 20);
+}
+
+// A download that ends after the window closed stores nothing: no handler
+// would take its counts into the channel list any more.
+TEST_F(UpdateEndToEnd, NothingIsStoredOnceTheWindowClosed) {
+  server.SetLatency(300ms);  // the answer comes well after the close below
+  const NodeId a = tree.FindNodeByName("A");
+  ASSERT_TRUE(scheduler.StartChannelUpdate(a));
+  scheduler.Shutdown();
+  ASSERT_TRUE(queue.WaitForFinished(20s));
+  queue.Drain();
+  EXPECT_EQ(server.RequestCount("/a.xml"), 1);
+  EXPECT_FALSE(FileExists(FeedOf("A")));
+  EXPECT_TRUE(updates.empty());
+}
+
 TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeepMarks) {
   // A comment before <channel> (as some real feeds have) and bytes that are not
   // valid in the declared encoding, through the real download path.

@@ -4,9 +4,11 @@
 #include "core/update/UpdateScheduler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "TestSupport.h"
@@ -675,6 +677,88 @@ TEST_F(SchedulerTest, NothingHappensAfterShutdownOrWithoutTheScheduler) {
   scheduler.reset();
   Finish(Feed("d", 2));  // its handler outlived the scheduler
   EXPECT_EQ(tree.Caption(two), "Two");
+}
+
+// An imported list has no lids: the first update-all gives every channel one
+// with a bounded number of saves of the list (not one per channel), and each
+// lid is in the file before its download starts, so a crash at any point
+// leaves no feed file that the list does not name.
+TEST_F(SchedulerTest, LidsOfAnImportedListAreSavedOnceBeforeTheirDownloads) {
+  constexpr int kChannels = 300;
+  std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n";
+  for (int f = 0; f < 3; ++f) {
+    opml += "<outline text=\"F" + std::to_string(f) + "\">\n";
+    for (int c = 0; c < kChannels / 3; ++c)
+      opml += "<outline text=\"C" + std::to_string(f) + "-" + std::to_string(c) + "\" xmlUrl=\"http://127.0.0.1:1/" +
+              std::to_string(f) + "/" + std::to_string(c) + ".xml\"/>\n";
+    opml += "</outline>\n";
+  }
+  WriteAll(ChannelsFilePath(), opml + "</body></opml>\n");
+  WriteSetting(MainSetting, "ThreadCount", "5");
+  ASSERT_TRUE(tree.LoadChannelTree());
+  // Each download checks, as it starts, that the list file already names it.
+  int startedWithoutLidInFile = 0;
+  scheduler = std::make_unique<UpdateScheduler>(
+      tree,
+      [&](std::unique_ptr<TInetGetFileThread> d) {
+        if (ReadAll(ChannelsFilePath()).find("lid=\"" + d->BaseName + "\"") == std::string::npos)
+          ++startedWithoutLidInFile;
+        downloads.push_back(std::move(d));
+      },
+      Stages());
+  scheduler->SetClock([this] { return now; });
+  scheduler->SetSteadyClock([this] { return steadyNow; });
+
+  const unsigned long writesBefore = SuccessfulWriteCount();
+  scheduler->UpdateAllChannelMenuClick();
+  int finishedCount = 0;
+  while (scheduler->BatchRunning()) {
+    if (downloads.empty()) {
+      scheduler->ThreadCheckTimerTimer();
+      continue;
+    }
+    // Failed downloads store nothing: every write counted is a save of the list.
+    Finish("", DownloadFailed);
+    ++finishedCount;
+  }
+  EXPECT_EQ(finishedCount, kChannels);
+  EXPECT_EQ(startedWithoutLidInFile, 0);
+  EXPECT_LE(SuccessfulWriteCount() - writesBefore, 3u);
+
+  // Every channel has its own lid, in the tree and in the file.
+  std::set<std::string> lids;
+  for (NodeId id = tree.Root(); id != NoNode; id = tree.NextInTreeOrder(id)) {
+    const ChannelNode* n = tree.Node(id);
+    if (!n->hasRecord || n->info.xmlUrl.empty()) continue;
+    EXPECT_FALSE(n->info.lid.empty());
+    lids.insert(n->info.lid);
+    EXPECT_EQ(Attr(id, "lid"), n->info.lid);
+  }
+  EXPECT_EQ(lids.size(), static_cast<size_t>(kChannels));
+}
+
+// A lid that cannot reach the file starts no download: no file may be named
+// by a lid that the list does not hold.
+TEST_F(SchedulerTest, NoDownloadStartsWhileItsLidCannotBeSaved) {
+  NodeId one = Named("One");
+  ASSERT_TRUE(tree.Node(one)->info.lid.empty());
+  // A folder in the list file's place: it can be neither read nor replaced.
+  const std::string saved = ReadAll(ChannelsFilePath());
+  ASSERT_TRUE(RemoveFile(ChannelsFilePath()));
+  ASSERT_TRUE(MakeFolders(ChannelsFilePath()));
+  EXPECT_FALSE(scheduler->StartChannelUpdate(one));
+  EXPECT_TRUE(downloads.empty());
+  EXPECT_FALSE(errors.empty());
+  // Once the file can be written again the same lid is saved and the channel starts.
+  ASSERT_EQ(::rmdir(ChannelsFilePath().c_str()), 0);
+  WriteAll(ChannelsFilePath(), saved);
+  const std::string lid = tree.Node(one)->info.lid;
+  ASSERT_FALSE(lid.empty());
+  EXPECT_TRUE(scheduler->StartChannelUpdate(one));
+  EXPECT_EQ(tree.Node(one)->info.lid, lid);
+  EXPECT_EQ(Attr(one, "lid"), lid);
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads[0]->BaseName, lid);
 }
 
 TEST_F(SchedulerTest, UnwritableChannelListIsReportedNotFatal) {
