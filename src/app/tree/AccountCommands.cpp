@@ -28,7 +28,10 @@ QString AccountDeleteRefusal(const ChannelTree& tree, NodeId node) {
   if (!place.Inside() || place.feedId > 0) return {};
   if (node == place.accountFolder)
     return Text("AccountFolderDeleteMsg", "这是在线账户的文件夹。要删除它，请在“配置”的“在线账户”页中删除该账户。");
-  return Text("AccountCategoryDeleteMsg", "这是服务器上的分类，只能在服务器上删除。");
+  const ChannelNode* n = tree.Node(node);
+  if (n && n->hasRecord && n->info.type == AccountCategoryType)
+    return Text("AccountCategoryDeleteMsg", "这是服务器上的分类，只能在服务器上删除。");
+  return {};
 }
 
 void UnsubscribeInBackground(QObject* context, const AccountSettings& account, long long feedId,
