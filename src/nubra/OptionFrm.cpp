@@ -108,6 +108,7 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
   FontNameComBox->addItems(QFontDatabase::families());
   for (int i = 0; i < ColorTypeCount; ++i) AlterColorComboBox->addItem(QString::number(i));
   LoadSettings();
+  LoadAccountList();
   OptionListBox->setCurrentRow(0);
   Notebook1->setCurrentIndex(0);
 
@@ -126,6 +127,12 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
   for (QCheckBox* c : {SelLinkCheckBox, ADDHtmlCheckBox, SearchRSSCheckBox})
     connect(c, &QCheckBox::clicked, this, &TOptionForm::SelLinkCheckBoxClick);
   connect(OptionListBox, &QListWidget::currentRowChanged, this, &TOptionForm::OptionListBoxClick);
+  connect(AddAccountBtn, &QPushButton::clicked, this, &TOptionForm::AddAccountBtnClick);
+  connect(RemoveAccountBtn, &QPushButton::clicked, this, &TOptionForm::RemoveAccountBtnClick);
+  connect(TestLoginBtn, &QPushButton::clicked, this, &TOptionForm::TestLoginBtnClick);
+  connect(AccountListBox, &QListWidget::currentRowChanged, this, &TOptionForm::ShowAccount);
+  for (QLineEdit* e : {AccountTitleEdit, AccountUrlEdit, AccountUserEdit, AccountPasswordEdit})
+    connect(e, &QLineEdit::textEdited, this, &TOptionForm::AccountEdited);
 }
 
 void TOptionForm::BuildPages() {
@@ -335,7 +342,7 @@ void TOptionForm::BuildPages() {
   l5->addWidget(GroupBox6);
   l5->addStretch(1);
 
-  for (QWidget* page : {page0, page1, page2, page3, page4, page5}) Notebook1->addWidget(page);
+  for (QWidget* page : {page0, page1, page2, page3, page4, page5, BuildAccountPage()}) Notebook1->addWidget(page);
 
   auto* right = new QVBoxLayout;
   right->addWidget(Notebook1, 1);
@@ -373,6 +380,10 @@ void TOptionForm::ApplyTexts() {
   QStringList names = pages.split(',');
   for (int i = 0; i < names.size(); ++i)
     OptionListBox->addItem(new QListWidgetItem(style()->standardIcon(pictures[i % 6]), names[i]));
+  // The accounts page has a name of its own, so a language file listing the
+  // six older pages still names it.
+  OptionListBox->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_DirLinkIcon),
+                                             NubraCaption(Section, "AccountsPage", U("在线账户"))));
 }
 
 void TOptionForm::OptionListBoxClick() {

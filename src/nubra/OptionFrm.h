@@ -1,12 +1,16 @@
-// The options dialog: six pages of program-wide settings, read when the dialog
+// The options dialog: seven pages of program-wide settings, read when the dialog
 // opens and written on OK, plus the actions that take effect at once (reader
 // menu entries, list font and colours, desktop shortcuts, the desktop's start
-// page and proxy).
+// page and proxy). The last page keeps the online accounts.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <string>
+#include <vector>
 
 #include "core/base/Result.h"
+#include "core/sync/AccountSettings.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
+class QThread;
 class TColorBox;
 
 class TOptionForm : public QDialog {
@@ -113,7 +118,39 @@ class TOptionForm : public QDialog {
   QLabel* Label12 = nullptr;
   QComboBox* AllNewComboBox = nullptr;
 
+  // Page 6: online accounts. The fields show the account selected in the list
+  // and change it as they are edited; nothing is written before OK.
+  QGroupBox* AccountGroupBox = nullptr;
+  QListWidget* AccountListBox = nullptr;
+  QPushButton* AddAccountBtn = nullptr;
+  QPushButton* RemoveAccountBtn = nullptr;
+  QWidget* AccountPanel = nullptr;
+  QLabel* AccountTitleLabel = nullptr;
+  QLabel* AccountUrlLabel = nullptr;
+  QLabel* AccountUserLabel = nullptr;
+  QLabel* AccountPasswordLabel = nullptr;
+  QLineEdit* AccountTitleEdit = nullptr;
+  QLineEdit* AccountUrlEdit = nullptr;
+  QLineEdit* AccountUserEdit = nullptr;
+  QLineEdit* AccountPasswordEdit = nullptr;
+  QPushButton* TestLoginBtn = nullptr;
+  QLabel* LoginAnswerLabel = nullptr;
+
+  ~TOptionForm() override;
+
+  // The accounts as the page holds them now.
+  const std::vector<AccountSettings>& Accounts() const { return accounts_; }
+
+ signals:
+  // A "test login" came back: ok, and the server's answer in words (shown in LoginAnswerLabel).
+  void LoginAnswered(bool ok, const QString& answer);
+
  public slots:
+  void AddAccountBtnClick();
+  // Asks first; the account's folder and files go when OK is pressed.
+  void RemoveAccountBtnClick();
+  // Logs in with the fields as they are, on a worker thread.
+  void TestLoginBtnClick();
   void OkBtnClick();
   void IEApplyBtnClick();
   void UseIEPageBtnClick();
@@ -134,11 +171,28 @@ class TOptionForm : public QDialog {
 
  private:
   void BuildPages();
+  QWidget* BuildAccountPage();
+  void LoadAccountList();
+  void ShowAccount(int row);
+  void AccountEdited();
+  // Checks the accounts; an account that cannot be kept is shown with the reason.
+  Result<> CheckAccounts();
+  // Writes the accounts file, then gives each account its folder in the
+  // channel tree and takes away the folders and files of removed ones.
+  Result<> WriteAccounts();
   void ApplyTexts();
   void LoadSettings();
   // Each stops at the first value that cannot be kept and says why.
   Result<> WriteSettings();
   Result<> ChangeAllUpdateTimes();
+
+  std::vector<AccountSettings> accounts_;
+  std::vector<std::string> removedKeys_;
+  bool accountsChanged_ = false;
+  int shownAccount_ = -1;
+  int loginGeneration_ = 0;
+  // Test logins still running: the dialog waits for them when it goes.
+  std::vector<QPointer<QThread>> logins_;
 
   bool openedAllNewTime_ = false;
   int openedAllUpdateTime_ = -1;

@@ -88,7 +88,13 @@ void TOptionForm::LoadSettings() {
 }
 
 void TOptionForm::OkBtnClick() {
-  if (Result<> written = WriteSettings(); !written) {
+  if (Result<> checked = CheckAccounts(); !checked) {
+    ShowFixedMessage(this, QString::fromStdString(checked.reason()), QString::fromUtf8("错误"), QMessageBox::Critical);
+    return;
+  }
+  Result<> written = WriteSettings();
+  if (written) written = WriteAccounts();
+  if (!written) {
     // The dialog stays open with Tag 2; what was written before the error stays.
     ShowFixedMessage(this, QString::fromStdString(written.reason()), QString::fromUtf8("错误"), QMessageBox::Critical);
     return;

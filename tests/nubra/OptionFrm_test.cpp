@@ -409,8 +409,10 @@ class OptionFrmTest : public QObject {
     WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
     TOptionForm form;
     QCOMPARE(form.windowTitle(), QString("Options"));
-    QCOMPARE(form.OptionListBox->count(), 6);
+    QCOMPARE(form.OptionListBox->count(), 7);
     QCOMPARE(form.OptionListBox->item(0)->text(), QString("Browser"));
+    QCOMPARE(form.OptionListBox->item(6)->text(), QString("Online accounts"));
+    QCOMPARE(form.TestLoginBtn->text(), QString("Test login"));
     QCOMPARE(form.OptionListBox->currentRow(), 0);
     QCOMPARE(form.Notebook1->currentIndex(), 0);
     form.OptionListBox->setCurrentRow(3);

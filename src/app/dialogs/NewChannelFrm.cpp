@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <ctime>
@@ -28,8 +29,17 @@
 #include "core/net/DownloadQueue.h"
 #include "core/net/FeedDiscovery.h"
 #include "core/net/InetGetFileThread.h"
+#include "core/sync/AccountTree.h"
+#include "core/sync/TtrssAccount.h"
 #include "core/update/UpdateScheduler.h"
 #include "core/xml/XmlFile.h"
+
+// What the account's server said to a subscription.
+struct SubscribeAnswer {
+  SyncStatus status;
+  SubscribeOutcome outcome = SubscribeOutcome::Other;
+  long long feedId = 0;
+};
 
 namespace {
 constexpr const char* Section = "NewChannelForm";
@@ -95,6 +105,12 @@ TNewChannelForm::TNewChannelForm(QWidget* parent)
 }
 
 TNewChannelForm::~TNewChannelForm() {
+  // A subscription on its way ends first (its connection time-out bounds the wait).
+  if (subscribing_) {
+    subscribing_->wait();
+    delete subscribing_;
+    QApplication::restoreOverrideCursor();
+  }
   if (runningChecks_ > 0) QApplication::restoreOverrideCursor();
   if (!checkedFile_.empty()) RemoveFile(checkedFile_);
   auto& all = Wizards();
@@ -120,7 +136,7 @@ void TNewChannelForm::TakeAddress(const QString& url) {
   ShowPage(0);
   PrevBtn->setEnabled(false);
   NextBtn->setEnabled(true);
-  FinishBtn->setEnabled(false);
+  FinishBtn->setEnabled(ForAccount());
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
@@ -361,6 +377,11 @@ void TNewChannelForm::FinishBtnClick() {
     if (Notebook->currentIndex() == 0) UrlEdit->setFocus();
     return;
   }
+  if (account_) {
+    if (subscribing_) return;
+    SubscribeOnServer(UrlEdit->text().trimmed().toStdString(), ChannelNameEdit->text().trimmed().toStdString());
+    return;
+  }
   if (ChannelNameEdit->text().isEmpty()) {
     Error("ChannelNameEditMsg", "\"频道名称\"不能为空！请重新输入。");
     if (Notebook->currentIndex() == 1) ChannelNameEdit->setFocus();
@@ -400,22 +421,95 @@ void TNewChannelForm::FinishBtnClick() {
       storedFeed.clear();
     }
   }
-  bool added = false;
-  try {
-    if (AddChannel) {
-      added = AddChannel(attrs);
-    } else {
-      AddOutlineWithAttrs(ChannelFile, ParentPath, attrs);
-      added = true;
-    }
-  } catch (const XmlFileError&) {
-    added = false;
-  }
-  if (!added) {
+  if (!AddOutline(attrs)) {
     if (!storedFeed.empty()) RemoveFile(storedFeed);
     Error("ChannelFileMsg", "无法写入频道列表文件，请检查该文件。");
     return;
   }
+  Tag = 1;
+  accept();
+}
+
+bool TNewChannelForm::AddOutline(const std::vector<std::pair<std::string, std::string>>& attrs) {
+  try {
+    if (AddChannel) return AddChannel(attrs);
+    AddOutlineWithAttrs(ChannelFile, ParentPath, attrs);
+    return true;
+  } catch (const XmlFileError&) {
+    return false;
+  }
+}
+
+void TNewChannelForm::SetAccount(const AccountSettings& account, long long categoryId) {
+  account_.emplace(account, categoryId);
+  // The server downloads and checks the address itself, and its sync keeps
+  // the channel up to date: the local check and the update times do not apply.
+  CheckCheckBox->setChecked(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{CheckCheckBox, Label4, AutoUpdateLabel, AutoUpdateCheckBox, Label5,
+                                                    UpdateTimeComboBox, AutoUpdateLabel2})
+    w->hide();
+  InfoLabel->setText(Message("AccountTargetMsg", "这个频道将由账户“%1”的服务器订阅。")
+                         .arg(QString::fromStdString(account.title.empty() ? account.url : account.title)));
+  FinishBtn->setEnabled(true);
+}
+
+void TNewChannelForm::SubscribeOnServer(const std::string& url, const std::string& name) {
+  InfoLabel->setText(Message("SubscribingMsg", "正在请服务器订阅这个频道……"));
+  for (QPushButton* b : {PrevBtn, NextBtn, FinishBtn}) b->setEnabled(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto answer = std::make_shared<SubscribeAnswer>();
+  const long long category = account_->second;
+  subscribing_ = QThread::create([config = AccountConfigOf(account_->first), url, category, answer] {
+    TtrssAccount account(config);
+    answer->status = account.Subscribe(url, category, answer->outcome, answer->feedId);
+  });
+  connect(subscribing_, &QThread::finished, this, [this, url, name, answer] {
+    subscribing_->wait();
+    delete subscribing_;
+    subscribing_ = nullptr;
+    QApplication::restoreOverrideCursor();
+    SubscribeAnswered(url, name, *answer);
+  });
+  subscribing_->start();
+}
+
+void TNewChannelForm::SubscribeAnswered(const std::string& url, const std::string& name,
+                                        const SubscribeAnswer& answer) {
+  auto again = [this] {
+    PrevBtn->setEnabled(Notebook->currentIndex() == 1);
+    NextBtn->setEnabled(Notebook->currentIndex() == 0);
+    FinishBtn->setEnabled(true);
+  };
+  const bool subscribed =
+      answer.outcome == SubscribeOutcome::Added || answer.outcome == SubscribeOutcome::AlreadySubscribed;
+  // The server's answer in words: the outcome when the server named one, else why the call failed.
+  QString said = QString::fromStdString(subscribed || answer.status.kind == SyncErrorKind::Refused
+                                            ? SubscribeOutcomeText(answer.outcome)
+                                            : answer.status.Text());
+  InfoLabel->setText(said);
+  if (!answer.status.Ok() || !subscribed || answer.feedId <= 0) {
+    again();
+    ShowDialogMessage(this, MessageKind::Error, Section, "NotSubscribedMsg", "服务器没有订阅这个频道：%1", "错误",
+                      said);
+    emit SubscribeDone(false, said);
+    return;
+  }
+  const std::string& key = account_->first.key;
+  std::string caption = name.empty() ? url : name;
+  std::vector<std::pair<std::string, std::string>> attrs = {{"text", caption},
+                                                            {"title", caption},
+                                                            {"type", AccountChannelType},
+                                                            {"xmlUrl", url},
+                                                            {"lid", AccountChannelLid(key, answer.feedId)}};
+  if (!AddOutline(attrs)) {
+    again();
+    Error("ChannelFileMsg", "无法写入频道列表文件，请检查该文件。");
+    emit SubscribeDone(false, Message("ChannelFileMsg", "无法写入频道列表文件，请检查该文件。"));
+    return;
+  }
+  if (answer.outcome == SubscribeOutcome::AlreadySubscribed)
+    ShowDialogMessage(this, MessageKind::Information, Section, "ServerAnsweredMsg", "服务器的回答：%1", "提示", said);
+  emit SubscribeDone(true, said);
   Tag = 1;
   accept();
 }
@@ -435,6 +529,17 @@ bool ShowNewChannelWizard(QWidget* parent, const QString& url, const std::string
   TNewChannelForm form(parent);
   form.SetUp(ChannelsFilePath(), parentPath, url);
   if (!title.isEmpty()) form.ChannelNameEdit->setText(title);
+  form.AddChannel = std::move(addChannel);
+  form.exec();
+  return form.Tag == 1;
+}
+
+bool ShowAccountChannelWizard(QWidget* parent, const QString& url, const AccountSettings& account, long long categoryId,
+                              const std::string& parentPath,
+                              std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel) {
+  TNewChannelForm form(parent);
+  form.SetUp(ChannelsFilePath(), parentPath, url);
+  form.SetAccount(account, categoryId);
   form.AddChannel = std::move(addChannel);
   form.exec();
   return form.Tag == 1;

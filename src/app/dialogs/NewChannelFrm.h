@@ -1,14 +1,19 @@
 // The new-channel wizard: page one takes the feed's address (and can check it
 // by downloading it), page two the channel's name and automatic updating.
-// Finish appends the channel's outline to the channel list file.
+// Finish appends the channel's outline to the channel list file. In a folder
+// of an online account, Finish asks the account's server to subscribe instead
+// and the channel's outline carries the server's feed id.
 #pragma once
 
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/sync/AccountSettings.h"
 
 class DownloadQueue;
 class QCheckBox;
@@ -19,6 +24,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
+class QThread;
+struct SubscribeAnswer;
 class TInetGetFileThread;
 
 class TNewChannelForm : public QDialog {
@@ -37,6 +44,14 @@ class TNewChannelForm : public QDialog {
   // htmlUrl, autoupdate, updateinterval) to this instead of writing the file
   // itself; it returns false when the channel could not be added.
   std::function<bool(const std::vector<std::pair<std::string, std::string>>& attrs)> AddChannel;
+
+  // Subscribes on the account's server, in its category categoryId (0: none):
+  // the address is not checked here (the server downloads it), the name is
+  // optional (the server's title replaces it at the next sync), and AddChannel
+  // (or the file) receives the outline with type sync-feed and the lid of the
+  // server's feed.
+  void SetAccount(const AccountSettings& account, long long categoryId);
+  bool ForAccount() const { return account_.has_value(); }
 
   // The wizard that is open now (the last one opened while several are), or null.
   static TNewChannelForm* OpenWizard();
@@ -73,6 +88,8 @@ class TNewChannelForm : public QDialog {
  signals:
   // A check's download has ended and the wizard shows its result.
   void CheckDone();
+  // The account's server answered a subscription (ok: the channel was added).
+  void SubscribeDone(bool ok, const QString& answer);
 
  private:
   QWidget* MakeUrlPage();
@@ -82,6 +99,11 @@ class TNewChannelForm : public QDialog {
   void NextBtnClick();
   void PrevBtnClick();
   void FinishBtnClick();
+  // Finish in an account's folder: the server subscribes on a worker thread.
+  void SubscribeOnServer(const std::string& url, const std::string& name);
+  void SubscribeAnswered(const std::string& url, const std::string& name, const SubscribeAnswer& answer);
+  // Adds the outline through AddChannel or into the file; false when it could not.
+  bool AddOutline(const std::vector<std::pair<std::string, std::string>>& attrs);
   // Downloads address into the cache. An address that turns out to be a web
   // page is searched for the feeds it announces when discover is set.
   void StartCheck(const QString& address, bool discover);
@@ -100,6 +122,8 @@ class TNewChannelForm : public QDialog {
   std::string checkedUrl_;
   int addressGeneration_ = 0;  // raised by TakeAddress; older checks are stale
   std::unique_ptr<DownloadQueue> downloads_;
+  std::optional<std::pair<AccountSettings, long long>> account_;
+  QThread* subscribing_ = nullptr;
 };
 
 // Opens the wizard modally with the address (and, when given, the channel's
@@ -114,3 +138,8 @@ bool ShowNewChannelWizard(QWidget* parent, const QString& url, const QString& ti
 bool ShowNewChannelWizard(QWidget* parent, const QString& url, const std::string& parentPath,
                           std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel,
                           const QString& title = QString());
+// The wizard subscribing on an account's server in its category categoryId
+// (see TNewChannelForm::SetAccount); parentPath names the folder the outline goes into.
+bool ShowAccountChannelWizard(QWidget* parent, const QString& url, const AccountSettings& account, long long categoryId,
+                              const std::string& parentPath,
+                              std::function<bool(const std::vector<std::pair<std::string, std::string>>&)> addChannel);

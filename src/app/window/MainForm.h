@@ -288,6 +288,8 @@ class TVuvEzedMainForm : public QMainWindow {
   // MainFormTree.cpp
   void ConnectTree();
   void NotAvailable(const char* command);
+  // Removes a channel node with its stored feed and icon.
+  void DeleteChannelNode(quint64 id);
   // Yes/no question in a modal box.
   bool AskYesNo(const QString& title, const QString& text);
   // Whether some receiver handles the signal.

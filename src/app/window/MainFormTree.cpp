@@ -8,6 +8,7 @@
 #include "app/lists/ListViewFram.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
+#include "app/tree/AccountCommands.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/update/UpdateGlue.h"
@@ -116,7 +117,9 @@ void TVuvEzedMainForm::TreeView1Change(const QModelIndex& index) {
   const ChannelNode* node = tree->Node(id);
   if (!node || !node->hasRecord || node->info.xmlUrl.empty()) return;
   std::string feed = FeedsFolder() + node->info.lid + ".xml";
-  if (node->info.lid.empty() || !QFileInfo::exists(Q(feed))) {
+  // An account channel's lid names the server's feed: its stored feed comes with the account's sync.
+  const bool accountChannel = node->info.type == AccountChannelType && !node->info.lid.empty();
+  if (!accountChannel && (node->info.lid.empty() || !QFileInfo::exists(Q(feed)))) {
     // A channel without a stored feed gets a fresh file name.
     std::string lid = NewGuidString();
     Result<bool> set = tree->SetAttrs(id, {{"lid", lid}});
@@ -220,6 +223,44 @@ void TVuvEzedMainForm::DelChannelMenuClick() {
   if (!AskYesNo(Q(t.hint), Q(t.caption))) return;
   const ChannelNode* node = tree->Node(id);
   if (!node || tree->Parent(id) == NoNode) return;  // the root stays
+  if (QString refused = AccountDeleteRefusal(*tree, id); !refused.isEmpty()) {
+    ShowInfoBox(Q(t.hint), refused, true);
+    return;
+  }
+  AccountPlace place = AccountPlaceOf(*tree, id);
+  if (place.feedId > 0) {
+    // The server unsubscribes first; the channel stays here when it cannot.
+    std::optional<AccountSettings> account = FindAccountSettings(place.accountKey);
+    if (!account) {
+      ShowInfoBox(Q(t.hint), Q(Tr("ReadMain", "AccountMissingMsg", "找不到这个在线账户的设置。")), true);
+      return;
+    }
+    std::string lid = node->info.lid;
+    UnsubscribeInBackground(this, *account, place.feedId, [this, lid, title = Q(t.hint)](const SyncStatus& status) {
+      if (Closing) return;
+      ChannelTree* tree = treeModel_->Tree();
+      if (!status.Ok()) {
+        ShowInfoBox(title,
+                    Q(Tr("ReadMain", "UnsubscribeFailedMsg", "服务器没有退订这个频道，频道保留：")) + Q(status.Text()),
+                    true);
+        return;
+      }
+      NodeId gone = NoNode;
+      for (NodeId n = tree->Root(); n != NoNode && gone == NoNode; n = tree->NextInTreeOrder(n)) {
+        const ChannelNode* at = tree->Node(n);
+        if (at && at->hasRecord && at->info.lid == lid) gone = n;
+      }
+      DeleteChannelNode(gone);
+    });
+    return;
+  }
+  DeleteChannelNode(id);
+}
+
+void TVuvEzedMainForm::DeleteChannelNode(quint64 id) {
+  ChannelTree* tree = treeModel_->Tree();
+  const ChannelNode* node = tree->Node(id);
+  if (!node || tree->Parent(id) == NoNode) return;
   if (!node->info.lid.empty()) {
     QFile::remove(Q(FeedsFolder() + node->info.lid + ".xml"));
     QFile::remove(Q(IconFolderPath + node->info.lid + ".ico"));
@@ -277,6 +318,15 @@ void TVuvEzedMainForm::DropNodes(const QModelIndex& target) {
   ChannelTree* tree = treeModel_->Tree();
   NodeId to = TChannelTreeModel::IdOf(target);
   std::vector<std::uint64_t> selected = TreeView1->SelectedIds();
+  // An online account's folders are the server's: nothing moves into, out of or within them.
+  std::vector<std::uint64_t> moving = selected;
+  moving.push_back(SelectedNodeId());
+  for (NodeId node : moving) {
+    if (QString refused = AccountMoveRefusal(*tree, node, to); !refused.isEmpty()) {
+      ShowInfoBox(Q(Tr("ReadMain", "AccountNoticeTitle", "在线账户")), refused, true);
+      return;
+    }
+  }
   if (selected.size() <= 1) {
     NodeId node = SelectedNodeId();
     const ChannelNode* n = tree->Node(node);

@@ -11,6 +11,7 @@
 #include "app/lists/ListViewFram.h"
 #include "app/reader/ExploreFram.h"
 #include "app/reader/ReaderMenuEntries.h"
+#include "app/tree/AccountCommands.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/tree/ExtendedTree.h"
@@ -42,10 +43,44 @@ bool ShowChannelProperties(TVuvEzedMainForm* form, quint64 nodeId) {
   return dialog.Tag == 1;
 }
 
+// The wizard in an online account's folder: the account's server subscribes,
+// and the channel goes into the folder of its category.
+bool ShowAccountWizard(TVuvEzedMainForm* form, const AccountPlace& place, const std::string& link) {
+  ChannelTree* tree = form->TreeModel()->Tree();
+  std::optional<AccountSettings> account = FindAccountSettings(place.accountKey);
+  if (!account) {
+    ShowDialogMessage(form, MessageKind::Error, "ReadMain", "AccountMissingMsg", "找不到这个在线账户的设置。",
+                      "Pelinor");
+    return false;
+  }
+  NodeId folder = place.folder;
+  return ShowAccountChannelWizard(form, QString::fromStdString(link), *account, place.categoryId,
+                                  tree->NodePath(folder),
+                                  [form, tree, folder](const std::vector<std::pair<std::string, std::string>>& attrs) {
+                                    TREE_INFO_OPMLSTRUCT record;
+                                    for (const auto& [name, value] : attrs) SetRecordAttr(record, name, value);
+                                    if (!tree->Exists(folder)) return false;
+                                    if (tree->HasPlaceholder(folder)) tree->LoadSubtree(folder);
+                                    // A feed the account already has keeps its one outline.
+                                    NodeId added = NoNode;
+                                    for (NodeId n = tree->NextInTreeOrder(folder);
+                                         n != NoNode && tree->IsInSubtree(n, folder); n = tree->NextInTreeOrder(n)) {
+                                      const ChannelNode* node = tree->Node(n);
+                                      if (node && node->hasRecord && node->info.lid == record.lid) added = n;
+                                    }
+                                    if (added == NoNode) added = tree->AddOutlineChild(folder, record).value_or(NoNode);
+                                    if (added == NoNode) return false;
+                                    form->TreeView()->expand(form->TreeModel()->IndexOf(folder));
+                                    form->TreeView()->setCurrentIndex(form->TreeModel()->IndexOf(added));
+                                    return true;
+                                  });
+}
+
 // The new-channel wizard adding below parent (the root when it is gone).
 bool ShowChannelWizard(TVuvEzedMainForm* form, quint64 parent, const std::string& link,
                        const QString& title = QString()) {
   ChannelTree* tree = form->TreeModel()->Tree();
+  if (AccountPlace place = AccountPlaceOf(*tree, parent); place.Inside()) return ShowAccountWizard(form, place, link);
   return ShowNewChannelWizard(
       form, QString::fromStdString(link), tree->NodePath(parent),
       [form, tree, parent](const std::vector<std::pair<std::string, std::string>>& attrs) {

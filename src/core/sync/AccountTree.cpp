@@ -1,10 +1,13 @@
 #include "core/sync/AccountTree.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
+#include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/store/LocalFeedFile.h"
+#include "core/sync/AccountSettings.h"
 
 namespace {
 
@@ -154,4 +157,77 @@ Result<AccountTreeChanges> MirrorAccountTree(ChannelTree& tree, const std::strin
     }
   }
   return changes;
+}
+
+long long AccountCategoryIdOfLid(const std::string& accountKey, const std::string& lid) {
+  const std::string prefix = accountKey + "-c";
+  if (lid.compare(0, prefix.size(), prefix) != 0 || lid.size() == prefix.size()) return 0;
+  char* end = nullptr;
+  long long id = std::strtoll(lid.c_str() + prefix.size(), &end, 10);
+  return end && *end == '\0' && id > 0 ? id : 0;
+}
+
+AccountPlace AccountPlaceOf(const ChannelTree& tree, NodeId node) {
+  AccountPlace place;
+  // The account's folder is the top-level node above node.
+  NodeId top = node;
+  while (top != NoNode && tree.Parent(top) != NoNode && tree.Parent(top) != tree.Root()) top = tree.Parent(top);
+  const ChannelNode* topNode = tree.Node(top);
+  if (!topNode || top == tree.Root() || !topNode->hasRecord || topNode->info.type != AccountFolderType ||
+      topNode->info.lid.empty())
+    return place;
+  place.accountKey = topNode->info.lid;
+  place.accountFolder = top;
+  for (NodeId n = node; n != NoNode; n = tree.Parent(n)) {
+    const ChannelNode* at = tree.Node(n);
+    if (!at || !at->hasRecord) continue;
+    if (at->info.type == AccountChannelType && n == node)
+      place.feedId = AccountFeedIdOfLid(place.accountKey, at->info.lid);
+    if (at->info.type == AccountCategoryType) {
+      place.folder = n;
+      place.categoryId = AccountCategoryIdOfLid(place.accountKey, at->info.lid);
+      return place;
+    }
+    if (n == top) break;
+  }
+  place.folder = top;
+  return place;
+}
+
+bool MoveInvolvesAccount(const ChannelTree& tree, NodeId node, NodeId target) {
+  return AccountPlaceOf(tree, node).Inside() || AccountPlaceOf(tree, target).Inside();
+}
+
+Result<> RemoveAccountFromTree(ChannelTree& tree, const std::string& accountKey) {
+  tree.LoadAllFolders();
+  NodeId folder = FindAccountFolder(tree, accountKey);
+  if (folder != NoNode) {
+    std::vector<std::string> stored;
+    for (NodeId n : Below(tree, folder)) {
+      const ChannelNode* node = tree.Node(n);
+      if (node && node->hasRecord && node->info.type == AccountChannelType && !node->info.lid.empty())
+        stored.push_back(FeedsFolder() + node->info.lid + ".xml");
+    }
+    // The outline goes first: when the list cannot be written, nothing is lost.
+    if (Result<bool> removed = tree.RemoveNode(folder); !removed.ok()) return Fail(removed.reason());
+    for (const std::string& path : stored) RemoveFile(path);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(AccountDataFolder(accountKey), ec);
+  if (ec) return Fail(AccountDataFolder(accountKey) + ": " + ec.message());
+  return {};
+}
+
+Result<> EnsureAccountFolder(ChannelTree& tree, const std::string& accountKey, const std::string& title) {
+  NodeId folder = FindAccountFolder(tree, accountKey);
+  if (folder == NoNode) {
+    Result<NodeId> made = tree.AddOutlineChild(tree.Root(), Record(title, AccountFolderType, accountKey));
+    if (!made) return Fail(made.reason());
+    return {};
+  }
+  const ChannelNode* node = tree.Node(folder);
+  if (node->info.text == title && node->info.title == title) return {};
+  if (Result<bool> set = tree.SetAttrs(folder, {{"text", title}, {"title", title}}); !set.ok())
+    return Fail(set.reason());
+  return {};
 }

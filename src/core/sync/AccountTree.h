@@ -43,3 +43,32 @@ Result<AccountTreeChanges> MirrorAccountTree(ChannelTree& tree, const std::strin
 
 // The account's folder, NoNode when the tree has none.
 NodeId FindAccountFolder(const ChannelTree& tree, const std::string& accountKey);
+
+// Where a node of the channel tree lies with respect to the online accounts.
+struct AccountPlace {
+  std::string accountKey;         // "" when the node is outside every account's folder
+  NodeId accountFolder = NoNode;  // the account's top-level folder
+  NodeId folder = NoNode;         // the account or category folder holding the node (the node itself when it is one)
+  long long categoryId = 0;       // the server's category of folder; 0 for the account's own folder
+  long long feedId = 0;           // the server's feed id when the node is an account channel
+  bool Inside() const { return !accountKey.empty(); }
+};
+AccountPlace AccountPlaceOf(const ChannelTree& tree, NodeId node);
+
+// The category id of a category folder's lid (0 when it is not one of that account's).
+long long AccountCategoryIdOfLid(const std::string& accountKey, const std::string& lid);
+
+// Whether moving node into target involves an account: a node inside an
+// account's folder (or the folder itself), or a target inside one. The server
+// keeps the account's folders, and its API cannot change the category of a
+// feed, so such moves are refused.
+bool MoveInvolvesAccount(const ChannelTree& tree, NodeId node, NodeId target);
+
+// Removes the account's folder from the tree and the file, with the stored
+// feeds of its channels and the account's own folder of files
+// (AccountDataFolder). Nothing to remove is success.
+Result<> RemoveAccountFromTree(ChannelTree& tree, const std::string& accountKey);
+
+// Makes the account's (empty) folder with caption title when the tree has
+// none, or gives an existing one the caption title. The account's sync fills it.
+Result<> EnsureAccountFolder(ChannelTree& tree, const std::string& accountKey, const std::string& title);

@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "core/settings/Language.h"
+
 namespace {
 
 long long IdOf(const JsonValue* v) {
@@ -85,24 +87,35 @@ std::string JsonQuote(const std::string& text) {
   return out + "\"";
 }
 
+namespace {
+// Texts of the section "Sync" of the language file; the built-in text when the
+// file has none, so a reason is never lost.
+std::string SyncText(const char* key, const char* fallback) { return Tr("Sync", key, fallback); }
+// The text with ": detail" (in the language's own punctuation) when there is one.
+std::string WithDetail(const char* key, const char* fallback, const std::string& detail) {
+  std::string text = SyncText(key, fallback);
+  return detail.empty() ? text : text + SyncText("DetailSeparator", "：") + detail;
+}
+}  // namespace
+
 std::string SyncStatus::Text() const {
   switch (kind) {
     case SyncErrorKind::None:
       return {};
     case SyncErrorKind::WrongPassword:
-      return "Wrong user name or password";
+      return SyncText("WrongPasswordMsg", "用户名或密码错误。");
     case SyncErrorKind::ApiDisabled:
-      return "The server does not allow this user to use its API (enable API access in the user's preferences)";
+      return SyncText("ApiDisabledMsg", "服务器不允许该用户使用 API（请在该用户的偏好设置中启用 API 访问）。");
     case SyncErrorKind::Unreachable:
-      return "The server cannot be reached" + (detail.empty() ? std::string() : ": " + detail);
+      return WithDetail("UnreachableMsg", "无法连接到服务器", detail);
     case SyncErrorKind::Certificate:
-      return "The server's certificate could not be verified" + (detail.empty() ? std::string() : ": " + detail);
+      return WithDetail("CertificateMsg", "无法验证服务器的证书", detail);
     case SyncErrorKind::ServerError:
-      return "The server answered with an error" + (detail.empty() ? std::string() : ": " + detail);
+      return WithDetail("ServerErrorMsg", "服务器返回了错误", detail);
     case SyncErrorKind::Refused:
-      return "The server refused" + (detail.empty() ? std::string() : ": " + detail);
+      return WithDetail("RefusedMsg", "服务器拒绝了请求", detail);
     case SyncErrorKind::Local:
-      return "A file of the account could not be written" + (detail.empty() ? std::string() : ": " + detail);
+      return WithDetail("LocalMsg", "无法写入账户的文件", detail);
   }
   return {};
 }
@@ -110,19 +123,19 @@ std::string SyncStatus::Text() const {
 std::string SubscribeOutcomeText(SubscribeOutcome outcome) {
   switch (outcome) {
     case SubscribeOutcome::Added:
-      return "Subscribed";
+      return SyncText("SubscribedMsg", "已订阅。");
     case SubscribeOutcome::AlreadySubscribed:
-      return "Already subscribed to this feed";
+      return SyncText("AlreadySubscribedMsg", "已经订阅过这个频道。");
     case SubscribeOutcome::NotAFeed:
-      return "The server found no feed at this address";
+      return SyncText("NotAFeedMsg", "服务器在这个地址上没有找到频道。");
     case SubscribeOutcome::CannotDownload:
-      return "The server could not download this address";
+      return SyncText("CannotDownloadMsg", "服务器无法下载这个地址。");
     case SubscribeOutcome::BadAddress:
-      return "The server does not accept this address";
+      return SyncText("BadAddressMsg", "服务器不接受这个地址。");
     case SubscribeOutcome::Other:
       break;
   }
-  return "The server could not subscribe to this address";
+  return SyncText("SubscribeFailedMsg", "服务器无法订阅这个地址。");
 }
 
 TtrssAccount::TtrssAccount(AccountConfig config) : config_(std::move(config)) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/ChannelTree.h"
 #include "core/store/AccountFeedFile.h"
+#include "core/sync/AccountSettings.h"
 
 namespace {
 
@@ -101,3 +103,113 @@ TEST(AccountTree, FolderMirrorsTheServer) {
 }
 
 }  // namespace
+
+namespace {
+// A list with a plain folder and channel, and account "home" with category 1
+// holding feed 11 and feed 13 directly in the account's folder.
+void WriteListWithAccount() {
+  WriteAll(ChannelsFilePath(),
+           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><head/><body>"
+           "<outline text=\"Plain\" title=\"Plain\">"
+           "<outline text=\"Mine\" title=\"Mine\" type=\"rss\" xmlUrl=\"http://127.0.0.1/mine.xml\" lid=\"mine\"/>"
+           "</outline>"
+           "<outline text=\"Other\" title=\"Other\"/>"
+           "</body></opml>\n");
+  ChannelTree tree(ChannelsFilePath());
+  ASSERT_TRUE(tree.LoadChannelTree());
+  ASSERT_TRUE(MirrorAccountTree(tree, "home", "Home", {{1, "News"}},
+                                {{11, 1, "Alpha", "http://[::1]/a", 0}, {13, 0, "Loose", "http://[::1]/l", 0}})
+                  .ok());
+}
+
+NodeId ByName(ChannelTree& tree, const std::string& name) {
+  tree.LoadAllFolders();
+  NodeId n = tree.FindNodeByName(name);
+  EXPECT_NE(n, NoNode) << name;
+  return n;
+}
+}  // namespace
+
+TEST(AccountTree, PlacesAndMovesAcrossAccounts) {
+  TempHome home;
+  WriteListWithAccount();
+  ChannelTree tree(ChannelsFilePath());
+  ASSERT_TRUE(tree.LoadChannelTree());
+
+  struct Place {
+    const char* node;
+    std::string key;
+    const char* folder;
+    long long category, feed;
+  } places[] = {
+      {"Mine", "", nullptr, 0, 0},    {"Plain", "", nullptr, 0, 0},     {"Home", "home", "Home", 0, 0},
+      {"News", "home", "News", 1, 0}, {"Alpha", "home", "News", 1, 11}, {"Loose", "home", "Home", 0, 13},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.node);
+    AccountPlace place = AccountPlaceOf(tree, ByName(tree, p.node));
+    EXPECT_EQ(place.accountKey, p.key);
+    EXPECT_EQ(place.Inside(), !p.key.empty());
+    EXPECT_EQ(place.folder, p.folder ? ByName(tree, p.folder) : NoNode);
+    EXPECT_EQ(place.categoryId, p.category);
+    EXPECT_EQ(place.feedId, p.feed);
+  }
+  EXPECT_FALSE(AccountPlaceOf(tree, tree.Root()).Inside());
+
+  struct Move {
+    const char* node;
+    const char* target;
+    bool involves;
+  } moves[] = {
+      {"Mine", "Other", false},                           // outside accounts: as before
+      {"Mine", "News", true},                             // into an account
+      {"Alpha", "Plain", true},                           // out of one
+      {"Alpha", "Home", true},                            // between its folders
+      {"Loose", "News", true},  {"News", "Other", true},  // a category folder
+      {"Home", "Other", true},                            // the account's own folder
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(std::string(m.node) + " -> " + m.target);
+    EXPECT_EQ(MoveInvolvesAccount(tree, ByName(tree, m.node), ByName(tree, m.target)), m.involves);
+  }
+}
+
+TEST(AccountTree, AccountFolderMadeRenamedAndRemovedWithItsFiles) {
+  TempHome home;
+  WriteListWithAccount();
+  AccountFeedUpdate stored;
+  stored.channelTitle = "Alpha";
+  stored.items = {{1, "one", "", "", "", 0, true}};
+  ASSERT_TRUE(MergeAccountFeed(AccountFeedPath("home", 11), stored).ok);
+  for (const char* key : {"home", "work"}) {
+    ASSERT_TRUE(MakeFolders(AccountDataFolder(key)));
+    WriteAll(AccountDataFolder(key) + "queue", key);
+  }
+
+  ChannelTree tree(ChannelsFilePath());
+  ASSERT_TRUE(tree.LoadChannelTree());
+  // A new account gets an empty folder; an existing one keeps its channels and takes the new caption.
+  ASSERT_TRUE(EnsureAccountFolder(tree, "work", "Work").ok());
+  ASSERT_TRUE(EnsureAccountFolder(tree, "home", "Home server").ok());
+  EXPECT_EQ(AccountOutlines("work"), std::vector<std::string>{});
+  EXPECT_EQ(AccountOutlines("home").size(), 3u);
+  {
+    ChannelTree back(ChannelsFilePath());
+    ASSERT_TRUE(back.LoadChannelTree());
+    ASSERT_NE(FindAccountFolder(back, "work"), NoNode);
+    EXPECT_EQ(back.Node(FindAccountFolder(back, "home"))->info.text, "Home server");
+  }
+
+  ASSERT_TRUE(RemoveAccountFromTree(tree, "home").ok());
+  ChannelTree back(ChannelsFilePath());
+  ASSERT_TRUE(back.LoadChannelTree());
+  back.LoadAllFolders();
+  EXPECT_EQ(FindAccountFolder(back, "home"), NoNode);
+  EXPECT_NE(back.FindNodeByName("Mine"), NoNode);
+  EXPECT_NE(FindAccountFolder(back, "work"), NoNode);
+  EXPECT_FALSE(FileExists(AccountFeedPath("home", 11)));
+  EXPECT_FALSE(FolderExists(AccountDataFolder("home")));
+  EXPECT_TRUE(FileExists(AccountDataFolder("work") + "queue"));
+  // Removing what is not there any more is no failure.
+  EXPECT_TRUE(RemoveAccountFromTree(tree, "home").ok());
+}
