@@ -71,6 +71,14 @@ class EnglishTextsTest : public QObject {
     QVERIFY(list);
     list->ListView()->setCurrentIndex(list->Model()->index(0, 1));
     QVERIFY(WaitFor([&] { return form_->ActiveReader() != nullptr; }));
+    // The notice of a newer version, open beside the window.
+    const std::string version = home_->path() + "version.xml";
+    WriteAll(version,
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>v</title>"
+             "<item><title>Ver</title><Version>9.0</Version></item>"
+             "<item><title>Message</title><Message>Version 9 is out.</Message></item></channel></rss>");
+    form_->VersionCheckDone(version);
+    QVERIFY(form_->findChild<QWidget*>("NewVersionBox"));
     // Menus filled when they open are opened once.
     list->OperPopupMenuPopup();
     for (QMenu* menu : form_->findChildren<QMenu*>()) menu->close();
