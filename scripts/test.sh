@@ -7,11 +7,13 @@
 #                   (PELINOR_SANITIZE_TESTS, a regex, narrows it), then every fuzz
 #                   target for PELINOR_FUZZ_SECONDS (60) on its seeds, two at a
 #                   time (scripts/fuzz.sh, needs clang).
-# With CI set this is --full with warnings as errors, narrowed to what has been
-# timed on a CI machine: the whole plain suite, the sanitizer build's core and
-# companion-library tests, no fuzz targets. PELINOR_SANITIZE_TESTS=. runs the
-# whole sanitizer suite, PELINOR_CI_FUZZ=1 adds the fuzz targets and
-# PELINOR_PLAIN_SUITE=0 only builds the plain build.
+# With CI set this is --full with warnings as errors: the whole plain suite and
+# the sanitizer build's whole suite (on a 2-core machine about 16 minutes for
+# both with the core tests only under the sanitizers, plus about 7 minutes to
+# build the window tests under them and 2 to run them). The fuzz targets add
+# their build and 5 minutes of running, which CI's time does not leave room
+# for: PELINOR_CI_FUZZ=1 adds them. PELINOR_SANITIZE_TESTS (a regex) narrows the
+# sanitizer suite and PELINOR_PLAIN_SUITE=0 only builds the plain build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -34,7 +36,8 @@ if [ -n "${CI:-}" ]; then
   full=1
   fuzz="${PELINOR_CI_FUZZ:-0}"
   plain_suite="${PELINOR_PLAIN_SUITE:-1}"
-  export PELINOR_SANITIZE_TESTS="${PELINOR_SANITIZE_TESTS:-^(core|nubra)_}"
+  # Every test program, built alone: the sanitizer build needs no benchmarks.
+  export PELINOR_SANITIZE_TESTS="${PELINOR_SANITIZE_TESTS:-.}"
 fi
 
 # run_suite DIR SANITIZE REGEX: builds (all, or the test programs matching

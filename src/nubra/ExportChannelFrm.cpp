@@ -115,7 +115,7 @@ void TExportChannelForm::SelOPMLBtnClick() {
   dialog.setObjectName("SaveDialog1");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters({"OPML File(*.opml *.OPML)"});
+  dialog.setNameFilters({NubraCaption(Section, "OpmlFilter", QString::fromUtf8("OPML 文件 (*.opml *.OPML)"))});
   dialog.setDefaultSuffix("opml");
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.setOption(QFileDialog::ReadOnly, false);
@@ -161,7 +161,8 @@ void TExportChannelForm::ExportBtnClick() {
                             &error);
   SetBusy(false);
   if (!ok) {
-    ShowFixedMessage(this, QString::fromStdString(error), QString::fromUtf8("错误"), QMessageBox::Critical);
+    ShowFixedMessage(this, QString::fromStdString(error),
+                     NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")), QMessageBox::Critical);
     return;
   }
   accept();

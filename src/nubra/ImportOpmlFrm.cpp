@@ -39,9 +39,16 @@ bool IsPlaceholderParent(const QTreeWidgetItem* item) {
          item->child(0)->text(0) == TImportOpmlForm::PlaceholderCaption;
 }
 
-const QString NoSelectionMsg = QString::fromUtf8("请先选择源频道和目标频道！");
-const QString NoAddressMsg = QString::fromUtf8("所选择的频道没有相应的RSS频道地址，无法添加。");
-const QString ErrorTitle = QString::fromUtf8("错误");
+// Messages of the dialog in the current language; the title is the hint.
+LangText NoSelectionMsg() {
+  return NubraText(Section, "NoSelectionMsg", QString::fromUtf8("请先选择源频道和目标频道！"),
+                   QString::fromUtf8("错误"));
+}
+LangText NoAddressMsg() {
+  return NubraText(Section, "NoAddressMsg", QString::fromUtf8("所选择的频道没有相应的RSS频道地址，无法添加。"),
+                   QString::fromUtf8("错误"));
+}
+QString ErrorTitle() { return NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")); }
 }  // namespace
 
 TImportOpmlForm::TImportOpmlForm(QWidget* parent) : QDialog(parent) {
@@ -186,7 +193,7 @@ bool TImportOpmlForm::LoadSourceFile(const QString& path) {
   pugi::xml_document doc;
   std::string error;
   if (!LoadOpmlSource(path.toStdString(), doc, error)) {
-    ShowFixedMessage(this, Q(error), ErrorTitle, QMessageBox::Critical);
+    ShowFixedMessage(this, Q(error), ErrorTitle(), QMessageBox::Critical);
     return false;
   }
   source_.reset(doc);
@@ -202,7 +209,8 @@ void TImportOpmlForm::OpenOpmlBtnClick() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({"OPML file (*.opml)", "All files (*)"});
+  dialog.setNameFilters({NubraCaption(Section, "OpmlFilter", QString::fromUtf8("OPML 文件 (*.opml)")),
+                         NubraCaption(Section, "AllFilesFilter", QString::fromUtf8("所有文件 (*)"))});
   dialog.setDefaultSuffix("opml");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   LoadSourceFile(dialog.selectedFiles().first());
@@ -261,7 +269,7 @@ void TImportOpmlForm::Import(QTreeWidgetItem* dest, QTreeWidgetItem* source, boo
 bool TImportOpmlForm::SaveWorkingCopy() {
   std::string error;
   if (copy_->Save(error)) return true;
-  ShowFixedMessage(this, Q(error), ErrorTitle, QMessageBox::Critical);
+  ShowFixedMessage(this, Q(error), ErrorTitle(), QMessageBox::Critical);
   return false;
 }
 
@@ -269,7 +277,8 @@ void TImportOpmlForm::SingleBtnClick() {
   QTreeWidgetItem* source = SourceTreeView->currentItem();
   QTreeWidgetItem* dest = DestTreeView->currentItem();
   if (!source || !dest) {
-    ShowFixedMessage(this, NoSelectionMsg, ErrorTitle, QMessageBox::Critical);
+    const LangText t = NoSelectionMsg();
+    ShowFixedMessage(this, t.caption, t.hint, QMessageBox::Critical);
     return;
   }
   if (!HasRecord(source)) return;
@@ -278,7 +287,8 @@ void TImportOpmlForm::SingleBtnClick() {
   // A folder comes with everything inside it; an outline with neither an
   // address nor outlines inside cannot become a channel.
   if (!root && RecordOf(source).value(XmlUrl).isEmpty() && !HasChildOutlines(node)) {
-    ShowFixedMessage(this, NoAddressMsg, ErrorTitle, QMessageBox::Critical);
+    const LangText t = NoAddressMsg();
+    ShowFixedMessage(this, t.caption, t.hint, QMessageBox::Critical);
     return;
   }
   if (!HasRecord(dest) || !copy_->IsOpen()) return;
@@ -300,7 +310,7 @@ void TImportOpmlForm::OKBtnClick() {
   // The additions are made again on the channel list as it is now: what a
   // download stored in it while the dialog was open is kept.
   if (!ApplyPendingImports(ChannelsFilePath(), imports_, error)) {
-    ShowFixedMessage(this, Q(error), ErrorTitle, QMessageBox::Critical);
+    ShowFixedMessage(this, Q(error), ErrorTitle(), QMessageBox::Critical);
     return;
   }
   Tag = 1;

@@ -113,7 +113,8 @@ void TOptionForm::ApplyColorBtnClick() {
   if (written)
     written = StoreSetting(Key::ListFontReadColor, std::to_string(TColorBox::ToColorNumber(ReadColorBox->color())));
   if (!written) {
-    ShowFixedMessage(this, QString::fromStdString(written.reason()), QString::fromUtf8("错误"), QMessageBox::Critical);
+    ShowFixedMessage(this, QString::fromStdString(written.reason()),
+                     NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")), QMessageBox::Critical);
     return;
   }
   PostListColorsChanged();

@@ -18,6 +18,7 @@
 #include "core/store/LocalFeedFile.h"
 
 namespace {
+const char* const Section = "OptionForm";
 QString Main(const SettingKey& key) { return QString::fromStdString(Setting(key)); }
 QString List(const SettingKey& key) { return QString::fromStdString(Setting(key)); }
 // Writes the values in order and stops at the first that cannot be kept.
@@ -96,7 +97,8 @@ void TOptionForm::OkBtnClick() {
   if (written) written = WriteAccounts();
   if (!written) {
     // The dialog stays open with Tag 2; what was written before the error stays.
-    ShowFixedMessage(this, QString::fromStdString(written.reason()), QString::fromUtf8("错误"), QMessageBox::Critical);
+    ShowFixedMessage(this, QString::fromStdString(written.reason()),
+                     NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")), QMessageBox::Critical);
     return;
   }
   Tag = 1;

@@ -291,7 +291,11 @@ void TListViewFrame::FillRows(int viewFlags, const std::string* filter) {
   LastNotifiedItem = QPersistentModelIndex();
 }
 
-void TListViewFrame::ShowDownloading() { model_->ShowDownloading(U("正在下载频道列表......")); }
+void TListViewFrame::ShowDownloading() {
+  std::string caption = "正在下载频道列表......", hint;
+  LookupText(CurrentLanguageFile(), "ListViewFram", "DownloadingMsg", hint, caption);
+  model_->ShowDownloading(QString::fromStdString(caption));
+}
 
 void TListViewFrame::LoadListColors() {
   std::string face = Setting(Key::ListFontName);

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include "core/settings/Language.h"
+
 static void InitAppResources() { Q_INIT_RESOURCE(app); }
 
 namespace AppImages {
@@ -252,9 +254,11 @@ QPixmap SplashPixmap() {
   sub.setBold(false);
   p.setFont(sub);
   p.setPen(QColor(0xc8, 0xd6, 0xea));
-  p.drawText(QRect(152, 128, 300, 24), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("RSS 阅读器"));
+  // The start picture speaks the chosen language too.
+  const TextPair t = LookupTexts("Application", "Splash", "RSS 阅读器", "Torvane工作室");
+  p.drawText(QRect(152, 128, 300, 24), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(t.caption));
   p.drawText(QRect(0, 214, 445, 24), Qt::AlignRight | Qt::AlignVCenter,
-             QString::fromUtf8("Torvane工作室  ·  ") + QString::fromLatin1(PELINOR_VERSION));
+             QString::fromStdString(t.hint) + QString::fromUtf8("  ·  ") + QString::fromLatin1(PELINOR_VERSION));
   return pm;
 }
 }  // namespace AppImages

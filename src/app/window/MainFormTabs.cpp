@@ -31,6 +31,11 @@ constexpr const char* ItemCaptionProperty = "ItemCaption";
 void MarkItemCaption(QWidget* frame) { frame->setProperty(ItemCaptionProperty, true); }
 bool HasItemCaption(const QWidget* frame) { return frame->property(ItemCaptionProperty).toBool(); }
 
+// The empty list shown when no channel is open is known by this mark, not by
+// its caption: a channel may well be called "blank".
+constexpr const char* PlaceholderProperty = "ListPlaceholder";
+bool IsPlaceholder(const QWidget* frame) { return frame && frame->property(PlaceholderProperty).toBool(); }
+
 // Suspends drawing of a widget for the life of the object.
 class UpdatesOff {
  public:
@@ -46,6 +51,15 @@ class UpdatesOff {
 QIcon ExtendedIcon(const QString& file) {
   return AppImages::ChannelImage(file.endsWith(QLatin1String(".wah"), Qt::CaseInsensitive) ? AppImages::PicWatch
                                                                                            : AppImages::PicNewsBin);
+}
+
+// A channel's name as the tree shows it (its title or address when it has none).
+QString ChannelCaption(const ChannelTree* tree, quint64 nodeId) {
+  const ChannelNode* node = tree->Node(nodeId);
+  if (!node) return QString();
+  for (const std::string* s : {&node->info.text, &node->info.title, &node->info.xmlUrl})
+    if (!QString::fromStdString(*s).trimmed().isEmpty()) return QString::fromStdString(*s);
+  return QString();
 }
 }  // namespace
 
@@ -107,17 +121,27 @@ TListViewFrame* TVuvEzedMainForm::OpenListTab(int treeKind, const QString& feedF
       }
     }
   // 2. The placeholder goes.
-  if (ListItemPageControl->count() > 0 && ListItemPageControl->tabText(0) == QLatin1String("blank")) RemoveListTab(0);
+  if (ListItemPageControl->count() > 0 && IsPlaceholder(ListItemPageControl->widget(0))) RemoveListTab(0);
   // 3. The new tab.
   TListViewFrame* frame = NewListFrame(treeKind);
   int index = ListItemPageControl->indexOf(frame);
   if (feedFile.isEmpty()) {
     frame->TreeItemId = 0;
+    frame->setProperty(PlaceholderProperty, true);
     ListItemPageControl->setCurrentIndex(index);
     ListItemPageControl->UpdateStrip();
     return frame;
   }
   frame->TreeItemId = selected;
+  // Until a stored feed gives its title, the tab carries the node's name: a
+  // channel never downloaded shows an empty list under its own name.
+  QString caption = QFileInfo(feedFile).completeBaseName();
+  if (treeKind == TREE_KIND_CHANNEL) {
+    caption = ChannelCaption(treeModel_->Tree(), selected);
+    ListItemPageControl->setTabIcon(index, treeModel_->IconOf(selected));
+  }
+  ListItemPageControl->setTabText(index, CutCaption(caption));
+  ListItemPageControl->SetTabHint(index, caption);
   std::string path = feedFile.toStdString();
   if (!QFileInfo::exists(feedFile) && QString::fromStdString(Setting(Key::GetNewWhileNoneFile)).toUpper() == "Y" &&
       treeKind == TREE_KIND_CHANNEL) {

@@ -9,6 +9,7 @@
 
 #include "app/window/MainForm.h"
 #include "core/base/Paths.h"
+#include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/store/LocalFeedFile.h"
@@ -54,8 +55,9 @@ void TVuvEzedMainForm::VersionCheckDone(const std::string& file) {
     return;
   }
   if (ParseVersionNumber(version) > 1 && !message.empty()) {
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("New version"),
-                                QString::fromStdString(message), QMessageBox::Ok, this);
+    const QString title = QString::fromStdString(Tr("ReadMain", "NewVersionTitle", "新版本"));
+    auto* box =
+        new QMessageBox(QMessageBox::Information, title, QString::fromStdString(message), QMessageBox::Ok, this);
     box->setObjectName("NewVersionBox");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

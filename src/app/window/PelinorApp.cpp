@@ -159,7 +159,11 @@ int RunPelinor(int argc, char* argv[], const CommandLineRequest& start) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.RequestClose(); });
     form.show();
     splash.finish(&form);
-    QTimer::singleShot(0, &form, [&form, start] { RunStartRequest(&form, start); });
+    QTimer::singleShot(0, &form, [&form, start] {
+      // The window is up and its event loop runs: the line a start check waits for.
+      qCInfo(lcApp) << "window shown";
+      RunStartRequest(&form, start);
+    });
     // Waiting for the window to show runs events: a terminate signal may
     // already have closed it, and an event loop started now would never end.
     code = form.IsClosing() ? 0 : app.exec();

@@ -138,6 +138,48 @@ class ListTabsTest : public QObject {
     QCOMPARE(form_->ListPages()->count(), tabs);
   }
 
+  void channelNeverDownloadedOpensUnderItsName() {
+    // A name that looks like the placeholder's caption, a channel known only
+    // by its title and one known only by its address.
+    WriteChannels(Channel("Beta", "http://127.0.0.1:1/b.xml", kLidB) + Channel("Gamma", "http://127.0.0.1:1/g.xml") +
+                  Channel("blank", "http://127.0.0.1:1/blank.xml") +
+                  "<outline title=\"Only a title\" type=\"rss\" xmlUrl=\"http://127.0.0.1:1/t.xml\"/>\n" +
+                  "<outline type=\"rss\" xmlUrl=\"http://127.0.0.1:1/only-address.xml\"/>\n");
+    form_->LoadChannelTree();
+    // Rows under the root, in the file's order (Beta is row 0).
+    const struct {
+      int row;
+      QString caption;
+    } cases[] = {
+        {1, "Gamma"},
+        {2, "blank"},
+        {3, "Only a title"},
+        {4, "http://127.0.0.1:1/only-address.xml"},
+    };
+    int opened = 0;
+    TChannelTreeModel* m = form_->TreeModel();
+    for (const auto& c : cases) {
+      QModelIndex node = m->index(c.row, 0, m->index(0, 0));
+      QVERIFY2(node.isValid(), qPrintable(c.caption));
+      form_->TreeView()->setCurrentIndex(node);
+      TListViewFrame* f = form_->ActiveList();
+      QVERIFY(f);
+      QCOMPARE(f->Model()->rowCount(), 0);
+      int i = form_->ListPages()->currentIndex();
+      QCOMPARE(form_->ListPages()->tabText(i), form_->CutCaption(c.caption));
+      QCOMPARE(form_->ListPages()->TabHint(i), c.caption);
+      // Every channel keeps its own tab, none is taken for the placeholder.
+      QCOMPARE(form_->ListPages()->count(), ++opened);
+    }
+    // Coming back finds the channel's tab again.
+    TListViewFrame* gamma = Select("Gamma");
+    QCOMPARE(form_->ListPages()->count(), opened);
+    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(gamma)), QString("Gamma"));
+    // Once a feed is stored, its title replaces the name.
+    Select("Beta");
+    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->currentIndex()), QString("Beta feed"));
+  }
+
   void fileThatIsNoFeedNeverKeepsATab() {
     WriteFeed(kLidB, "<?xml version=\"1.0\"?><html><body>not a feed, but long enough to be read</body></html>");
     QVERIFY(Select("Beta") == form_->ActiveList());
