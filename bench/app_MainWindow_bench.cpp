@@ -173,6 +173,33 @@ void BM_MarkReadByClickUntilSaved(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkReadByClickUntilSaved)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Shows the form, lets its start-up work settle, then runs update-all and
+// returns the largest time between two events of a 10 ms timer until the
+// last download is applied.
+constexpr int kStallTickMs = 10;
+qint64 LargestGapDuringUpdateAll(TVuvEzedMainForm* form) {
+  form->show();
+  WaitShown(form);
+  // The start-up work (the reader's web engine) settles before the measure.
+  WaitFor([] { return false; }, 1500);
+  qint64 largest = 0;
+  QElapsedTimer sinceTick;
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  probe.setInterval(kStallTickMs);
+  QObject::connect(&probe, &QTimer::timeout, [&] { largest = std::max(largest, sinceTick.restart()); });
+  sinceTick.start();
+  probe.start();
+  form->Updates()->Scheduler().UpdateAllChannelMenuClick();
+  WaitFor(
+      [&] {
+        return !form->Updates()->Scheduler().BatchRunning() && form->Updates()->Scheduler().RunningUpdates() == 0;
+      },
+      600000);
+  probe.stop();
+  return largest;
+}
+
 // Update-all of 200 channels (30 items each) from the loopback server, in the
 // window as the program wires it (three watches search every changed feed) and
 // in the bare window.
@@ -199,38 +226,47 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
     SetOutlineAttr(ExtendedFilePath(), path, "location", "11");
     SetOutlineAttr(ExtendedFilePath(), path, "options", "100");
   }
-  constexpr int TickMs = 10;
   for (auto _ : state) {
     auto form = std::make_unique<TVuvEzedMainForm>();
     form->FormCreate();
     if (state.range(0)) WireProgramDialogs(form.get());
-    form->show();
-    WaitShown(form.get());
-    // The start-up work (the reader's web engine) settles before the measure.
-    WaitFor([] { return false; }, 1500);
-    qint64 largest = 0;
-    QElapsedTimer sinceTick;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(TickMs);
-    QObject::connect(&probe, &QTimer::timeout, [&] { largest = std::max(largest, sinceTick.restart()); });
-    sinceTick.start();
-    probe.start();
-    form->Updates()->Scheduler().UpdateAllChannelMenuClick();
-    WaitFor(
-        [&] {
-          return !form->Updates()->Scheduler().BatchRunning() && form->Updates()->Scheduler().RunningUpdates() == 0;
-        },
-        600000);
-    probe.stop();
+    const qint64 largest = LargestGapDuringUpdateAll(form.get());
     state.counters["largest_gap_ms"] = double(largest);
-    state.counters["largest_stall_ms"] = double(std::max<qint64>(0, largest - TickMs));
+    state.counters["largest_stall_ms"] = double(std::max<qint64>(0, largest - kStallTickMs));
     state.counters["watch_items"] =
         std::atof(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Items"), "allinfo").c_str());
   }
 }
 // Argument 1: with the program's dialogs and watches wired in; 0: the bare window.
 BENCHMARK(BM_LargestGuiStallDuringUpdateAll)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
+
+// A feed of about 30 MB (3,000 items of 10 KB) updated in the window as the
+// program wires it: the largest GUI stall while it is downloaded and stored.
+void BM_LargestGuiStallWhileBigFeedStored(benchmark::State& state) {
+  TempHome home;
+  Quiet();
+  LoopbackHttpServer server;
+  std::string feed =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>Big"
+      "</title>\n<link>http://example.test/</link>\n<description>d</description>\n";
+  const std::string text(10000, 'w');
+  for (int i = 1; i <= 3000; ++i)
+    feed += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.test/" + std::to_string(i) +
+            "</link><guid>big" + std::to_string(i) + "</guid><description>" + text + "</description></item>\n";
+  feed += "</channel>\n</rss>\n";
+  server.ServeText("/big.xml", feed);
+  WriteChannels(Channel("Big", server.Url("/big.xml")));
+  for (auto _ : state) {
+    auto form = std::make_unique<TVuvEzedMainForm>();
+    form->FormCreate();
+    WireProgramDialogs(form.get());
+    const qint64 largest = LargestGapDuringUpdateAll(form.get());
+    state.counters["feed_MB"] = double(feed.size()) / 1e6;
+    state.counters["largest_gap_ms"] = double(largest);
+    state.counters["largest_stall_ms"] = double(std::max<qint64>(0, largest - kStallTickMs));
+  }
+}
+BENCHMARK(BM_LargestGuiStallWhileBigFeedStored)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,5 +1,8 @@
 #include "app/tree/ChannelTreeModel.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/window/AppImages.h"
 
 TChannelTreeModel::TChannelTreeModel(ChannelTree* tree, QObject* parent) : QAbstractItemModel(parent), tree_(tree) {
@@ -123,7 +126,11 @@ void TChannelTreeModel::BeginReset() {
   iconCache_.clear();
   beginResetModel();
 }
-void TChannelTreeModel::EndReset() { endResetModel(); }
+void TChannelTreeModel::EndReset() {
+  // A reset shows every node afresh.
+  pending_.clear();
+  endResetModel();
+}
 
 void TChannelTreeModel::BeginInsert(NodeId parent, int first, int last) {
   beginInsertRows(IndexOf(parent), first, last);
@@ -147,6 +154,53 @@ void TChannelTreeModel::EndMove() {
 }
 
 void TChannelTreeModel::NodeChanged(NodeId node) {
+  if (defer_) {
+    pending_.insert(node);
+    return;
+  }
+  pending_.remove(node);
   QModelIndex i = IndexOf(node);
   if (i.isValid()) emit dataChanged(i, i);
+}
+
+int TChannelTreeModel::FlushChanges() {
+  if (pending_.isEmpty()) return 0;
+  QSet<NodeId> pending;
+  pending.swap(pending_);
+  // The changed rows are found by one walk over the children of each parent
+  // concerned (a row number alone costs a walk over the siblings). Nodes
+  // removed since they changed are gone from the tree and skipped.
+  QSet<NodeId> parents;
+  bool root = false;
+  for (NodeId id : std::as_const(pending)) {
+    if (!tree_->Exists(id)) continue;
+    if (id == tree_->Root())
+      root = true;
+    else
+      parents.insert(tree_->Parent(id));
+  }
+  int emitted = 0;
+  if (root) {
+    QModelIndex r = index(0, 0);
+    emit dataChanged(r, r);
+    ++emitted;
+  }
+  std::vector<NodeId> ordered(parents.begin(), parents.end());
+  std::sort(ordered.begin(), ordered.end());
+  for (NodeId parentId : ordered) {
+    const QModelIndex parent = IndexOf(parentId);
+    const int count = tree_->ChildCount(parentId);
+    for (int row = 0; row < count;) {
+      if (!pending.contains(tree_->ChildAt(parentId, row))) {
+        ++row;
+        continue;
+      }
+      int last = row;
+      while (last + 1 < count && pending.contains(tree_->ChildAt(parentId, last + 1))) ++last;
+      emit dataChanged(index(row, 0, parent), index(last, 0, parent));
+      ++emitted;
+      row = last + 1;
+    }
+  }
+  return emitted;
 }

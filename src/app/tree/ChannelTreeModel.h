@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
+#include <QSet>
 
 #include "core/channels/ChannelTree.h"
 
@@ -21,6 +22,16 @@ class TChannelTreeModel : public QAbstractItemModel, private ChannelTreeObserver
   // The picture index of ChannelImageList a node shows (OwnIcon: -1).
   int PictureOf(NodeId id) const;
   QIcon IconOf(NodeId id) const;
+
+  // While deferred, a node that changes is only noted; FlushChanges then
+  // announces every noted node once (one dataChanged per run of adjacent
+  // rows), however often each changed in between. Structure changes
+  // (inserts, removals, moves, resets) are announced at once as ever.
+  void SetDeferChanges(bool defer) { defer_ = defer; }
+  bool DeferChanges() const { return defer_; }
+  // Emits the noted changes; returns how many dataChanged signals it emitted.
+  int FlushChanges();
+  bool HasPendingChanges() const { return !pending_.isEmpty(); }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -48,5 +59,7 @@ class TChannelTreeModel : public QAbstractItemModel, private ChannelTreeObserver
 
   ChannelTree* tree_;
   bool moveOk_ = false;
+  bool defer_ = false;
+  QSet<NodeId> pending_;
   mutable QHash<QString, QIcon> iconCache_;
 };

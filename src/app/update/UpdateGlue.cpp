@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/lists/ListViewFram.h"
 #include "app/tree/ChannelTreeModel.h"
@@ -27,6 +28,23 @@ constexpr TimerDesign TimerDesigns[] = {{SchedulerTimer::ThreadCheck, "ThreadChe
                                         {SchedulerTimer::UpdateAtStart, "UpdateAtStartTimer", 1000}};
 }  // namespace
 
+// Defined before its first use in the constructor's lambdas.
+template <typename Work>
+void TUpdateGlue::Step(Work&& work) {
+  TChannelTreeModel* model = form_->TreeModel();
+  const bool deferred = model && model->DeferChanges();
+  if (model) model->SetDeferChanges(true);
+  ++held_;
+  work();
+  --held_;
+  if (model) model->SetDeferChanges(deferred);
+  // The last download applied: the batch's end shows at once.
+  if (scheduler_->RunningUpdates() == 0)
+    Flush();
+  else
+    ScheduleFlush();
+}
+
 TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
     : QObject(form), form_(form), queue_(std::make_unique<DownloadQueue>()) {
   // Worker threads only post a wake-up; the handlers run here, on the GUI thread.
@@ -35,9 +53,13 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
   drainTimer_->setInterval(0);
   connect(drainTimer_, &QTimer::timeout, this, &TUpdateGlue::Drain);
   queue_->SetWakeup([this] {
+    if (wakePosted_.exchange(true)) return;
     QMetaObject::invokeMethod(
         this, [this] { drainTimer_->start(); }, Qt::QueuedConnection);
   });
+  stepTimer_ = new QTimer(this);
+  stepTimer_->setSingleShot(true);
+  connect(stepTimer_, &QTimer::timeout, this, &TUpdateGlue::Flush);
   scheduler_ = std::make_unique<UpdateScheduler>(tree, QueueStarter(*queue_));
   accounts_ = std::make_unique<TAccountGlue>(nullptr);
   accounts_->Attach(*scheduler_);
@@ -49,13 +71,13 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
     timers_[static_cast<size_t>(d.which)] = timer;
   }
   connect(Timer(SchedulerTimer::ThreadCheck), &QTimer::timeout, this, [this, s] {
-    if (!closing_) s->ThreadCheckTimerTimer();
+    if (!closing_) Step([s] { s->ThreadCheckTimerTimer(); });
   });
   connect(Timer(SchedulerTimer::AutoUpdate), &QTimer::timeout, this, [this, s] {
-    if (!closing_) s->AutoUpdateTimerTimer();
+    if (!closing_) Step([s] { s->AutoUpdateTimerTimer(); });
   });
   connect(Timer(SchedulerTimer::UpdateAtStart), &QTimer::timeout, this, [this, s] {
-    if (!closing_) s->UpdateAtStartTimerTimer();
+    if (!closing_) Step([s] { s->UpdateAtStartTimerTimer(); });
   });
 
   UpdateSchedulerHooks hooks;
@@ -68,7 +90,7 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
       timer->stop();
   };
   hooks.controlsEnabledChanged = [this](bool enabled) { form_->SetBatchControlsEnabled(enabled); };
-  hooks.statusText = [this](const std::string& text) { form_->SetUpdateStatus(QString::fromStdString(text)); };
+  hooks.statusText = [this](const std::string& text) { SetStatus(QString::fromStdString(text)); };
   hooks.busyNotice = [this](bool shown, const std::string& text) {
     if (shown)
       form_->ShowBusyNotice(QString::fromStdString(text), false);
@@ -90,7 +112,7 @@ void TUpdateGlue::BindCommands(const QObject& window) {
   auto on = [&](const char* name, void (UpdateScheduler::*command)()) {
     if (QAction* a = window.findChild<QAction*>(QLatin1String(name)))
       connect(a, &QAction::triggered, this, [this, s, command] {
-        if (!closing_) (s->*command)();
+        if (!closing_) Step([s, command] { (s->*command)(); });
       });
   };
   for (const char* name : {"UpdateSelChannelBtn", "UpdateSelChannelMenu"})
@@ -104,15 +126,44 @@ void TUpdateGlue::BindCommands(const QObject& window) {
 }
 
 void TUpdateGlue::Drain() {
-  // One handler per turn of the event loop: downloads from a fast server
-  // finish as quickly as they are handled, and the window keeps painting.
-  if (queue_->Drain(1) == 1) drainTimer_->start();
+  // Every download finished by now is applied in this one step, and the slots
+  // it frees are filled at once; those finishing meanwhile come with the next
+  // wake-up. Between steps the event loop paints and runs its timers.
+  wakePosted_ = false;
+  Step([this] { queue_->DrainReady(); });
+}
+
+void TUpdateGlue::ScheduleFlush() {
+  if (stepTimer_->isActive()) return;
+  const qint64 since = sinceStep_.isValid() ? sinceStep_.elapsed() : StepMs;
+  stepTimer_->start(static_cast<int>(std::max<qint64>(0, StepMs - since)));
+}
+
+void TUpdateGlue::Flush() {
+  stepTimer_->stop();
+  sinceStep_.start();
+  if (TChannelTreeModel* model = form_->TreeModel()) model->FlushChanges();
+  if (statusPending_) {
+    statusPending_ = false;
+    form_->SetUpdateStatus(pendingStatus_);
+  }
+}
+
+void TUpdateGlue::SetStatus(const QString& text) {
+  if (held_ > 0) {
+    pendingStatus_ = text;
+    statusPending_ = true;
+    return;
+  }
+  statusPending_ = false;
+  form_->SetUpdateStatus(text);
 }
 
 void TUpdateGlue::Shutdown() {
   closing_ = true;
   scheduler_->Shutdown();
   for (QTimer* t : timers_) t->stop();
+  stepTimer_->stop();
 }
 
 void TUpdateGlue::DownloadStarted(NodeId node) {

@@ -5,8 +5,11 @@
 // channels that download.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -26,6 +29,8 @@ class TUpdateGlue : public QObject {
 
   // The scheduler: its state, single channels, start-up and options.
   UpdateScheduler& Scheduler() const { return *scheduler_; }
+  // The workers the scheduler's downloads run on.
+  DownloadQueue& Downloads() const { return *queue_; }
   // The timer the scheduler switches (object name "ThreadCheckTimer",
   // "AutoUpdateTimer" or "UpdateAtStartTimer").
   QTimer* Timer(SchedulerTimer which) const { return timers_[static_cast<size_t>(which)]; }
@@ -33,8 +38,16 @@ class TUpdateGlue : public QObject {
   // scheduler's commands; the commands do nothing once Shutdown ran.
   void BindCommands(const QObject& window);
 
-  // Runs the handlers of every finished download (GUI thread).
+  // Runs the handlers of every download finished by now (GUI thread); what
+  // they change in the tree and the status panel reaches the window at the
+  // next step (Flush).
   void Drain();
+  // Shows what the scheduler changed since the last step: each changed tree
+  // row repaints once and the update panel takes its latest text. Runs at
+  // most StepMs apart while downloads finish, and at once when the last one
+  // is applied.
+  void Flush();
+  static constexpr int StepMs = 100;
   // The window closes: no new download, the timers stop, handlers return at once.
   void Shutdown();
   // The online accounts' sync stage.
@@ -49,6 +62,11 @@ class TUpdateGlue : public QObject {
  private:
   void ChannelUpdated(const ChannelUpdateNotice& notice);
   void DownloadStarted(NodeId node);
+  // Runs work of the scheduler with the window's repaints held for the next step.
+  template <typename Work>
+  void Step(Work&& work);
+  void ScheduleFlush();
+  void SetStatus(const QString& text);
 
   TVuvEzedMainForm* form_;
   bool closing_ = false;
@@ -57,7 +75,14 @@ class TUpdateGlue : public QObject {
   std::unique_ptr<UpdateScheduler> scheduler_;
   // Children of this object, switched as the scheduler says.
   std::array<QTimer*, 3> timers_{};
-  // Runs Drain from the event loop's timers, one finished download per turn,
-  // so that paint and timer events come between the handlers.
+  // Runs Drain from the event loop once the workers wake it; a wake-up
+  // posted and not yet run covers every download that finishes meanwhile.
   QTimer* drainTimer_ = nullptr;
+  std::atomic<bool> wakePosted_{false};
+  // The next step (Flush) and the time since the last one.
+  QTimer* stepTimer_ = nullptr;
+  QElapsedTimer sinceStep_;
+  int held_ = 0;  // Step calls running
+  QString pendingStatus_;
+  bool statusPending_ = false;
 };

@@ -39,6 +39,7 @@
 #include "app/window/PageControl.h"
 #include "app/window/PelinorApp.h"
 #include "app/window/SingleInstance.h"
+#include "app/window/StatusLabel.h"
 #include "core/base/DesktopNotice.h"
 #include "core/base/Paths.h"
 #include "core/settings/Language.h"

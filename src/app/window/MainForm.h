@@ -38,6 +38,7 @@ class ChannelTree;
 class TButtonSplitter;
 class TChannelTreeView;
 class TChannelTreeModel;
+class TStatusLabel;
 class TExploreFrame;
 class TListViewFrame;
 class TPageControl;
@@ -340,7 +341,7 @@ class TVuvEzedMainForm : public QMainWindow {
   QLabel* StatusFixedPanel = nullptr;
   QLabel* StatusMessagePanel = nullptr;
   QString failureStatus_;  // the failure line ShowChannelFailure put in the message panel
-  QLabel* StatusUpdatePanel = nullptr;
+  TStatusLabel* StatusUpdatePanel = nullptr;
 
   QMenuBar* MainMenuBar = nullptr;
   std::array<QMenu*, 7> barMenus_{};

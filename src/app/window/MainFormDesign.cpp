@@ -25,6 +25,7 @@
 #include "app/window/AppImages.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "app/window/StatusLabel.h"
 #include "core/settings/Language.h"
 #include "core/xml/XmlFile.h"
 
@@ -416,9 +417,8 @@ void TVuvEzedMainForm::BuildStatusBar() {
   StatusMessagePanel->setObjectName("RSSStatusBarMessage");
   StatusMessagePanel->setTextFormat(Qt::PlainText);
   StatusMessagePanel->setMinimumWidth(10);
-  StatusUpdatePanel = new QLabel(bar);
+  StatusUpdatePanel = new TStatusLabel(bar);
   StatusUpdatePanel->setObjectName("RSSStatusBarUpdate");
-  StatusUpdatePanel->setTextFormat(Qt::PlainText);
   bar->addWidget(StatusFixedPanel);
   bar->addWidget(StatusMessagePanel, 3);
   bar->addWidget(StatusUpdatePanel, 2);

@@ -70,9 +70,18 @@ size_t DownloadQueue::Drain(size_t limit) {
   return ran;
 }
 
-bool DownloadQueue::WaitForFinished(std::chrono::milliseconds timeout) {
+size_t DownloadQueue::DrainReady() {
+  size_t ready = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready = finished_.size();
+  }
+  return Drain(ready);
+}
+
+bool DownloadQueue::WaitForFinished(std::chrono::milliseconds timeout, size_t count) {
   std::unique_lock<std::mutex> lock(mutex_);
-  return finishedCv_.wait_for(lock, timeout, [this] { return !finished_.empty(); });
+  return finishedCv_.wait_for(lock, timeout, [this, count] { return finished_.size() >= count; });
 }
 
 size_t DownloadQueue::Pending() const {

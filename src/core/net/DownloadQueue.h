@@ -45,10 +45,13 @@ class DownloadQueue {
   // (an event loop drains a few at a time and stays responsive while fast
   // downloads keep finishing).
   size_t Drain(size_t limit = SIZE_MAX);
+  // Drains the downloads that have finished when it is called, and none that
+  // finish while their handlers run (those wait for the next call).
+  size_t DrainReady();
 
-  // Blocks until at least one finished download waits to be drained or the
-  // time has passed; true when one waits.
-  bool WaitForFinished(std::chrono::milliseconds timeout);
+  // Blocks until at least count finished downloads wait to be drained or the
+  // time has passed; true when they wait.
+  bool WaitForFinished(std::chrono::milliseconds timeout, size_t count = 1);
 
   // Downloads started and not yet drained.
   size_t Pending() const;
