@@ -25,7 +25,6 @@
 
 #include "app/dialogs/ButtonSplitter.h"
 #include "app/lists/ListViewFram.h"
-#include "app/platform/DesktopNotifier.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
 #include "app/reader/ViewStyles.h"
@@ -39,7 +38,6 @@
 #include "app/window/PageControl.h"
 #include "app/window/PelinorApp.h"
 #include "app/window/SingleInstance.h"
-#include "core/base/DesktopNotice.h"
 #include "core/base/Paths.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
@@ -77,7 +75,6 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectTree();
   updates_ = std::make_unique<TUpdateGlue>(this, *channelTree_);
   updates_->BindCommands(*this);
-  SetDesktopNoticeHandler([](const std::string& text) { TDesktopNotifier::Show(QString::fromStdString(text)); });
   // A file set aside (on any thread) is told from the event loop, never from
   // inside the code that found it.
   QPointer<TVuvEzedMainForm> self(this);
@@ -95,7 +92,6 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TVuvEzedMainForm::~TVuvEzedMainForm() {
   Closing = true;
-  SetDesktopNoticeHandler({});
   SetBrokenFileListener({});
   TErrorReporter::Instance().SetShowAllowed({});
   if (TrayIcon) TrayIcon->hide();

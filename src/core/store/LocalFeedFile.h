@@ -65,6 +65,7 @@ struct FeedReplaceResult {
   std::string error;      // why it was rejected
 };
 
+  std::string notice;     // what to tell the user on the desktop ("" for nothing)
 // How long items that left the feed stay in the stored file. An unread item
 // (neither read nor hidden) stays until it is read. A read or hidden one stays
 // readDays days from the last update that saw it unread (or that it left the
@@ -97,8 +98,8 @@ inline constexpr const char* KeptElement = "kept";
 // KeptElement, as long as history allows; a kept item that comes back in the
 // feed is a live item again. An unchanged download still drops the kept items
 // whose time is over. A download that does not load as XML
-// or has no <channel> is deleted and the stored file kept (with the desktop
-// notice "The RSS file format isn't correct!\nGet channel info.\n" + message).
+// or has no <channel> is deleted and the stored file kept, with notice set to
+// "The RSS file format isn't correct!\nGet channel info.\n" + message.
 // A failed write keeps the stored file and the download, with error set.
 FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath,
                                     const FeedHistory& history);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
 #include "core/base/Log.h"
 #include "core/base/Paths.h"
@@ -239,12 +238,7 @@ void UpdateScheduler::EndBatch() {
   nextToUpdate_ = NoNode;
   SetControlsEnabled(true);
   ShowProgress();  // nothing runs any more: the panel is cleared
-  std::string text = BatchSummaryText(batch_.updated, batch_.newItems, batch_.failed);
-  if (hooks_.desktopNotice) {
-    hooks_.desktopNotice(text);
-  } else {
-    ShowDesktopNotice(text);
-  }
+  if (hooks_.desktopNotice) hooks_.desktopNotice(BatchSummaryText(batch_.updated, batch_.newItems, batch_.failed));
 }
 
 void UpdateScheduler::ThreadCheckTimerTimer() {
@@ -440,6 +434,7 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
       notice.error = outcome.error;
       notice.failure.kind = outcome.notAFeed ? FailureKind::NotAFeed : FailureKind::Local;
       notice.failure.detail = outcome.error;
+      if (!outcome.notice.empty() && hooks_.desktopNotice) hooks_.desktopNotice(outcome.notice);
     }
     if (!notice.rejected) RememberAcceptedFeed(download, record, attrs);
   }
