@@ -161,12 +161,12 @@ void TVuvEzedMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TVuvEzedMainForm::LoadWindowPlacement() {
-  // Without a stored placement the window is 1100 x 750, or 80% of the
-  // screen where that is smaller, centred.
+  // Without a stored placement the window takes the size of the keys'
+  // fallbacks, or 80% of the screen where that is smaller, centred.
   QRect screen =
       QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1375, 938);
-  int defaultWidth = std::min(DefaultWindowWidth, screen.width() * 4 / 5);
-  int defaultHeight = std::min(DefaultWindowHeight, screen.height() * 4 / 5);
+  int defaultWidth = std::min(FallbackNumber(Key::Width), screen.width() * 4 / 5);
+  int defaultHeight = std::min(FallbackNumber(Key::Height), screen.height() * 4 / 5);
   struct Placement {
     const SettingKey& key;
     int value;

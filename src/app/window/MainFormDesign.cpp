@@ -26,6 +26,7 @@
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "core/settings/Language.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -126,7 +127,7 @@ void TVuvEzedMainForm::BuildDesign() {
     BarMenuOf(BarMenu::Channel)->addAction(ReadingAction(name));
   NameControlsForKeyboard();
   ConnectCommands();
-  resize(DefaultWindowWidth, DefaultWindowHeight);
+  resize(FallbackNumber(Key::Width), FallbackNumber(Key::Height));
 }
 
 void TVuvEzedMainForm::BuildToolBar() {

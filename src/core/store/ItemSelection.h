@@ -19,7 +19,7 @@ struct ItemListRow {
   std::time_t instant = 0;  // the item's absolute time (UTC); 0 when it has no date
 };
 
-// The format of the dates shown (setting DateFormat, DefaultDateFormat when unset).
+// The format of the dates shown (setting DateFormat, its fallback when unset).
 std::string ShownDateFormat();
 
 struct ItemListResult {

@@ -480,8 +480,8 @@ FeedHistory FeedHistoryFromSettings(std::time_t now) {
   FeedHistory h;
   h.readDays = SettingNumber(Key::HistoryReadDays);
   h.maxRead = SettingNumber(Key::HistoryReadMax);
-  if (h.readDays < 0) h.readDays = DefaultHistoryReadDays;
-  if (h.maxRead < 0) h.maxRead = DefaultHistoryReadMax;
+  if (h.readDays < 0) h.readDays = FallbackNumber(Key::HistoryReadDays);
+  if (h.maxRead < 0) h.maxRead = FallbackNumber(Key::HistoryReadMax);
   h.now = now;
   return h;
 }

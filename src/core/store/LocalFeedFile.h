@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/SettingsKeys.h"
+
 // Sets the child element `field` of the first item whose title text equals
 // title (exact, case-sensitive; the stored title keeps the trailing space the
 // normaliser adds) to value, appending the element as the item's last child when
@@ -63,21 +65,19 @@ struct FeedReplaceResult {
   bool recounted = false;
   bool notAFeed = false;  // Rejected because the download is no readable feed (not a failed write)
   std::string error;      // why it was rejected
+  std::string notice;     // what to tell the user on the desktop ("" for nothing)
 };
 
-  std::string notice;     // what to tell the user on the desktop ("" for nothing)
 // How long items that left the feed stay in the stored file. An unread item
 // (neither read nor hidden) stays until it is read. A read or hidden one stays
 // readDays days from the last update that saw it unread (or that it left the
 // feed, when it was read by then), and of those at most maxRead per channel,
 // the ones nearest the top of the file first.
 struct FeedHistory {
-  int readDays = 30;
-  int maxRead = 1000;
+  int readDays = FallbackNumber(Key::HistoryReadDays);
+  int maxRead = FallbackNumber(Key::HistoryReadMax);
   std::time_t now = 0;  // 0: the system clock
 };
-inline constexpr int DefaultHistoryReadDays = 30;
-inline constexpr int DefaultHistoryReadMax = 1000;
 // The rules from the settings (HistoryReadDays, HistoryReadMax; a missing or
 // negative value takes the default) at time now.
 FeedHistory FeedHistoryFromSettings(std::time_t now);
