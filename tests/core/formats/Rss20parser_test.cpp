@@ -29,7 +29,7 @@ TEST(Rss20parser, ReadsEveryChannelField) {
                      "<cloud domain=\"rpc.sys.com\" port=\"80\"/><ttl>60</ttl>"
                      "<image url=\"a.png\" width=\"88\" title=\"it\"/>"
                      "<textInput title=\"t\" description=\"d\" name=\"n\" link=\"l\"/>"));
-  RSS20_ChannelStruct c = TRSS20Parser(path).ReadChannel();
+  RSS20_ChannelStruct c = TRSS20Parser(path).ReadChannel().value();
   EXPECT_EQ(c.title, "T ");
   EXPECT_EQ(c.link, "http://l ");
   EXPECT_EQ(c.description, "D ");

@@ -305,7 +305,8 @@ TEST(ItemSelection, CorpusTitlesWithReferencesReadClean) {
     TRSS20Parser parser(path);
     parser.SetViewFlags(VIEW_ALL);
     std::vector<std::string> shown;
-    for (const ItemListRow& r : FillListView(parser).value().rows) {
+    const ItemListResult list = FillListView(parser).value();
+    for (const ItemListRow& r : list.rows) {
       if (r.item.title.find(c.contains) == std::string::npos) continue;
       shown.push_back(ItemTitleText(r.item.title));
       // The stored title keeps its references: it is the item's identity.

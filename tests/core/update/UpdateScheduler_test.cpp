@@ -716,6 +716,7 @@ TEST(SchedulerNotices, ARejectedDownloadIsToldThroughTheHook) {
   WriteAll(ChannelsFilePath(), ReadAll(FixturePath("scheduler/channels.opml")));
   ChannelTree tree(ChannelsFilePath());
   ASSERT_TRUE(tree.LoadChannelTree());
+  tree.LoadAllFolders();
   std::vector<std::unique_ptr<TInetGetFileThread>> downloads;
   UpdateScheduler scheduler(tree, [&](std::unique_ptr<TInetGetFileThread> d) { downloads.push_back(std::move(d)); });
   std::vector<std::string> notices, errors;
