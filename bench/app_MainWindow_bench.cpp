@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "AppBenchMain.h"
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "app/lists/ItemListModel.h"
@@ -269,14 +270,4 @@ void BM_LargestGuiStallWhileBigFeedStored(benchmark::State& state) {
 BENCHMARK(BM_LargestGuiStallWhileBigFeedStored)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  qputenv("PELINOR_NO_DESKTOP_SERVICES", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  TPelinorApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunAppBenchmarks(argc, argv); }

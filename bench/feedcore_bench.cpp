@@ -90,7 +90,7 @@ void BM_FillListViewDefault(benchmark::State& state) {
   parser.SetViewFlags(DefaultViewFlags(""));
   size_t rows = 0;
   for (auto _ : state) {
-    ItemListResult r = FillListView(parser);
+    ItemListResult r = FillListView(parser).value();
     rows = r.rows.size();
     benchmark::DoNotOptimize(r);
   }

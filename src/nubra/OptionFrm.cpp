@@ -23,6 +23,7 @@
 #include "GradientTable.h"
 #include "NubraText.h"
 #include "core/formats/FeedDate.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 const char* const Section = "OptionForm";
@@ -237,7 +238,7 @@ void TOptionForm::BuildPages() {
       new QRegularExpressionValidator(QRegularExpression("[0-9]{0,2}"), TabTitleLengthEdit));
   DateFormatLabel = Label(page2, "DateFormatLabel", "日期显示格式：");
   DateFormatEdit = Named(new QLineEdit(page2), "DateFormatEdit");
-  DateFormatEdit->setPlaceholderText(QString::fromLatin1(DefaultDateFormat));
+  DateFormatEdit->setPlaceholderText(QString::fromLatin1(Key::DateFormat.fallback));
   DateFormatEdit->setMaxLength(40);
   HistoryDaysLabel = Label(page2, "HistoryDaysLabel", "离开频道的已读新闻保留天数：");
   HistoryDaysSpin = Named(new QSpinBox(page2), "HistoryDaysSpin");

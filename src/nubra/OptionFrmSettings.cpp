@@ -72,8 +72,8 @@ void TOptionForm::LoadSettings() {
     SelectIndex(ThreadCountComboBox, threads.isEmpty() ? 1 : ToInt(threads, 2) - 1);
     TabTitleLengthEdit->setText(Main(Key::ChannelViewTitleLength));
     DateFormatEdit->setText(Main(Key::DateFormat));
-    HistoryDaysSpin->setValue(ToInt(Main(Key::HistoryReadDays), DefaultHistoryReadDays));
-    HistoryMaxSpin->setValue(ToInt(Main(Key::HistoryReadMax), DefaultHistoryReadMax));
+    HistoryDaysSpin->setValue(ToInt(Main(Key::HistoryReadDays), FallbackNumber(Key::HistoryReadDays)));
+    HistoryMaxSpin->setValue(ToInt(Main(Key::HistoryReadMax), FallbackNumber(Key::HistoryReadMax)));
     NoneForUpdateCheckBox->setChecked(Main(Key::GetNewWhileNoneFile) == "Y");
     UpdateAtStartCheckBox->setChecked(Main(Key::AutoUpdateAtStart) == "Y");
     CheckNewVerCheckBox->setChecked(Main(Key::AutoCheckNewVersion) == "Y");

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "RunningProgram.h"
 #include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/NewChannelFrm.h"
 #include "app/platform/NubraLibrary.h"
@@ -24,6 +25,7 @@
 #include "core/xml/XmlFile.h"
 
 using namespace apptest;
+using namespace e2etest;
 
 namespace {
 
@@ -237,12 +239,7 @@ class CommandLineTest : public QObject {
     TSingleInstance instance;
     QVERIFY(instance.TryLock());
     TVuvEzedMainForm form;
-    form.AttachInstance(&instance);
-    form.FormCreate();
-    WireProgramDialogs(&form);
-    WireScriptedRequests(&form, &instance);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(StartRunningWindow(instance, form, [&] { WireScriptedRequests(&form, &instance); }));
     QVERIFY(instance.IsListening());
     std::string source = home_->path() + "in.opml";
     WriteAll(source, Source);
@@ -264,12 +261,7 @@ class CommandLineTest : public QObject {
     TSingleInstance instance;
     QVERIFY(instance.TryLock());
     TVuvEzedMainForm form;
-    form.AttachInstance(&instance);
-    form.FormCreate();
-    WireProgramDialogs(&form);
-    WireScriptedRequests(&form, &instance);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(StartRunningWindow(instance, form, [&] { WireScriptedRequests(&form, &instance); }));
 
     QString wizardAddress;
     QTimer driver;

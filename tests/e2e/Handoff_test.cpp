@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "RunningProgram.h"
 #include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/NewChannelFrm.h"
 #include "app/platform/NubraLibrary.h"
@@ -31,16 +32,9 @@
 #include "core/desktop/InstanceProtocol.h"
 
 using namespace apptest;
+using namespace e2etest;
 
 namespace {
-
-bool ProgramAnswers() {
-  QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(InstanceSocketPath()));
-  bool up = socket.waitForConnected(200);
-  socket.abort();
-  return up;
-}
 
 // Runs the built pelinor-handoff; its exit code, or -1 when it did not end.
 int RunHandoffTool(const QStringList& args) {
@@ -120,11 +114,7 @@ class HandoffTest : public QObject {
     TSingleInstance instance;
     QVERIFY(instance.TryLock());
     TVuvEzedMainForm form;
-    form.AttachInstance(&instance);
-    form.FormCreate();
-    WireProgramDialogs(&form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(StartRunningWindow(instance, form));
     QVERIFY(instance.IsListening());
     // Select the folder "News".
     QAbstractItemModel* model = form.TreeView()->model();
@@ -215,11 +205,7 @@ class HandoffTest : public QObject {
     TSingleInstance instance;
     QVERIFY(instance.TryLock());
     TVuvEzedMainForm form;
-    form.AttachInstance(&instance);
-    form.FormCreate();
-    WireProgramDialogs(&form);
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(StartRunningWindow(instance, form));
 
     const QString second = "https://127.0.0.1:9/two.xml";
     QPointer<TNewChannelForm> first;

@@ -33,6 +33,24 @@ struct WizardSeen {
   QString address, name;
   bool seen = false;
 };
+
+// While it lives, notes what the first wizard that opens shows, then cancels it.
+class WizardWatcher {
+ public:
+  WizardWatcher() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      TNewChannelForm* wizard = TNewChannelForm::OpenWizard();
+      if (!wizard || seen.seen) return;
+      seen = {wizard->UrlEdit->text(), wizard->ChannelNameEdit->text(), true};
+      wizard->reject();
+    });
+    timer_.start(20);
+  }
+  WizardSeen seen;
+
+ private:
+  QTimer timer_;
+};
 }  // namespace
 
 class ReaderMenusTest : public QObject {
@@ -92,19 +110,11 @@ class ReaderMenusTest : public QObject {
   }
   // Triggers the entry and returns what the wizard it opens shows (then cancels it).
   WizardSeen RunToWizard(QAction* entry, QMenu* menu) {
-    WizardSeen seen;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] {
-      TNewChannelForm* wizard = TNewChannelForm::OpenWizard();
-      if (!wizard || seen.seen) return;
-      seen = {wizard->UrlEdit->text(), wizard->ChannelNameEdit->text(), true};
-      wizard->reject();
-    });
-    watch.start(20);
+    WizardWatcher watch;
     entry->trigger();
     menu->close();
-    WaitFor([&] { return seen.seen && !TNewChannelForm::OpenWizard(); }, Wait);
-    return seen;
+    WaitFor([&] { return watch.seen.seen && !TNewChannelForm::OpenWizard(); }, Wait);
+    return watch.seen;
   }
 
  private slots:
@@ -196,15 +206,8 @@ class ReaderMenusTest : public QObject {
     TExploreFrame* choice = form_->ActiveReader();
     QVERIFY(choice && choice != reader);
     QTRY_VERIFY_WITH_TIMEOUT(choice->page()->title() == RssLinkPageTitle, Wait);
-    WizardSeen seen;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] {
-      TNewChannelForm* wizard = TNewChannelForm::OpenWizard();
-      if (!wizard || seen.seen) return;
-      seen = {wizard->UrlEdit->text(), wizard->ChannelNameEdit->text(), true};
-      wizard->reject();
-    });
-    watch.start(20);
+    WizardWatcher watch;
+    const WizardSeen& seen = watch.seen;
     choice->page()->runJavaScript(
         "document.getElementsByName('RSSAddCheck')[0].click();document.getElementById('OkBtn').click();");
     QTRY_VERIFY_WITH_TIMEOUT(seen.seen, Wait);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "RunningProgram.h"
 #include "core/base/Paths.h"
 #include "core/desktop/InstanceProtocol.h"
 #include "core/extended/ExtendedFile.h"
@@ -14,17 +15,7 @@
 #include "core/settings/Settings.h"
 
 using namespace apptest;
-
-namespace {
-bool ProgramAnswers() {
-  QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(InstanceSocketPath()));
-  bool up = socket.waitForConnected(200);
-  socket.abort();
-  return up;
-}
-
-}  // namespace
+using namespace e2etest;
 
 class StartWithBrokenFilesTest : public QObject {
   Q_OBJECT

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 
@@ -28,7 +27,6 @@ inline const std::string& FuzzHome() {
     ::setenv("PELINOR_HOME", folder.c_str(), 1);
     ::setenv("TMPDIR", (folder + "tmp").c_str(), 1);
     InitAppFolder(folder);
-    SetDesktopNoticeHandler([](const std::string&) {});
     return folder;
   }();
   return home;

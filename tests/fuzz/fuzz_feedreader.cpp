@@ -7,7 +7,6 @@
 #include <string>
 
 #include "FuzzHome.h"
-#include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/formats/FeedNormalizer.h"
@@ -30,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string fresh = g_folder + "data/feeds/f.xml_";
   WriteFileAtomic(path, bytes);
   TRSS20Parser parser(path);
-  RSS20_ChannelStruct channel = parser.ReadChannel();
+  RSS20_ChannelStruct channel = parser.ReadChannel().value_or({});
   std::string err;
-  ReadRootInfo(path, &err);
+  (void)ReadRootInfo(path, &err);
   parser.SetViewFlags(VIEW_ALL);
-  ItemListResult list = FillListView(parser, 1700000000);
-  FillListViewFiltered(parser, "a", 1700000000);
+  ItemListResult list = FillListView(parser, 1700000000).value_or({});
+  (void)FillListViewFiltered(parser, "a", 1700000000);
   int all = CountItems(path, false);
   int unread = CountItems(path, true);
   if (unread > all) std::abort();

@@ -155,6 +155,26 @@ long long TtrssServer::Subscribe(const TtrssUser& user, const std::string& name,
   return feedId;
 }
 
+long long TtrssServer::SubscribeToNewFeed(const TtrssUser& user, const std::string& name, const std::string& title,
+                                          int items, long long categoryId) {
+  WriteFeed(name, RssWithItems(title, items));
+  return Subscribe(user, name, categoryId);
+}
+
+void TtrssServer::SetUnreadInDatabase(const TtrssUser& user, const std::vector<long long>& articleIds,
+                                      const std::string& value) {
+  std::string ids;
+  for (long long id : articleIds) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+  Sql("UPDATE ttrss_user_entries SET unread = " + value + " WHERE owner_uid = " + std::to_string(user.id) +
+      " AND ref_id IN (" + ids + ");\n");
+}
+
+int TtrssServer::UnreadInDatabase(const TtrssUser& user) const {
+  return std::atoi(
+      Sql("SELECT count(*) FROM ttrss_user_entries WHERE unread AND owner_uid = " + std::to_string(user.id) + ";\n")
+          .c_str());
+}
+
 void TtrssServer::Refetch(const TtrssUser& user, long long feedId) {
   // The server keeps a fetched feed for 30 s: without its cached copy and with
   // force_refetch it fetches the file as it is now.

@@ -43,6 +43,9 @@ class TtrssServer {
   // Subscribes the user to the feed file name in the category (0 = none) and
   // has the server fetch it now. Returns the server's feed id.
   long long Subscribe(const TtrssUser& user, const std::string& name, long long categoryId = 0);
+  // WriteFeed of an RSS 2.0 feed titled title with items items, then Subscribe.
+  long long SubscribeToNewFeed(const TtrssUser& user, const std::string& name, const std::string& title, int items,
+                               long long categoryId = 0);
   // Has the server fetch the feed again at once (its cache of the feed dropped).
   void Refetch(const TtrssUser& user, long long feedId);
 
@@ -52,6 +55,11 @@ class TtrssServer {
   std::string Sql(const std::string& sql) const;
   // The unread mark of an article as getArticle gives it ("true"/"false", "" when unknown).
   std::string ArticleUnread(const TtrssUser& user, long long articleId);
+  // Sets the unread mark of the user's articles to value, an SQL expression
+  // ("true", "false", "NOT unread"), behind the API's back (another client).
+  void SetUnreadInDatabase(const TtrssUser& user, const std::vector<long long>& articleIds, const std::string& value);
+  // How many of the user's articles the database holds unread.
+  int UnreadInDatabase(const TtrssUser& user) const;
   // Ends every session of the server (they must log in again).
   void EndSessions() const;
 

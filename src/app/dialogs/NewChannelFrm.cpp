@@ -20,6 +20,7 @@
 #include "app/dialogs/CheckDownload.h"
 #include "app/dialogs/DialogPictures.h"
 #include "app/dialogs/DialogTexts.h"
+#include "app/platform/DesktopNotifier.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
@@ -295,7 +296,9 @@ void TNewChannelForm::UrlCheckDone(TInetGetFileThread& thread, bool discover) {
     UpdateFailure noBody{FailureKind::HttpStatus, thread.Feed.httpStatus, {}, 0, {}};
     InfoLabel->setText(QString::fromStdString(FailureText(noBody)));
   } else {
-    RSS20_ChannelStruct channel = TRSS20Parser(downloaded).ReadChannel();
+    Result<RSS20_ChannelStruct> read = TRSS20Parser(downloaded).ReadChannel();
+    if (!read) TDesktopNotifier::Show(QString::fromStdString(read.reason()));
+    RSS20_ChannelStruct channel = read.value_or({});
     if (!channel.title.empty()) {
       // The checked feed becomes the channel's first stored feed on Finish.
       if (!checkedFile_.empty() && checkedFile_ != downloaded) RemoveFile(checkedFile_);

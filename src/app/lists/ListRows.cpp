@@ -1,6 +1,7 @@
 #include "app/lists/ListRows.h"
 
 #include "app/lists/ListViewFram.h"
+#include "app/platform/DesktopNotifier.h"
 #include "core/formats/Rss20parser.h"
 
 ListLoadResult LoadListRows(const std::string& path, int viewFlags, const std::string* filter) {
@@ -8,13 +9,18 @@ ListLoadResult LoadListRows(const std::string& path, int viewFlags, const std::s
   parser.SetViewFlags(viewFlags);
   ListLoadResult out;
   if (filter) {
-    auto rows = FillListViewFiltered(parser, *filter);
-    if (!rows) return out;
+    Result<std::vector<ItemListRow>> rows = FillListViewFiltered(parser, *filter);
+    if (!rows) {
+      if (!rows.reason().empty()) TDesktopNotifier::Show(QString::fromStdString(rows.reason()));
+      return out;
+    }
     out.loaded = true;
-    out.rows = std::move(*rows);
+    out.rows = std::move(rows).value();
     return out;
   }
-  ItemListResult result = FillListView(parser);
+  Result<ItemListResult> read = FillListView(parser);
+  if (!read) TDesktopNotifier::Show(QString::fromStdString(read.reason()));
+  ItemListResult result = std::move(read).value_or({});
   out.loaded = true;
   out.channelTitle = result.channel.title;
   out.rows = std::move(result.rows);
@@ -23,7 +29,9 @@ ListLoadResult LoadListRows(const std::string& path, int viewFlags, const std::s
 
 FeedRootInfo ReadListRootInfo(const std::string& path) {
   std::string conversionError;
-  XML_Info info = ReadRootInfo(path, &conversionError);
+  Result<XML_Info> read = ReadRootInfo(path, &conversionError);
+  if (!read) TDesktopNotifier::Show(QString::fromStdString(read.reason()));
+  XML_Info info = read.value_or({});
   FeedRootInfo out;
   out.version = info.version;
   std::string type = info.type;

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "app/window/AlertForm.h"
+#include "core/base/DesktopNotice.h"
 
 namespace {
 const char* const kService = "org.freedesktop.Notifications";
@@ -31,6 +32,7 @@ bool SendToService(const QString& text) {
 }  // namespace
 
 bool TDesktopNotifier::Show(const QString& text) {
+  WriteNoticeFile(text.toStdString());
   if (BusAllowed() && SendToService(text)) return true;
   // One popup at a time, in the place the program chooses.
   TAlertForm::CloseAll();

@@ -9,8 +9,8 @@
 
 class TDesktopNotifier {
  public:
-  // Shows text; true when the desktop's service took it, false when the own
-  // popup shows it.
+  // Writes text to the hand-over file (data/msg.dat) and shows it; true when
+  // the desktop's service took it, false when the own popup shows it.
   static bool Show(const QString& text);
   // Lets the bus be used even while PELINOR_NO_DESKTOP_SERVICES is set.
   static void AllowBusForTesting(bool allow);

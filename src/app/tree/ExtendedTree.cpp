@@ -10,7 +10,7 @@
 
 #include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/ExtendedFrm.h"
-#include "core/base/DesktopNotice.h"
+#include "app/platform/DesktopNotifier.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
@@ -168,9 +168,9 @@ bool TExtendedTree::LoadExtendedTree() {
   if (!LoadExtendedNodes(ExtendedFile, nodes, error)) {
     if (error != lastError_) {
       lastError_ = error;
-      ShowDesktopNotice(LookupDialogText(MainSection, "Extended_FileErrorMsg", "扩展功能文件格式不正确，无法读取：")
-                            .caption.toStdString() +
-                        "\n" + error);
+      TDesktopNotifier::Show(
+          LookupDialogText(MainSection, "Extended_FileErrorMsg", "扩展功能文件格式不正确，无法读取：").caption + "\n" +
+          QString::fromStdString(error));
     }
     return false;
   }
@@ -287,9 +287,8 @@ void TExtendedTree::AddItemToBin(const std::string& feedFile, const std::string&
   std::string error;
   BinCopyResult copied = CopyItemToBin(feedFile, title, binFile, binName, &error);
   if (copied == BinCopyResult::WriteFailed) {
-    ShowDesktopNotice(
-        LookupDialogText(MainSection, "Extended_BinWriteMsg", "无法把新闻加入剪报室：").caption.toStdString() + "\n" +
-        error);
+    TDesktopNotifier::Show(LookupDialogText(MainSection, "Extended_BinWriteMsg", "无法把新闻加入剪报室：").caption +
+                           "\n" + QString::fromStdString(error));
     return;
   }
   if (copied != BinCopyResult::Copied) return;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/lists/ListViewFram.h"
+#include "app/platform/DesktopNotifier.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/update/AccountGlue.h"
 #include "app/window/AppImages.h"
@@ -100,6 +101,7 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
   hooks.downloadStarted = [this](NodeId node) { DownloadStarted(node); };
   hooks.channelUpdated = [this](const ChannelUpdateNotice& n) { ChannelUpdated(n); };
   hooks.watchesChanged = [this](const std::vector<EXTENDED_TREE_INFO_STRUCT>& w) { emit WatchesChanged(w); };
+  hooks.desktopNotice = [](const std::string& text) { TDesktopNotifier::Show(QString::fromStdString(text)); };
   hooks.error = [](const std::string& message) { TErrorReporter::Instance().Report(message); };
   scheduler_->SetHooks(std::move(hooks));
 }

@@ -25,7 +25,6 @@
 
 #include "app/dialogs/ButtonSplitter.h"
 #include "app/lists/ListViewFram.h"
-#include "app/platform/DesktopNotifier.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
 #include "app/reader/ViewStyles.h"
@@ -40,7 +39,6 @@
 #include "app/window/PelinorApp.h"
 #include "app/window/SingleInstance.h"
 #include "app/window/StatusLabel.h"
-#include "core/base/DesktopNotice.h"
 #include "core/base/Paths.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
@@ -78,7 +76,6 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectTree();
   updates_ = std::make_unique<TUpdateGlue>(this, *channelTree_);
   updates_->BindCommands(*this);
-  SetDesktopNoticeHandler([](const std::string& text) { TDesktopNotifier::Show(QString::fromStdString(text)); });
   // A file set aside (on any thread) is told from the event loop, never from
   // inside the code that found it.
   QPointer<TVuvEzedMainForm> self(this);
@@ -96,7 +93,6 @@ TVuvEzedMainForm::TVuvEzedMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TVuvEzedMainForm::~TVuvEzedMainForm() {
   Closing = true;
-  SetDesktopNoticeHandler({});
   SetBrokenFileListener({});
   TErrorReporter::Instance().SetShowAllowed({});
   if (TrayIcon) TrayIcon->hide();
@@ -166,12 +162,12 @@ void TVuvEzedMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TVuvEzedMainForm::LoadWindowPlacement() {
-  // Without a stored placement the window is 1100 x 750, or 80% of the
-  // screen where that is smaller, centred.
+  // Without a stored placement the window takes the size of the keys'
+  // fallbacks, or 80% of the screen where that is smaller, centred.
   QRect screen =
       QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect(0, 0, 1375, 938);
-  int defaultWidth = std::min(DefaultWindowWidth, screen.width() * 4 / 5);
-  int defaultHeight = std::min(DefaultWindowHeight, screen.height() * 4 / 5);
+  int defaultWidth = std::min(FallbackNumber(Key::Width), screen.width() * 4 / 5);
+  int defaultHeight = std::min(FallbackNumber(Key::Height), screen.height() * 4 / 5);
   struct Placement {
     const SettingKey& key;
     int value;

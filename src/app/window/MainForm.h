@@ -64,8 +64,6 @@ class TVuvEzedMainForm : public QMainWindow {
   // Placement and pane sizes (tree width, list height, extended panel height).
   void LoadWindowPlacement();
   void SaveWindowPlacement();
-  static constexpr int DefaultWindowWidth = 1100;
-  static constexpr int DefaultWindowHeight = 750;
   QSplitter* TreeSplitter() const;
   QSplitter* ListSplitter() const;
   QSplitter* ExtendedSplitter() const { return Splitter3; }

@@ -27,6 +27,7 @@
 #include "app/window/PageControl.h"
 #include "app/window/StatusLabel.h"
 #include "core/settings/Language.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -127,7 +128,7 @@ void TVuvEzedMainForm::BuildDesign() {
     BarMenuOf(BarMenu::Channel)->addAction(ReadingAction(name));
   NameControlsForKeyboard();
   ConnectCommands();
-  resize(DefaultWindowWidth, DefaultWindowHeight);
+  resize(FallbackNumber(Key::Width), FallbackNumber(Key::Height));
 }
 
 void TVuvEzedMainForm::BuildToolBar() {

@@ -29,10 +29,6 @@ FeedDate LocalFeedDate(std::time_t instant);
 // "yyyy-mm-dd hh:nn:ss".
 std::string FormatFeedDate(const FeedDate& date);
 
-// The format every date shown to the user takes unless the settings name
-// another (setting DateFormat).
-inline constexpr const char* DefaultDateFormat = "yyyy-MM-dd HH:mm";
-
 // instant in local time after pattern: yyyy, yy, M, MM, d, dd, H, HH (24 h),
 // h, hh (12 h when the pattern has AP or ap, else 24 h), m, mm, s, ss, AP/ap;
 // text in single quotes as written ('' is a quote); any other character as is.

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/DesktopNotice.h"
 #include "core/base/Utils.h"
 #include "core/xml/XmlFile.h"
 
@@ -109,28 +108,24 @@ RSS20_ChannelStruct TRSS20Parser::ReadChannelElement(pugi::xml_node channel) {
   return c;
 }
 
-RSS20_ChannelStruct TRSS20Parser::ReadChannel() const {
-  if (FileSizeOf(FileName) < MinFeedFileSize) return {};
+Result<RSS20_ChannelStruct> TRSS20Parser::ReadChannel() const {
+  if (FileSizeOf(FileName) < MinFeedFileSize) return RSS20_ChannelStruct{};
   pugi::xml_document doc;
   std::string error;
-  if (!LoadFeedDocument(FileName, doc, error)) {
-    ShowDesktopNotice("The RSS file format isn't correct!\nGet channel info.\n" + error);
-    return {};
-  }
+  if (!LoadFeedDocument(FileName, doc, error))
+    return Fail("The RSS file format isn't correct!\nGet channel info.\n" + error);
   pugi::xml_node root = doc.document_element();
-  if (!root.first_child()) return {};
+  if (!root.first_child()) return RSS20_ChannelStruct{};
   return ReadChannelElement(root.child("channel"));
 }
 
-XML_Info ReadRootInfo(const std::string& path, std::string* conversionError) {
+Result<XML_Info> ReadRootInfo(const std::string& path, std::string* conversionError) {
   XML_Info info;
   if (FileSizeOf(path) < MinFeedFileSize) return info;
   pugi::xml_document doc;
   std::string error;
-  if (!LoadFeedDocument(path, doc, error)) {
-    ShowDesktopNotice("The RSS file format isn't correct!\nGet RSS root info.\n" + error);
-    return info;
-  }
+  if (!LoadFeedDocument(path, doc, error))
+    return Fail("The RSS file format isn't correct!\nGet RSS root info.\n" + error);
   pugi::xml_node root = doc.document_element();
   if (pugi::xml_attribute v = root.attribute("version")) {
     double d = 0;

@@ -6,6 +6,8 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "core/base/Result.h"
+
 struct RSS20_CategoryStruct {
   std::string value;
   std::string domain;
@@ -120,11 +122,11 @@ class TRSS20Parser {
   void SetViewFlags(int flags);
 
   // The channel of FileName. A missing file or one shorter than 50 bytes gives
-  // an empty record silently. A file that does not load as XML gives an empty
-  // record and the desktop notice "The RSS file format isn't correct!\nGet
-  // channel info.\n" + the parser's message. A document whose element has no
-  // child named exactly "channel" gives an empty record without a notice.
-  RSS20_ChannelStruct ReadChannel() const;
+  // an empty record. A file that does not load as XML fails with the notice
+  // for the user, "The RSS file format isn't correct!\nGet channel info.\n" +
+  // the parser's message. A document whose element has no child named exactly
+  // "channel" gives an empty record.
+  Result<RSS20_ChannelStruct> ReadChannel() const;
 
   // Fills the record from a loaded channel element: for every field the first
   // child of that exact name (see the field comments); missing ones stay empty.
@@ -133,12 +135,12 @@ class TRSS20Parser {
 
 // Root information of the file at path: version from the root's "version"
 // attribute (0 when absent), type from "type" ("RSS" when absent), versionCode
-// from "versionCode". A file shorter than 50 bytes gives the empty result
-// silently; one that does not load gives it with the notice "The RSS file format
+// from "versionCode". A file shorter than 50 bytes gives the empty record; one
+// that does not load fails with the notice for the user, "The RSS file format
 // isn't correct!\nGet RSS root info.\n" + the parser's message. A "version" that
 // is not a decimal number leaves version at 0 and puts the reason in
 // conversionError when given (the caller decides what to show).
-XML_Info ReadRootInfo(const std::string& path, std::string* conversionError = nullptr);
+Result<XML_Info> ReadRootInfo(const std::string& path, std::string* conversionError = nullptr);
 
 // Loads a feed file for reading (declared encoding honoured, whitespace-only
 // text dropped). On failure error holds the parser's message. Used by every

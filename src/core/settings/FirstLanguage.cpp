@@ -1,8 +1,7 @@
 #include "core/settings/FirstLanguage.h"
 
 #include "core/base/Paths.h"
-#include "core/settings/Settings.h"
-#include "core/xml/XmlFile.h"
+#include "core/settings/SettingsKeys.h"
 
 std::string LanguageFileForLocale(const std::string& locale) {
   const bool chinese = locale.size() >= 2 && (locale[0] == 'z' || locale[0] == 'Z') &&
@@ -12,11 +11,6 @@ std::string LanguageFileForLocale(const std::string& locale) {
 }
 
 bool ChooseFirstStartLanguage(const std::string& locale) {
-  if (!ReadSetting(MainSetting, "LanguagePath").empty()) return false;
-  try {
-    WriteSetting(MainSetting, "LanguagePath", LanguageFileForLocale(locale));
-  } catch (const XmlFileError&) {
-    return false;
-  }
-  return true;
+  if (!SettingOr(Key::LanguagePath).empty()) return false;
+  return StoreSetting(Key::LanguagePath, LanguageFileForLocale(locale)).ok();
 }

@@ -23,6 +23,15 @@ struct SettingKey {
   const char* fallback;
 };
 
+// The fallback of a Number key as a number (0 when it has none), for
+// defaults the program needs at compile time. Fallbacks of Number keys are
+// plain decimal digits.
+constexpr int FallbackNumber(const SettingKey& key) {
+  int n = 0;
+  for (const char* c = key.fallback; *c; ++c) n = n * 10 + (*c - '0');
+  return n;
+}
+
 namespace Key {
 constexpr SettingKey Main(const char* name, SettingType type, const char* fallback = "") {
   return {MainSetting, name, type, fallback};

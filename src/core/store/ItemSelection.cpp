@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/base/DesktopNotice.h"
 #include "core/base/Utils.h"
 #include "core/formats/FeedDate.h"
 #include "core/settings/SettingsKeys.h"
@@ -126,16 +125,13 @@ int DefaultViewFlags(const std::string& showHideItemSetting) {
   return Upper(showHideItemSetting) == "N" ? VIEW_DEFAULT : (VIEW_DEFAULT | VIEW_HIDDEN);
 }
 
-ItemListResult FillListView(const TRSS20Parser& parser, std::time_t now) {
+Result<ItemListResult> FillListView(const TRSS20Parser& parser, std::time_t now) {
   ItemListResult result;
   if (now == 0) now = std::time(nullptr);
   if (FileSizeOf(parser.FileName) < MinFeedFileSize) return result;
   pugi::xml_document doc;
   std::string error;
-  if (!LoadFeedDocument(parser.FileName, doc, error)) {
-    ShowDesktopNotice("The RSS file format isn't correct!" + error);
-    return result;
-  }
+  if (!LoadFeedDocument(parser.FileName, doc, error)) return Fail("The RSS file format isn't correct!" + error);
   pugi::xml_node root = doc.document_element();
   if (!root.first_child()) return result;
   pugi::xml_node channel = root.child("channel");
@@ -145,18 +141,16 @@ ItemListResult FillListView(const TRSS20Parser& parser, std::time_t now) {
   return result;
 }
 
-std::optional<std::vector<ItemListRow>> FillListViewFiltered(const TRSS20Parser& parser, const std::string& filter,
-                                                             std::time_t now) {
+Result<std::vector<ItemListRow>> FillListViewFiltered(const TRSS20Parser& parser, const std::string& filter,
+                                                      std::time_t now) {
   if (now == 0) now = std::time(nullptr);
   pugi::xml_document doc;
   std::string error;
-  if (!LoadFeedDocument(parser.FileName, doc, error)) {
-    ShowDesktopNotice("The RSS file format isn't correct!\nGet Items." + error);
-    return std::nullopt;
-  }
+  if (!LoadFeedDocument(parser.FileName, doc, error))
+    return Fail("The RSS file format isn't correct!\nGet Items." + error);
   pugi::xml_node root = doc.document_element();
   pugi::xml_node channel = root.first_child() ? root.child("channel") : pugi::xml_node();
-  if (!channel) return std::nullopt;
+  if (!channel) return Fail("");
   std::vector<ItemListRow> rows;
   CollectRows(parser, channel, &filter, now, rows);
   return rows;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Result.h"
 #include "core/formats/Rss20parser.h"
 
 // One row of the item list: column 0 shows only the icon; the sub-items are
@@ -18,7 +19,7 @@ struct ItemListRow {
   std::time_t instant = 0;  // the item's absolute time (UTC); 0 when it has no date
 };
 
-// The format of the dates shown (setting DateFormat, DefaultDateFormat when unset).
+// The format of the dates shown (setting DateFormat, its fallback when unset).
 std::string ShownDateFormat();
 
 struct ItemListResult {
@@ -33,9 +34,9 @@ int DefaultViewFlags(const std::string& showHideItemSetting);
 
 // The rows of parser.FileName under the parser's show switches (FillListView).
 // The list is cleared and filled with exactly these rows. A missing file or one
-// shorter than 50 bytes gives nothing, silently; a file that does not load as XML
-// gives nothing and the desktop notice "The RSS file format isn't correct!" +
-// the parser's message. item.description stays empty here.
+// shorter than 50 bytes gives nothing; a file that does not load as XML fails
+// with the notice for the user, "The RSS file format isn't correct!" + the
+// parser's message. item.description stays empty here.
 //
 // Per item (direct children of <channel> named "item" in any case, with
 // children): title, link, author, comments, enclosure, guid, category, source
@@ -47,13 +48,14 @@ int DefaultViewFlags(const std::string& showHideItemSetting);
 // read "N" when ShowUnread (icon 0); nothing else.
 //
 // now is the current time (0: the clock), given by tests.
-ItemListResult FillListView(const TRSS20Parser& parser, std::time_t now = 0);
+Result<ItemListResult> FillListView(const TRSS20Parser& parser, std::time_t now = 0);
 
 // The same selection restricted to items whose title contains filter (a
 // case-sensitive byte search; "" matches every title), with item.description
-// filled and no size test. std::nullopt means "leave the list as it was": the
-// file did not load (desktop notice "The RSS file format isn't correct!\nGet
-// Items." + the parser's message) or has no channel. Otherwise the list is
-// cleared and shows the rows returned.
-std::optional<std::vector<ItemListRow>> FillListViewFiltered(const TRSS20Parser& parser, const std::string& filter,
-                                                             std::time_t now = 0);
+// filled and no size test. A failure means "leave the list as it was": the
+// file did not load (the reason is the notice for the user, "The RSS file
+// format isn't correct!\nGet Items." + the parser's message) or has no channel
+// (the reason is empty: nothing to tell). Otherwise the list is cleared and
+// shows the rows returned.
+Result<std::vector<ItemListRow>> FillListViewFiltered(const TRSS20Parser& parser, const std::string& filter,
+                                                      std::time_t now = 0);

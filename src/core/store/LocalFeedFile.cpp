@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/DesktopNotice.h"
 #include "core/base/Encoding.h"
 #include "core/base/FileIo.h"
 #include "core/base/Utils.h"
@@ -265,7 +264,8 @@ bool SameVersion(const ChannelDates& stored, const ChannelDates& fresh) {
 }
 
 ChannelDates DatesOf(const std::string& path) {
-  RSS20_ChannelStruct c = TRSS20Parser(path).ReadChannel();
+  // A stored file that does not load has no dates: it is never the same version.
+  RSS20_ChannelStruct c = TRSS20Parser(path).ReadChannel().value_or({});
   return {c.pubDate, c.lastBuildDate};
 }
 
@@ -480,8 +480,8 @@ FeedHistory FeedHistoryFromSettings(std::time_t now) {
   FeedHistory h;
   h.readDays = SettingNumber(Key::HistoryReadDays);
   h.maxRead = SettingNumber(Key::HistoryReadMax);
-  if (h.readDays < 0) h.readDays = DefaultHistoryReadDays;
-  if (h.maxRead < 0) h.maxRead = DefaultHistoryReadMax;
+  if (h.readDays < 0) h.readDays = FallbackNumber(Key::HistoryReadDays);
+  if (h.maxRead < 0) h.maxRead = FallbackNumber(Key::HistoryReadMax);
   h.now = now;
   return h;
 }
@@ -632,7 +632,7 @@ FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::st
   if (!loaded) {
     // An error page or a broken download must not wipe the stored feed.
     std::string reason = err.compare(0, newPath.size() + 2, newPath + ": ") == 0 ? err.substr(newPath.size() + 2) : err;
-    ShowDesktopNotice("The RSS file format isn't correct!\nGet channel info.\n" + reason);
+    result.notice = "The RSS file format isn't correct!\nGet channel info.\n" + reason;
     RemoveFile(newPath);
     result.outcome = FeedReplaceResult::Rejected;
     result.notAFeed = true;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/SettingsKeys.h"
+
 // Told after SetItemField("read"), MarkAllItemsRead or MarkItemsUnread saved
 // read marks that changed: the file, the guids of the items changed (as
 // stored; "" for an item without one) and the mark they now have. One
@@ -79,6 +81,7 @@ struct FeedReplaceResult {
   bool recounted = false;
   bool notAFeed = false;  // Rejected because the download is no readable feed (not a failed write)
   std::string error;      // why it was rejected
+  std::string notice;     // what to tell the user on the desktop ("" for nothing)
 };
 
 // How long items that left the feed stay in the stored file. An unread item
@@ -87,12 +90,10 @@ struct FeedReplaceResult {
 // feed, when it was read by then), and of those at most maxRead per channel,
 // the ones nearest the top of the file first.
 struct FeedHistory {
-  int readDays = 30;
-  int maxRead = 1000;
+  int readDays = FallbackNumber(Key::HistoryReadDays);
+  int maxRead = FallbackNumber(Key::HistoryReadMax);
   std::time_t now = 0;  // 0: the system clock
 };
-inline constexpr int DefaultHistoryReadDays = 30;
-inline constexpr int DefaultHistoryReadMax = 1000;
 // The rules from the settings (HistoryReadDays, HistoryReadMax; a missing or
 // negative value takes the default) at time now.
 FeedHistory FeedHistoryFromSettings(std::time_t now);
@@ -113,8 +114,8 @@ inline constexpr const char* KeptElement = "kept";
 // KeptElement, as long as history allows; a kept item that comes back in the
 // feed is a live item again. An unchanged download still drops the kept items
 // whose time is over. A download that does not load as XML
-// or has no <channel> is deleted and the stored file kept (with the desktop
-// notice "The RSS file format isn't correct!\nGet channel info.\n" + message).
+// or has no <channel> is deleted and the stored file kept, with notice set to
+// "The RSS file format isn't correct!\nGet channel info.\n" + message.
 // A failed write keeps the stored file and the download, with error set.
 FeedReplaceResult ReplaceStoredFeed(const std::string& storedPath, const std::string& newPath,
                                     const FeedHistory& history);

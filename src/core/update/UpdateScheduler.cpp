@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
 #include "core/base/Log.h"
 #include "core/base/Paths.h"
@@ -24,7 +23,6 @@ struct UpdateScheduler::WorkerStore {
   std::string feedFile;  // where the worker stored the feed
   bool done = false;     // the stages ran (a written download)
   StoredFeedOutcome outcome;
-  std::vector<std::string> notices;  // desktop notices the stages gave, to be shown here
 };
 
 namespace {
@@ -242,12 +240,7 @@ void UpdateScheduler::EndBatch() {
   nextToUpdate_ = NoNode;
   SetControlsEnabled(true);
   ShowProgress();  // nothing runs any more: the panel is cleared
-  std::string text = BatchSummaryText(batch_.updated, batch_.newItems, batch_.failed);
-  if (hooks_.desktopNotice) {
-    hooks_.desktopNotice(text);
-  } else {
-    ShowDesktopNotice(text);
-  }
+  if (hooks_.desktopNotice) hooks_.desktopNotice(BatchSummaryText(batch_.updated, batch_.newItems, batch_.failed));
 }
 
 void UpdateScheduler::ThreadCheckTimerTimer() {
@@ -385,10 +378,8 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
     // Once the window closes no handler takes an outcome any more: a feed
     // stored now would not match the counts of the channel list.
     if (d.ResultCode != DownloadOk || !d.Feed.written || !store || closing->load()) return;
-    DesktopNoticeCollector notices;
     if (normalize) normalize(d.TargetFile);
     stored->outcome = store(stored->feedFile, d.TargetFile, now);
-    stored->notices = notices.Take();
     stored->done = true;
   };
   std::weak_ptr<UpdateScheduler*> self = self_;
@@ -480,7 +471,6 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
     StoredFeedOutcome outcome;
     if (stored && stored->done) {
       outcome = stored->outcome;
-      for (const std::string& text : stored->notices) ShowDesktopNotice(text);
       // The channel was given another lid meanwhile (its first download, the
       // window found no feed file): the feed goes where the lid now names it.
       if (stored->feedFile != notice.feedFile && FileExists(stored->feedFile) && !FileExists(notice.feedFile)) {
@@ -510,6 +500,7 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
       notice.error = outcome.error;
       notice.failure.kind = outcome.notAFeed ? FailureKind::NotAFeed : FailureKind::Local;
       notice.failure.detail = outcome.error;
+      if (!outcome.notice.empty() && hooks_.desktopNotice) hooks_.desktopNotice(outcome.notice);
     }
     if (!notice.rejected) RememberAcceptedFeed(download, record, attrs);
   }

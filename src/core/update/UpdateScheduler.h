@@ -92,8 +92,9 @@ struct UpdateSchedulerHooks {
   // The status bar's update panel: the channel being updated, with the
   // progress of a batch; "" once the batch has ended or no download runs.
   std::function<void(const std::string& text)> statusText;
-  // The end-of-update notification ("更新完成。", or what happened when a
-  // channel failed); ShowDesktopNotice when empty.
+  // A desktop notice for the user: the end-of-update notification ("更新完成。",
+  // or what happened when a channel failed), or why a download was not
+  // stored. The program shows it and writes the hand-over file.
   std::function<void(const std::string& text)> desktopNotice;
   // The busy notice while every folder is read (shown, text).
   std::function<void(bool shown, const std::string& text)> busyNotice;

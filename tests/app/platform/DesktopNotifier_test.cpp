@@ -12,8 +12,8 @@
 #include "AppTestSupport.h"
 #include "ChildProcess.h"
 #include "app/window/AlertForm.h"
-#include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
+#include "core/base/Paths.h"
 
 using namespace apptest;
 
@@ -82,15 +82,14 @@ class DesktopNotifierTest : public QObject {
     QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
     TempHome home;
-    SetDesktopNoticeHandler([](const std::string& t) { TDesktopNotifier::Show(QString::fromStdString(t)); });
-    ShowDesktopNotice("12 channels updated");
+    QVERIFY(TDesktopNotifier::Show(QStringLiteral("12 channels updated")));
     QTRY_COMPARE(stub.calls.size(), 1);
     QCOMPARE(stub.calls[0].app, QString("Pelinor"));
     QCOMPARE(stub.calls[0].icon, QString("pelinor"));
     QCOMPARE(stub.calls[0].body, QString("12 channels updated"));
     QCOMPARE(stub.calls[0].hints.value("desktop-entry").toString(), QString("pelinor"));
-    QVERIFY(VisibleAlerts().isEmpty());  // no popup beside it
-    SetDesktopNoticeHandler({});
+    QVERIFY(VisibleAlerts().isEmpty());                                        // no popup beside it
+    QCOMPARE(ReadAll(MsgFilePath()), std::string("12 channels updated\r\n"));  // the hand-over file too
 
     service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("stub"));

@@ -1,6 +1,7 @@
 #include "app/tree/ExtendedTree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -10,7 +11,7 @@
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
-#include "core/base/DesktopNotice.h"
+#include "app/window/AlertForm.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
@@ -87,8 +88,6 @@ class ExtendedTreeTest : public QObject {
   void MalformedFileIsSetAsideAndToldOnce() {
     TempHome home;
     Host host;
-    QStringList notices;
-    SetDesktopNoticeHandler([&](const std::string& text) { notices << QString::fromStdString(text); });
     QTreeView view;
     TExtendedTree tree(&view, host.Make(), nullptr);
     apptest::CheckModel(view.model());
@@ -99,11 +98,11 @@ class ExtendedTreeTest : public QObject {
     WriteAll(ExtendedFilePath(), "<Extended><body>");
     QVERIFY(tree.LoadExtendedTree());
     QVERIFY(tree.LoadExtendedTree());
-    SetDesktopNoticeHandler({});
     std::vector<BrokenFileNotice> told = TakeBrokenFileNotices();
     QCOMPARE(told.size(), size_t(1));
     QCOMPARE(told[0].path, ExtendedFilePath());
-    QVERIFY(notices.isEmpty());
+    QVERIFY(!FileExists(MsgFilePath()));  // no desktop notice besides
+    for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!(qobject_cast<TAlertForm*>(w) && w->isVisible()));
     QCOMPARE(tree.Model->rowCount(), 2);
     QCOMPARE(ReadAll(ExtendedFilePath()), std::string(ExtendedTemplate));
     std::vector<std::string> kept = KeptCopies(ExtendedFilePath());

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "app/platform/DesktopNotifier.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/window/AlertForm.h"
 #include "app/window/MainForm.h"
-#include "core/base/DesktopNotice.h"
 #include "core/settings/Settings.h"
 
 using namespace apptest;
@@ -96,7 +96,7 @@ class TrayAndNoticeTest : public QObject {
     Start("");
     WriteSetting(MainSetting, "MsgColorType", "5");
     QWidget* focused = QApplication::focusWidget();
-    ShowDesktopNotice("更新完成。");
+    TDesktopNotifier::Show(QString::fromUtf8("更新完成。"));
     TAlertForm* alert = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* a = qobject_cast<TAlertForm*>(w); a && a->isVisible()) alert = a;

@@ -67,16 +67,12 @@ TEST(Utils, FileSizeAndReplaceAll) {
 
 TEST(Utils, AnsiIsUtf8) { EXPECT_EQ(Utf8ToAnsi("ü"), "ü"); }
 
-TEST(Utils, DesktopNoticeWritesMsgFileAndCallsTheHandler) {
+TEST(Utils, NoticeFileHoldsCrLfLinesAndIsReplaced) {
   TempHome home;
-  std::string shown;
-  SetDesktopNoticeHandler([&](const std::string& t) { shown = t; });
-  ShowDesktopNotice("第一行\n第二行");
-  EXPECT_EQ(shown, "第一行\n第二行");
+  WriteNoticeFile("第一行\n第二行");
   EXPECT_EQ(ReadAll(MsgFilePath()), "第一行\r\n第二行\r\n");
-  SetDesktopNoticeHandler({});
-  ShowDesktopNotice("again");  // no handler: the file is still written, nothing fails
-  EXPECT_EQ(ReadAll(MsgFilePath()), "again\r\n");
+  WriteNoticeFile("again\r\n");  // CR LF in the text stays one line end
+  EXPECT_EQ(ReadAll(MsgFilePath()), "again\r\n\r\n");
 }
 
 TEST(Utils, SplitLinesDropsCrAndNoTrailingEmptyLine) {

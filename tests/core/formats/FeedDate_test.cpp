@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "core/settings/SettingsKeys.h"
+
 struct DateCase {
   const char* in;
   const char* out;
@@ -50,7 +52,7 @@ TEST(FeedDates, LocalDatesFollowThePattern) {
   tzset();
   const std::time_t t = 1578621900;  // 2020-01-10 02:05:00 UTC, 10:05 in Shanghai
   const std::pair<const char*, const char*> cases[] = {
-      {DefaultDateFormat, "2020-01-10 10:05"},
+      {Key::DateFormat.fallback, "2020-01-10 10:05"},
       {"yyyy/M/d H:mm:ss", "2020/1/10 10:05:00"},
       {"dd.MM.yy", "10.01.20"},
       {"h:mm AP", "10:05 AM"},

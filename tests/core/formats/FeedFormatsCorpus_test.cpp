@@ -139,7 +139,7 @@ TEST(FeedFormatsCorpus, ConvertsEveryReadableNonRss2Feed) {
     }
     TRSS20Parser parser(stored);
     parser.SetViewFlags(VIEW_ALL);
-    ItemListResult list = FillListView(parser);
+    ItemListResult list = FillListView(parser).value();
     EXPECT_EQ(static_cast<int>(list.rows.size()), items);
     EXPECT_FALSE(list.channel.title.empty());
     for (const ItemListRow& row : list.rows) EXPECT_FALSE(row.item.title.empty());

@@ -64,13 +64,13 @@ TEST(FeedFormatsPipeline, OtherFormatsOpenInTheListAndTakeMarks) {
     EXPECT_EQ(r.allinfo, static_cast<int>(e.items));
     EXPECT_EQ(r.unreadinfo, static_cast<int>(e.items));
 
-    XML_Info root = ReadRootInfo(stored);
+    XML_Info root = ReadRootInfo(stored).value();
     EXPECT_EQ(root.version, 2.0);
     EXPECT_EQ(root.type, "RSS");
     TRSS20Parser parser(stored);
-    EXPECT_EQ(parser.ReadChannel().title, e.channelTitle);
+    EXPECT_EQ(parser.ReadChannel().value().title, e.channelTitle);
     parser.SetViewFlags(VIEW_ALL);
-    ItemListResult list = FillListView(parser, now);
+    ItemListResult list = FillListView(parser, now).value();
     EXPECT_EQ(list.channel.title, e.channelTitle);
     ASSERT_EQ(list.rows.size(), e.items);
     const RSS20_ItemStruct& first = list.rows[0].item;
@@ -88,7 +88,7 @@ TEST(FeedFormatsPipeline, OtherFormatsOpenInTheListAndTakeMarks) {
     EXPECT_EQ(CountItems(stored, true), static_cast<int>(e.items) - 1);
     TRSS20Parser again(stored);
     again.SetViewFlags(VIEW_ALL);
-    EXPECT_EQ(FillListView(again, now).rows[0].icon, 1);
+    EXPECT_EQ(FillListView(again, now).value().rows[0].icon, 1);
   }
 }
 

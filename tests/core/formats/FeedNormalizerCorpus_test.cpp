@@ -9,7 +9,6 @@
 
 #include "LiteralNormalizer.h"
 #include "TestSupport.h"
-#include "core/base/DesktopNotice.h"
 #include "core/formats/FeedNormalizer.h"
 #include "core/store/ItemSelection.h"
 #include "core/xml/XmlFile.h"
@@ -89,8 +88,6 @@ TEST(FeedNormalizerCorpus, NormalisedRss2FeedsListAllTheirItems) {
   std::string folder = CorpusFolder();
   if (folder.empty()) GTEST_SKIP() << "corpus absent";
   TempHome home;
-  std::vector<std::string> notices;
-  SetDesktopNoticeHandler([&](const std::string& t) { notices.push_back(t); });
   int feeds = 0;
   for (const CorpusFeed& f : Manifest(folder)) {
     if (!f.wellFormed || f.kind != "rss2") continue;
@@ -105,15 +102,14 @@ TEST(FeedNormalizerCorpus, NormalisedRss2FeedsListAllTheirItems) {
     WriteAll(path, NormalizeFeedText(bytes, "2026-01-02 03:04:05"));
     TRSS20Parser parser(path);
     parser.SetViewFlags(VIEW_ALL);
-    notices.clear();
-    ItemListResult r = FillListView(parser);
-    EXPECT_TRUE(notices.empty()) << f.file;
+    Result<ItemListResult> read = FillListView(parser);
+    EXPECT_TRUE(read.ok()) << f.file << ": " << read.reason();
+    ItemListResult r = std::move(read).value_or({});
     EXPECT_EQ(r.rows.size(), items) << f.file;
     if (!NodeText(channel.child("title")).empty()) {
       EXPECT_FALSE(r.channel.title.empty()) << f.file;
     }
     ++feeds;
   }
-  SetDesktopNoticeHandler({});
   std::cout << feeds << " RSS 2.0 feeds listed\n";
 }

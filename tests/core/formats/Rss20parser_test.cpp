@@ -5,18 +5,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/base/DesktopNotice.h"
+#include "core/base/FileIo.h"
 
 namespace {
-
-// Collects the desktop notices shown while it lives.
-struct Notices {
-  std::vector<std::string> texts;
-  Notices() {
-    SetDesktopNoticeHandler([this](const std::string& t) { texts.push_back(t); });
-  }
-  ~Notices() { SetDesktopNoticeHandler({}); }
-};
 
 std::string Rss(const std::string& channelBody, const std::string& decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>",
                 const std::string& rootAttrs = " version=\"2.0\"") {
@@ -38,7 +29,7 @@ TEST(Rss20parser, ReadsEveryChannelField) {
                      "<cloud domain=\"rpc.sys.com\" port=\"80\"/><ttl>60</ttl>"
                      "<image url=\"a.png\" width=\"88\" title=\"it\"/>"
                      "<textInput title=\"t\" description=\"d\" name=\"n\" link=\"l\"/>"));
-  RSS20_ChannelStruct c = TRSS20Parser(path).ReadChannel();
+  RSS20_ChannelStruct c = TRSS20Parser(path).ReadChannel().value();
   EXPECT_EQ(c.title, "T ");
   EXPECT_EQ(c.link, "http://l ");
   EXPECT_EQ(c.description, "D ");
@@ -67,15 +58,16 @@ TEST(Rss20parser, ReadsEveryChannelField) {
 
 TEST(Rss20parser, ImageChildElementsAndMisspelledChannelGiveEmptyFields) {
   TempHome home;
-  Notices notices;
   std::string path = home.data() + "feeds/a.xml";
   WriteAll(path, Rss("<image><url>u</url><title>t</title><link>l</link></image>"));
-  RSS20_ChannelStruct c = TRSS20Parser(path).ReadChannel();
-  EXPECT_EQ(c.image.url, "");
-  EXPECT_EQ(c.image.title, "");
+  Result<RSS20_ChannelStruct> c = TRSS20Parser(path).ReadChannel();
+  ASSERT_TRUE(c.ok()) << c.reason();
+  EXPECT_EQ(c.value().image.url, "");
+  EXPECT_EQ(c.value().image.title, "");
   WriteAll(path, "<?xml version=\"1.0\"?>\r\n<rss version=\"2.0\"><Channel><title>t</title></Channel></rss>\r\n");
-  EXPECT_EQ(TRSS20Parser(path).ReadChannel().title, "");
-  EXPECT_TRUE(notices.texts.empty());
+  c = TRSS20Parser(path).ReadChannel();
+  ASSERT_TRUE(c.ok()) << c.reason();  // nothing to tell the user
+  EXPECT_EQ(c.value().title, "");
 }
 
 TEST(Rss20parser, ReadsTheEncodingsFeedsDeclare) {
@@ -92,19 +84,20 @@ TEST(Rss20parser, ReadsTheEncodingsFeedsDeclare) {
   for (const Case& c : cases) {
     std::string path = home.data() + "feeds/enc.xml";
     WriteAll(path, Rss("<title><![CDATA[" + c.bytes + " ]]></title>", c.decl));
-    EXPECT_EQ(TRSS20Parser(path).ReadChannel().title, c.utf8 + " ") << c.decl;
+    EXPECT_EQ(TRSS20Parser(path).ReadChannel().value().title, c.utf8 + " ") << c.decl;
   }
 }
 
 TEST(Rss20parser, BadFilesGiveEmptyRecords) {
   TempHome home;
-  Notices notices;
   std::string path = home.data() + "feeds/bad.xml";
-  // Missing and tiny files: silent.
-  EXPECT_EQ(TRSS20Parser(home.data() + "feeds/none.xml").ReadChannel().title, "");
-  WriteAll(path, std::string(49, ' '));
-  EXPECT_EQ(TRSS20Parser(path).ReadChannel().title, "");
-  EXPECT_TRUE(notices.texts.empty());
+  // Missing and tiny files: empty records, nothing to tell.
+  for (const std::string& quiet : {home.data() + "feeds/none.xml", path}) {
+    WriteAll(path, std::string(49, ' '));
+    Result<RSS20_ChannelStruct> c = TRSS20Parser(quiet).ReadChannel();
+    ASSERT_TRUE(c.ok()) << quiet << ": " << c.reason();
+    EXPECT_EQ(c.value().title, "");
+  }
 
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<a>";
@@ -116,16 +109,17 @@ TEST(Rss20parser, BadFilesGiveEmptyRecords) {
       "<rss version=\"2.0\"><channel><title>caf\xE9 au lait, no declaration</title></channel></rss>",  // undeclared
       "<?xml version=\"1.0\"?>" + deep,  // deep and unclosed
   };
+  const std::string told = "The RSS file format isn't correct!\nGet channel info.\n";
   for (const std::string& b : bad) {
-    notices.texts.clear();
     WriteAll(path, b);
-    RSS20_ChannelStruct c = TRSS20Parser(path).ReadChannel();
-    EXPECT_EQ(c.title, "");
-    ASSERT_EQ(notices.texts.size(), 1u);
-    EXPECT_EQ(notices.texts[0].rfind("The RSS file format isn't correct!\nGet channel info.\n", 0), 0u);
+    Result<RSS20_ChannelStruct> c = TRSS20Parser(path).ReadChannel();
+    ASSERT_FALSE(c.ok());
+    EXPECT_EQ(c.reason().rfind(told, 0), 0u) << c.reason();
+    EXPECT_GT(c.reason().size(), told.size());  // the parser's message follows
+    EXPECT_EQ(c.value_or({}).title, "");
   }
-  EXPECT_EQ(ReadAll(home.data() + "msg.dat").rfind("The RSS file format isn't correct!\r\nGet channel info.\r\n", 0),
-            0u);
+  // The reader tells its caller; showing the notice is the program's part.
+  EXPECT_FALSE(FileExists(home.data() + "msg.dat"));
 }
 
 TEST(Rss20parser, DeepNestingAndHugeTextDoNotCrash) {
@@ -136,38 +130,37 @@ TEST(Rss20parser, DeepNestingAndHugeTextDoNotCrash) {
   for (int i = 0; i < 100000; ++i) deep += "</a>";
   deep += "</channel></rss>";
   WriteAll(path, deep);
-  EXPECT_EQ(TRSS20Parser(path).ReadChannel().title, "t");
+  EXPECT_EQ(TRSS20Parser(path).ReadChannel().value().title, "t");
   std::string huge =
       "<?xml version=\"1.0\"?><rss><channel><title>" + std::string(50 << 20, 'y') + "</title></channel></rss>";
   WriteAll(path, huge);
-  EXPECT_EQ(TRSS20Parser(path).ReadChannel().title.size(), size_t(50) << 20);
+  EXPECT_EQ(TRSS20Parser(path).ReadChannel().value().title.size(), size_t(50) << 20);
 }
 
 TEST(Rss20parser, RootInfo) {
   TempHome home;
-  Notices notices;
   std::string path = home.data() + "feeds/r.xml";
   WriteAll(path, Rss("<title>t</title>"));
-  XML_Info i = ReadRootInfo(path);
+  XML_Info i = ReadRootInfo(path).value();
   EXPECT_EQ(i.version, 2.0);
   EXPECT_EQ(i.type, "RSS");
   EXPECT_EQ(i.versionCode, "");
   WriteAll(path, Rss("", "<?xml version=\"1.0\"?>", " version=\"0.91\" type=\"X\" versionCode=\"7\""));
-  i = ReadRootInfo(path);
+  i = ReadRootInfo(path).value();
   EXPECT_DOUBLE_EQ(i.version, 0.91);
   EXPECT_EQ(i.type, "X");
   EXPECT_EQ(i.versionCode, "7");
   WriteAll(path, Rss("", "<?xml version=\"1.0\"?>", " version=\"two\""));
   std::string err;
-  i = ReadRootInfo(path, &err);
-  EXPECT_EQ(i.version, 0);
+  Result<XML_Info> read = ReadRootInfo(path, &err);
+  ASSERT_TRUE(read.ok()) << read.reason();  // a bad version is no load failure
+  EXPECT_EQ(read.value().version, 0);
   EXPECT_FALSE(err.empty());
-  EXPECT_TRUE(notices.texts.empty());
   WriteAll(path, std::string(80, '<'));
-  i = ReadRootInfo(path);
-  EXPECT_EQ(i.type, "");
-  ASSERT_EQ(notices.texts.size(), 1u);
-  EXPECT_EQ(notices.texts[0].rfind("The RSS file format isn't correct!\nGet RSS root info.\n", 0), 0u);
+  read = ReadRootInfo(path);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.reason().rfind("The RSS file format isn't correct!\nGet RSS root info.\n", 0), 0u) << read.reason();
+  EXPECT_EQ(read.value_or({}).type, "");
 }
 
 TEST(Rss20parser, ViewFlagsOnlyTurnSwitchesOn) {

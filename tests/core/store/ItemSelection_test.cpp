@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "TestSupport.h"
-#include "core/base/DesktopNotice.h"
+#include "core/base/FileIo.h"
 #include "core/formats/FeedDate.h"
 #include "core/formats/FeedNormalizer.h"
 #include "core/formats/HtmlText.h"
@@ -88,7 +88,7 @@ TEST(ItemSelection, ViewsSelectByReadAndHidden) {
   for (const Case& c : cases) {
     TRSS20Parser p(path);
     p.SetViewFlags(c.flags);
-    ItemListResult r = FillListView(p, now);
+    ItemListResult r = FillListView(p, now).value();
     EXPECT_EQ(r.channel.title, "Chan ");
     EXPECT_EQ(Titles(r.rows), c.titles) << std::hex << c.flags;
     for (const ItemListRow& row : r.rows) {
@@ -115,7 +115,7 @@ TEST(ItemSelection, RecordFields) {
                            "<source url=\"http://s\">src</source>")));
   TRSS20Parser p(path);
   p.SetViewFlags(VIEW_ALL);
-  ItemListResult r = FillListView(p);
+  ItemListResult r = FillListView(p).value();
   ASSERT_EQ(r.rows.size(), 1u);
   const RSS20_ItemStruct& i = r.rows[0].item;
   EXPECT_EQ(i.link, "http://l ");
@@ -167,7 +167,7 @@ TEST(ItemSelection, DatesShowInLocalTimeAndTheFutureIsDecidedOnTheAbsoluteTime) 
     WriteAll(path, Feed(Item("t", "<pubDate>" + c.pubDate + "</pubDate>")));
     TRSS20Parser p(path);
     p.SetViewFlags(VIEW_ALL);
-    ItemListResult r = FillListView(p, now);
+    ItemListResult r = FillListView(p, now).value();
     ASSERT_EQ(r.rows.size(), 1u);
     EXPECT_EQ(r.rows[0].item.pubDate, c.shown) << c.pubDate;
     EXPECT_EQ(r.rows[0].item.hide, c.hidden ? "Y" : "N") << c.pubDate;
@@ -186,7 +186,7 @@ TEST(ItemSelection, RowsCarryTheAbsoluteTimeAndTheDateFormatOfTheSettings) {
   TRSS20Parser p(path);
   p.SetViewFlags(VIEW_ALL);
   std::time_t now = Utc(2003, 6, 11, 0, 0, 0);
-  ItemListResult r = FillListView(p, now);
+  ItemListResult r = FillListView(p, now).value();
   ASSERT_EQ(r.rows.size(), 4u);
   EXPECT_EQ(r.rows[0].instant, Utc(2003, 6, 10, 4, 0, 0));
   EXPECT_EQ(r.rows[1].instant, Utc(2003, 6, 10, 3, 30, 0));
@@ -195,7 +195,7 @@ TEST(ItemSelection, RowsCarryTheAbsoluteTimeAndTheDateFormatOfTheSettings) {
   // Berlin is at UTC+2 in June.
   EXPECT_EQ(r.rows[2].item.pubDate, "2003-06-10 05:45");
   WriteSetting(MainSetting, DateFormatKey, "dd.MM.yyyy 'um' HH:mm:ss");
-  r = FillListView(p, now);
+  r = FillListView(p, now).value();
   EXPECT_EQ(r.rows[0].item.pubDate, "10.06.2003 um 06:00:00");
   EXPECT_EQ(r.rows[3].item.pubDate, "");
 }
@@ -209,39 +209,43 @@ TEST(ItemSelection, EastOfUsIsNotTheFuture) {
   WriteAll(path, Feed(Item("fresh", "<pubDate>Wed, 01 May 2024 19:55:00 +0800</pubDate>")));
   TRSS20Parser p(path);
   p.SetViewFlags(VIEW_DEFAULT);
-  ItemListResult r = FillListView(p, now);
+  ItemListResult r = FillListView(p, now).value();
   ASSERT_EQ(r.rows.size(), 1u);
   EXPECT_EQ(r.rows[0].item.pubDate, "2024-05-01 07:55");  // New York's clock
   // A local-form date is local time: 08:30 New York is after 08:00.
   WriteAll(path, Feed(Item("later", "<pubDate>2024-05-01 08:30:00</pubDate>")));
-  EXPECT_TRUE(FillListView(p, now).rows.empty());
+  EXPECT_TRUE(FillListView(p, now).value().rows.empty());
 }
 
 TEST(ItemSelection, SmallAndBadFiles) {
   TempHome home;
-  std::vector<std::string> notices;
-  SetDesktopNoticeHandler([&](const std::string& t) { notices.push_back(t); });
   std::string path = home.data() + "feeds/b.xml";
   TRSS20Parser p(path);
   p.SetViewFlags(VIEW_ALL);
-  EXPECT_TRUE(FillListView(p).rows.empty());
-  WriteAll(path, std::string(49, 'x'));
-  EXPECT_TRUE(FillListView(p).rows.empty());
-  EXPECT_TRUE(notices.empty());
+  // Missing and tiny files: no rows, nothing to tell.
+  for (bool written : {false, true}) {
+    if (written) WriteAll(path, std::string(49, 'x'));
+    Result<ItemListResult> r = FillListView(p);
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_TRUE(r.value().rows.empty());
+  }
   WriteAll(path, std::string(50, 'x'));
-  EXPECT_TRUE(FillListView(p).rows.empty());
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].rfind("The RSS file format isn't correct!", 0), 0u);
-  EXPECT_NE(notices[0].substr(34, 1), "\n");
-  notices.clear();
-  EXPECT_FALSE(FillListViewFiltered(p, "").has_value());
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].rfind("The RSS file format isn't correct!\nGet Items.", 0), 0u);
-  // No channel: the list stays as it was.
+  Result<ItemListResult> bad = FillListView(p);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.reason().rfind("The RSS file format isn't correct!", 0), 0u) << bad.reason();
+  EXPECT_NE(bad.reason().substr(34, 1), "\n");
+  Result<std::vector<ItemListRow>> filtered = FillListViewFiltered(p, "");
+  ASSERT_FALSE(filtered.ok());
+  EXPECT_EQ(filtered.reason().rfind("The RSS file format isn't correct!\nGet Items.", 0), 0u) << filtered.reason();
+  // No channel: the list stays as it was, and there is nothing to tell.
   WriteAll(path, "<?xml version=\"1.0\"?>\r\n<rss><Channel><item><title>t</title></item></Channel></rss>\r\n");
-  EXPECT_FALSE(FillListViewFiltered(p, "").has_value());
-  EXPECT_TRUE(FillListView(p).rows.empty());
-  SetDesktopNoticeHandler({});
+  filtered = FillListViewFiltered(p, "");
+  ASSERT_FALSE(filtered.ok());
+  EXPECT_EQ(filtered.reason(), "");
+  Result<ItemListResult> none = FillListView(p);
+  ASSERT_TRUE(none.ok()) << none.reason();
+  EXPECT_TRUE(none.value().rows.empty());
+  EXPECT_FALSE(FileExists(home.data() + "msg.dat"));
 }
 
 TEST(ItemSelection, FilterIsACaseSensitiveTitleSearch) {
@@ -251,15 +255,15 @@ TEST(ItemSelection, FilterIsACaseSensitiveTitleSearch) {
   TRSS20Parser p(path);
   p.SetViewFlags(VIEW_DEFAULT);
   auto rows = FillListViewFiltered(p, "linux");
-  ASSERT_TRUE(rows.has_value());
-  EXPECT_EQ(Titles(*rows), std::vector<std::string>{"linux tips 1"});
-  EXPECT_EQ((*rows)[0].item.description, "desc of linux tips ");
+  ASSERT_TRUE(rows.ok()) << rows.reason();
+  EXPECT_EQ(Titles(rows.value()), std::vector<std::string>{"linux tips 1"});
+  EXPECT_EQ(rows.value()[0].item.description, "desc of linux tips ");
   rows = FillListViewFiltered(p, "LINUX");
-  ASSERT_TRUE(rows.has_value());
-  EXPECT_TRUE(rows->empty());
+  ASSERT_TRUE(rows.ok()) << rows.reason();
+  EXPECT_TRUE(rows.value().empty());
   rows = FillListViewFiltered(p, "");
-  ASSERT_TRUE(rows.has_value());
-  EXPECT_EQ(rows->size(), 3u);
+  ASSERT_TRUE(rows.ok()) << rows.reason();
+  EXPECT_EQ(rows.value().size(), 3u);
 }
 
 TEST(FeedDate, RejectsWhatIsNotADate) {
@@ -301,7 +305,8 @@ TEST(ItemSelection, CorpusTitlesWithReferencesReadClean) {
     TRSS20Parser parser(path);
     parser.SetViewFlags(VIEW_ALL);
     std::vector<std::string> shown;
-    for (const ItemListRow& r : FillListView(parser).rows) {
+    const ItemListResult list = FillListView(parser).value();
+    for (const ItemListRow& r : list.rows) {
       if (r.item.title.find(c.contains) == std::string::npos) continue;
       shown.push_back(ItemTitleText(r.item.title));
       // The stored title keeps its references: it is the item's identity.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "core/base/DesktopNotice.h"
 #include "core/base/FileIo.h"
 #include "core/formats/FeedDate.h"
 #include "core/formats/FeedNormalizer.h"
@@ -149,7 +148,7 @@ TEST(LocalFeedFile, ADownloadWithBytesItsEncodingDoesNotAllowIsStoredWellFormed)
       EXPECT_EQ(r.allinfo, 2) << c.what;
       EXPECT_EQ(r.unreadinfo, withStoredMarks ? 1 : 2) << c.what;
       // The new item is found by its title as read back, U+FFFD included.
-      std::string title = TRSS20Parser(stored).ReadChannel().title;
+      std::string title = TRSS20Parser(stored).ReadChannel().value().title;
       EXPECT_EQ(title, "Chan ") << c.what;
       EXPECT_NE(bytes.find(c.encoding == "gb2312" ? "&#65533;" : "\xEF\xBF\xBD"), std::string::npos) << c.what;
     }
@@ -269,7 +268,7 @@ TEST(LocalFeedFile, AChangedDownloadReplacesTheFileAndKeepsTheMarksOfTheSameArti
   EXPECT_EQ(GetItemField(stored, "Title read ", "read"), "Y");
   EXPECT_EQ(GetItemField(stored, "Unread ", "read"), "N");
   EXPECT_EQ(GetItemField(stored, "Gone ", "read"), "");
-  EXPECT_EQ(TRSS20Parser(stored).ReadChannel().pubDate, "D2");
+  EXPECT_EQ(TRSS20Parser(stored).ReadChannel().value().pubDate, "D2");
   EXPECT_EQ(CountItems(stored, false), r.allinfo);
   EXPECT_EQ(CountItems(stored, true), r.unreadinfo);
 }
@@ -290,23 +289,23 @@ TEST(LocalFeedFile, FirstDownloadAndUndatedFeedsAlwaysReplace) {
 
 TEST(LocalFeedFile, ABrokenDownloadDoesNotWipeTheStoredFeed) {
   TempHome home;
-  std::vector<std::string> notices;
-  SetDesktopNoticeHandler([&](const std::string& t) { notices.push_back(t); });
   std::string stored = home.data() + "feeds/s.xml", fresh = home.data() + "feeds/s.xml_";
   WriteAll(stored, StoredFeed({{"a", "", "", "<read>Y</read>"}}, "D1"));
   std::string before = ReadAll(stored);
   for (const std::string& bad : {std::string("<html><body>Gateway timeout</body>") + std::string(40, ' '),
                                  std::string("<html><body><p>error</p></body></html>") + std::string(40, ' ')}) {
-    notices.clear();
     WriteAll(fresh, bad);
     FeedReplaceResult r = ReplaceStoredFeed(stored, fresh);
     EXPECT_EQ(r.outcome, FeedReplaceResult::Rejected);
     EXPECT_FALSE(FileExists(fresh));
     EXPECT_EQ(ReadAll(stored), before);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].rfind("The RSS file format isn't correct!\nGet channel info.\n", 0), 0u);
+    EXPECT_EQ(r.notice.rfind("The RSS file format isn't correct!\nGet channel info.\n", 0), 0u) << r.notice;
+    EXPECT_GT(r.notice.size(), std::string("The RSS file format isn't correct!\nGet channel info.\n").size());
   }
-  SetDesktopNoticeHandler({});
+  // Nothing is told about a good download, nor does core write the hand-over file itself.
+  WriteAll(fresh, StoredFeed({{"b", "", "", ""}}, "D2"));
+  EXPECT_EQ(ReplaceStoredFeed(stored, fresh).notice, "");
+  EXPECT_FALSE(FileExists(home.data() + "msg.dat"));
 }
 
 TEST(LocalFeedFile, NormalisedDownloadsKeepMarksThroughTheWholePath) {

@@ -261,19 +261,16 @@ TEST(TtrssAccount, ReadMarksTravelBothWays) {
   REQUIRE_SERVER(server);
   TempHome home;
   TtrssUser user = server.AddUser("marks");
-  server.WriteFeed("marks.xml", RssWithItems("Marks", 5));
-  long long feed = server.Subscribe(user, "marks.xml");
+  long long feed = server.SubscribeToNewFeed(user, "marks.xml", "Marks", 5);
   Client client(server, user);
   AccountSyncReport report;
   ASSERT_TRUE(client.sync.Sync(&report).Ok());
   std::vector<long long> ids = IdsOf(client.Marks(feed));
   ASSERT_EQ(ids.size(), 5u);
-  const std::string uid = std::to_string(user.id);
 
   // Read on the server (another client): the marks and the count change here,
   // also when only feeds whose counts differ are looked at.
-  server.Sql("UPDATE ttrss_user_entries SET unread = false WHERE owner_uid = " + uid + " AND ref_id IN (" +
-             std::to_string(ids[0]) + "," + std::to_string(ids[1]) + ");\n");
+  server.SetUnreadInDatabase(user, {ids[0], ids[1]}, "false");
   ASSERT_TRUE(client.sync.Sync(&report, AccountSync::MarkCheck::CountsDiffer).Ok());
   EXPECT_EQ(report.marksChanged, 2);
   EXPECT_EQ(report.unread[feed], 3);
@@ -282,14 +279,12 @@ TEST(TtrssAccount, ReadMarksTravelBothWays) {
 
   // One read and one unread elsewhere leave the count as it was: the sync
   // that checks every mark (the default) finds them.
-  server.Sql("UPDATE ttrss_user_entries SET unread = NOT unread WHERE owner_uid = " + uid + " AND ref_id IN (" +
-             std::to_string(ids[1]) + "," + std::to_string(ids[4]) + ");\n");
+  server.SetUnreadInDatabase(user, {ids[1], ids[4]}, "NOT unread");
   ASSERT_TRUE(client.sync.Sync(&report).Ok());
   EXPECT_EQ(report.marksChanged, 2);
   marks = client.Marks(feed);
   EXPECT_TRUE(marks[ids[0]] && !marks[ids[1]] && !marks[ids[2]] && marks[ids[4]]);
-  server.Sql("UPDATE ttrss_user_entries SET unread = NOT unread WHERE owner_uid = " + uid + " AND ref_id IN (" +
-             std::to_string(ids[1]) + "," + std::to_string(ids[4]) + ");\n");
+  server.SetUnreadInDatabase(user, {ids[1], ids[4]}, "NOT unread");
   ASSERT_TRUE(client.sync.Sync(&report).Ok());
 
   // Read and unread here: the server's getArticle shows it at once.
@@ -315,15 +310,14 @@ TEST(TtrssAccount, ReadMarksTravelBothWays) {
   // Mark all read: every item, here and on the server.
   ASSERT_TRUE(client.sync.MarkFeedRead(feed).Ok());
   EXPECT_EQ(CountItems(Client::PathOf(feed), true), 0);
-  EXPECT_EQ(server.Sql("SELECT count(*) FROM ttrss_user_entries WHERE unread AND owner_uid = " + uid + ";\n"), "0\n");
+  EXPECT_EQ(server.UnreadInDatabase(user), 0);
 }
 
 TEST(TtrssAccount, OfflineMarksWaitOnDiskAcrossRestart) {
   REQUIRE_SERVER(server);
   TempHome home;
   TtrssUser user = server.AddUser("offline");
-  server.WriteFeed("offline.xml", RssWithItems("Offline", 4));
-  long long feed = server.Subscribe(user, "offline.xml");
+  long long feed = server.SubscribeToNewFeed(user, "offline.xml", "Offline", 4);
   std::vector<long long> ids;
   {
     Client client(server, user);
@@ -390,8 +384,7 @@ TEST(TtrssAccount, TwoHomesAgreeAfterEachSyncs) {
   REQUIRE_SERVER(server);
   TempHome home;
   TtrssUser user = server.AddUser("twohomes");
-  server.WriteFeed("two.xml", RssWithItems("Two", 4));
-  long long feed = server.Subscribe(user, "two.xml");
+  long long feed = server.SubscribeToNewFeed(user, "two.xml", "Two", 4);
   struct Home {
     Home(const AccountConfig& config, const std::string& folder)
         : account(config),
@@ -489,8 +482,7 @@ TEST(TtrssAccount, ManyItemsArriveInPagesAndMarksGoInBatches) {
   REQUIRE_SERVER(server);
   TempHome home;
   TtrssUser user = server.AddUser("paging");
-  server.WriteFeed("paging.xml", RssWithItems("Paging", 1));
-  long long feed = server.Subscribe(user, "paging.xml");
+  long long feed = server.SubscribeToNewFeed(user, "paging.xml", "Paging", 1);
   const int extra = 4999;
   const std::string uid = std::to_string(user.id), fid = std::to_string(feed);
   // The server's own updater takes minutes over that many items: they go in directly.
@@ -523,7 +515,7 @@ TEST(TtrssAccount, ManyItemsArriveInPagesAndMarksGoInBatches) {
   calls.clear();
   ASSERT_TRUE(client.sync.MarkFeedRead(feed).Ok());
   EXPECT_EQ(calls["updateArticle"], 25);
-  EXPECT_EQ(server.Sql("SELECT count(*) FROM ttrss_user_entries WHERE unread AND owner_uid = " + uid + ";\n"), "0\n");
+  EXPECT_EQ(server.UnreadInDatabase(user), 0);
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST_F(UpdateEndToEnd, ItemsThatLeaveTheFeedAreKeptAsHistory) {
     // The program's own reader lists exactly these items, in this order.
     TRSS20Parser parser(file);
     parser.SetViewFlags(VIEW_ALL);
-    ItemListResult list = FillListView(parser, now);
+    ItemListResult list = FillListView(parser, now).value();
     std::vector<std::string> titles;
     for (const ItemListRow& r : list.rows) titles.push_back(r.item.title);
     std::vector<std::string> wanted;
@@ -259,8 +259,8 @@ TEST_F(UpdateEndToEnd, ItemsThatLeaveTheFeedAreKeptAsHistory) {
     EXPECT_EQ(tree.Caption(tree.FindNodeByName("A")), caption);
     EXPECT_EQ(std::to_string(CountItems(file, false)), Attr(R"("Folder","A")", "allinfo"));
     EXPECT_EQ(std::to_string(CountItems(file, true)), Attr(R"("Folder","A")", "unreadinfo"));
-    EXPECT_EQ(TRSS20Parser(file).ReadChannel().title, "Site ");
-    EXPECT_EQ(ReadRootInfo(file).version, 2.0);
+    EXPECT_EQ(TRSS20Parser(file).ReadChannel().value().title, "Site ");
+    EXPECT_EQ(ReadRootInfo(file).value().version, 2.0);
   };
 
   // 1: five items; the user reads a2, a3, a4 and hides a3.

@@ -791,3 +791,38 @@ TEST_F(SchedulerTest, TextsComeFromTheLanguageFile) {
 }
 
 }  // namespace
+
+// What the real store has to tell about a download that is no feed reaches the
+// user through the desktopNotice hook, before the batch's own notice; core
+// writes no hand-over file itself.
+TEST(SchedulerNotices, ARejectedDownloadIsToldThroughTheHook) {
+  TempHome home;
+  WriteAll(ChannelsFilePath(), ReadAll(FixturePath("scheduler/channels.opml")));
+  ChannelTree tree(ChannelsFilePath());
+  ASSERT_TRUE(tree.LoadChannelTree());
+  tree.LoadAllFolders();
+  std::vector<std::unique_ptr<TInetGetFileThread>> downloads;
+  UpdateScheduler scheduler(tree, [&](std::unique_ptr<TInetGetFileThread> d) { downloads.push_back(std::move(d)); });
+  std::vector<std::string> notices, errors;
+  UpdateSchedulerHooks hooks;
+  hooks.desktopNotice = [&](const std::string& s) { notices.push_back(s); };
+  hooks.error = [&](const std::string& s) { errors.push_back(s); };
+  scheduler.SetHooks(hooks);
+  tree.Select(tree.FindNodeByName("One"));
+  scheduler.UpdateSelChannelMenuClick();
+  ASSERT_EQ(downloads.size(), 1u);
+  TInetGetFileThread& d = *downloads.front();
+  WriteAll(d.TargetFile, "<html><body>Gateway timeout</body>" + std::string(40, ' '));
+  d.ResultCode = DownloadOk;
+  d.Feed.code = DownloadOk;
+  d.Feed.httpStatus = 200;
+  d.Feed.written = true;
+  d.OnFinished(d);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("The RSS file format isn't correct!\nGet channel info.\n", 0), 0u) << notices[0];
+  scheduler.ThreadCheckTimerTimer();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1], "0 个频道已更新，0 条新信息，1 个失败。");
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(FileExists(MsgFilePath()));
+}
