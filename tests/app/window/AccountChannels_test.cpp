@@ -29,7 +29,7 @@
 using namespace apptest;
 
 namespace {
-constexpr const char* Key = "srv";
+constexpr const char* AccountKey = "srv";
 
 // The account's feeds as the server lists them: feed url -> category id.
 std::map<std::string, long long> ServerFeeds(const TtrssUser& user) {
@@ -52,7 +52,7 @@ QStringList AccountOutlines() {
   QStringList out;
   if (!tree.LoadChannelTree()) return out;
   tree.LoadAllFolders();
-  NodeId account = FindAccountFolder(tree, Key);
+  NodeId account = FindAccountFolder(tree, AccountKey);
   for (NodeId n = tree.NextInTreeOrder(account); account != NoNode && n != NoNode && tree.IsInSubtree(n, account);
        n = tree.NextInTreeOrder(n)) {
     const ChannelNode* node = tree.Node(n);
@@ -87,7 +87,7 @@ class AccountChannelsTest : public QObject {
     server_->WriteFeed(stem + "-kept.xml", RssWithItems("Kept", 2));
     kept_ = server_->Subscribe(user_, stem + "-kept.xml", news_);
     AccountSettings a;
-    a.key = Key;
+    a.key = AccountKey;
     a.title = "Server";
     a.url = server_->Url();
     a.user = user_.login;
@@ -96,13 +96,13 @@ class AccountChannelsTest : public QObject {
     WriteChannels(Channel("Plain", "http://127.0.0.1:1/p.xml") + "<outline text=\"Folder\" title=\"Folder\"/>\n");
     ChannelTree tree(ChannelsFilePath());
     if (!tree.LoadChannelTree()) return false;
-    return MirrorAccountTree(tree, Key, "Server", {{news_, "News"}},
+    return MirrorAccountTree(tree, AccountKey, "Server", {{news_, "News"}},
                              {{kept_, news_, "Kept", TtrssServer::FeedUrl(stem + "-kept.xml"), 0}})
         .ok();
   }
 
   QString KeptOutline() const {
-    return QString("News/Kept [sync-feed %1]").arg(QString::fromStdString(AccountChannelLid(Key, kept_)));
+    return QString("News/Kept [sync-feed %1]").arg(QString::fromStdString(AccountChannelLid(AccountKey, kept_)));
   }
 
  private slots:
@@ -206,8 +206,8 @@ class AccountChannelsTest : public QObject {
       TREE_INFO_OPMLSTRUCT r;
       r.text = r.title = "Ghost";
       r.type = AccountChannelType;
-      r.lid = AccountChannelLid(Key, 987654);
-      QVERIFY(tree.AddOutlineChild(FindAccountFolder(tree, Key), r).ok());
+      r.lid = AccountChannelLid(AccountKey, 987654);
+      QVERIFY(tree.AddOutlineChild(FindAccountFolder(tree, AccountKey), r).ok());
     }
     std::unique_ptr<TVuvEzedMainForm> form;
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});

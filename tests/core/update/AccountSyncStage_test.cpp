@@ -223,8 +223,8 @@ TEST(AccountSyncStage, FailingAccountShowsItsReasonOnItsFolder) {
     std::string password;
     std::string reasonHas;
   } cases[] = {
-      {"wrong password", server.Url(), "wrong", "Wrong user name or password"},
-      {"unreachable", Unreachable(), user.password, "cannot be reached"},
+      {"wrong password", server.Url(), "wrong", SyncStatus::Fail(SyncErrorKind::WrongPassword, "").Text()},
+      {"unreachable", Unreachable(), user.password, SyncStatus::Fail(SyncErrorKind::Unreachable, "").Text()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +263,8 @@ TEST(AccountSyncStage, StarredItemsFollowTheServerAndCanBeListedAlone) {
   {
     TRSS20Parser parser(AccountFeedPath("home", feed));
     parser.SetViewFlags(VIEW_ALL);
-    for (const ItemListRow& row : FillListView(parser).rows)
+    ItemListResult list = FillListView(parser).value();
+    for (const ItemListRow& row : list.rows)
       idOf[TrimSpace(row.item.title)] = AccountItemId(TrimSpace(row.item.guid.value));
   }
   ASSERT_EQ(idOf.size(), 3u);
@@ -277,7 +278,8 @@ TEST(AccountSyncStage, StarredItemsFollowTheServerAndCanBeListedAlone) {
     TRSS20Parser parser(AccountFeedPath("home", feed));
     parser.SetViewFlags(VIEW_STARRED);
     std::vector<std::string> titles;
-    for (const ItemListRow& row : FillListView(parser).rows) titles.push_back(TrimSpace(row.item.title));
+    ItemListResult list = FillListView(parser).value();
+    for (const ItemListRow& row : list.rows) titles.push_back(TrimSpace(row.item.title));
     return titles;
   };
   struct Step {
