@@ -34,6 +34,9 @@ void CheckItemFiles() {
 }  // namespace
 
 void PrepareDataFiles() {
+  // A new user's data folder holds only what was written to it so far (an
+  // import writes just the channel list): downloads need the feeds folder.
+  MakeFolders(FeedsFolder());
   RemoveLeftoverFiles(DataFolder());
   RemoveLeftoverFiles(FeedsFolder(), ".xml_");
   RemoveLeftoverFiles(ExtendedFolder());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -133,4 +135,15 @@ TEST(StartupFiles, UnreadableSettingsAreReadAsDefaultsAndNotedOnce) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].keptAs, "");
   EXPECT_TRUE(FolderExists(ConfigFilePath()));
+}
+
+// A new user's data folder has only what an import wrote (the channel list);
+// every download of the first update-all needs the feeds folder.
+TEST(StartupFiles, AFreshDataFolderGetsItsFeedsFolder) {
+  TempHome home;
+  std::filesystem::remove_all(FeedsFolder());
+  ASSERT_FALSE(FolderExists(FeedsFolder()));
+  PrepareDataFiles();
+  EXPECT_TRUE(FolderExists(FeedsFolder()));
+  EXPECT_TRUE(WriteFileAtomic(FeedsFolder() + "x.xml", "<rss/>"));
 }
