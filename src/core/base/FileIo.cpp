@@ -62,81 +62,21 @@ bool SyncFile(int fd) {
 
 std::string TempFileSuffix() { return ".tmp~" + std::to_string(::getpid()); }
 
+namespace {
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string* error, bool durable) {
+  AtomicFileWriter file(path);
+  if (file.Write(bytes.data(), bytes.size()) && file.Commit(durable)) return true;
+  if (error) *error = file.Error();
+  return false;
+}
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string tmp = path + TempFileSuffix();
-  // A new file of our own: never an existing file or a link planted under
-  // that name (one left by a crashed run with the same process id is removed).
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(tmp.c_str(), flags, 0644);
-  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
-  if (fd < 0) {
-    if (error) *error = tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = tmp + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (!SyncFile(fd)) {
-    if (error) *error = tmp + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (::close(fd) != 0) {
-    if (error) *error = tmp + ": " + std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  SyncFolder(FolderOf(path));
-  ++g_successfulWrites;
-  return true;
+  return WriteWhole(path, bytes, error, true);
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string* error) {
-  std::string tmp = path + TempFileSuffix();
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(tmp.c_str(), flags, 0644);
-  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = ::open(tmp.c_str(), flags, 0644);
-  if (fd < 0) {
-    if (error) *error = tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = tmp + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return WriteWhole(path, bytes, error, false);
 }
 
 namespace {
@@ -144,7 +84,8 @@ constexpr size_t WriterBufferBytes = 1 << 16;
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)), tmp_(path_ + TempFileSuffix()) {
-  // As WriteFileAtomic: a new file of our own, never one planted under that name.
+  // A new file of our own: never an existing file or a link planted under that
+  // name (one left by a crashed run with the same process id is removed).
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   fd_ = ::open(tmp_.c_str(), flags, 0644);
   if (fd_ < 0 && errno == EEXIST && ::unlink(tmp_.c_str()) == 0) fd_ = ::open(tmp_.c_str(), flags, 0644);
@@ -164,9 +105,7 @@ void AtomicFileWriter::Abandon() {
   ::unlink(tmp_.c_str());
 }
 
-bool AtomicFileWriter::Flush() {
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
+bool AtomicFileWriter::WriteOut(const char* p, size_t left) {
   while (left > 0) {
     ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
@@ -179,6 +118,11 @@ bool AtomicFileWriter::Flush() {
     p += n;
     left -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+bool AtomicFileWriter::Flush() {
+  if (!WriteOut(buffer_.data(), buffer_.size())) return false;
   buffer_.clear();
   return true;
 }
@@ -186,20 +130,15 @@ bool AtomicFileWriter::Flush() {
 bool AtomicFileWriter::Write(const char* data, size_t size) {
   if (failed_) return false;
   if (buffer_.size() + size > WriterBufferBytes && !Flush()) return false;
-  if (size >= WriterBufferBytes) {
-    // A large piece goes out as it stands rather than through the buffer.
-    buffer_.assign(data, size);
-    bool ok = Flush();
-    buffer_.reserve(WriterBufferBytes);
-    return ok;
-  }
+  // A large piece goes out as it stands rather than through the buffer.
+  if (size >= WriterBufferBytes) return WriteOut(data, size);
   buffer_.append(data, size);
   return true;
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Commit(bool durable) {
   if (failed_ || !Flush()) return false;
-  if (!SyncFile(fd_)) {
+  if (durable && !SyncFile(fd_)) {
     error_ = tmp_ + ": " + std::strerror(errno);
     failed_ = true;
     Abandon();
@@ -219,6 +158,7 @@ bool AtomicFileWriter::Commit() {
     ::unlink(tmp_.c_str());
     return false;
   }
+  if (!durable) return true;
   SyncFolder(FolderOf(path_));
   ++g_successfulWrites;
   return true;

@@ -33,10 +33,13 @@ class AtomicFileWriter {
 
   // False once anything failed (the reason is in Error()).
   bool Write(const char* data, size_t size);
-  bool Commit();
+  // Renames the file into place; durable: flushed to the disk first and the
+  // folder after (without, as WriteFileReplacing).
+  bool Commit(bool durable = true);
   const std::string& Error() const { return error_; }
 
  private:
+  bool WriteOut(const char* data, size_t size);
   bool Flush();
   void Abandon();
 
