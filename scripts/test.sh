@@ -7,13 +7,13 @@
 #                   (PELINOR_SANITIZE_TESTS, a regex, narrows it), then every fuzz
 #                   target for PELINOR_FUZZ_SECONDS (60) on its seeds, two at a
 #                   time (scripts/fuzz.sh, needs clang).
-# With CI set this is --full with warnings as errors: the whole plain suite and
-# the sanitizer build's whole suite (on a 2-core machine about 16 minutes for
-# both with the core tests only under the sanitizers, plus about 7 minutes to
-# build the window tests under them and 2 to run them). The fuzz targets add
-# their build and 5 minutes of running, which CI's time does not leave room
-# for: PELINOR_CI_FUZZ=1 adds them. PELINOR_SANITIZE_TESTS (a regex) narrows the
-# sanitizer suite and PELINOR_PLAIN_SUITE=0 only builds the plain build.
+# With CI set this is --full with warnings as errors, built once: the sanitizer
+# build of every target (program, tests, benchmarks) and its whole suite, then
+# every fuzz target. The plain build's suite is the same tests without the
+# sanitizers, so CI skips it (PELINOR_CI_PLAIN=1 runs it first) and
+# PELINOR_CI_FUZZ=0 leaves the fuzz targets out. PELINOR_SANITIZE_TESTS (a
+# regex) narrows the sanitizer suite and PELINOR_PLAIN_SUITE=0 only builds the
+# plain build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitize=0
@@ -34,10 +34,8 @@ plain_suite="${PELINOR_PLAIN_SUITE:-1}"
 if [ -n "${CI:-}" ]; then
   args+=(--werror)
   full=1
-  fuzz="${PELINOR_CI_FUZZ:-0}"
-  plain_suite="${PELINOR_PLAIN_SUITE:-1}"
-  # Every test program, built alone: the sanitizer build needs no benchmarks.
-  export PELINOR_SANITIZE_TESTS="${PELINOR_SANITIZE_TESTS:-.}"
+  fuzz="${PELINOR_CI_FUZZ:-1}"
+  plain_suite="${PELINOR_CI_PLAIN:-0}"
 fi
 
 # run_suite DIR SANITIZE REGEX: builds (all, or the test programs matching
@@ -82,7 +80,7 @@ stage() {
 if [ "$full" = 1 ]; then
   if [ "$plain_suite" = 1 ]; then
     stage "suite" run_suite "$plain_dir" 0 "$only"
-  else
+  elif [ -z "${CI:-}" ]; then
     stage "build" env PELINOR_BUILD_DIR="$plain_dir" bash scripts/build.sh "${args[@]}"
   fi
   stage "sanitizer suite" run_suite "$asan_dir" 1 "${PELINOR_SANITIZE_TESTS:-$only}"
