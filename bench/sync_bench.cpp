@@ -3,7 +3,7 @@
 // - the first sync of 100 feeds of 50 articles each into a fresh home
 //   (goal: under 10 s);
 // - a sync with nothing new on the server (goal: under 1 s), checking every
-//   read mark or only the feeds whose unread counts differ;
+//   read mark, only the feeds whose unread counts differ, or what changed;
 // - marking 1,000 items read (goal: one call per 200 ids or fewer; the
 //   "updateArticle" counter gives the calls of one iteration).
 // - update-all of a home with that account through the scheduler and its
@@ -102,20 +102,23 @@ void FirstSync(benchmark::State& state) {
 BENCHMARK(FirstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Argument 0: every mark checked (the unread list of all 5,000 articles);
-// 1: only feeds whose unread counts differ.
+// 1: only feeds whose unread counts differ; 2: what changed since the last
+// sync (counts and the recently read list; the mode the scheduler uses).
 void SyncNothingNew(benchmark::State& state) {
   const TtrssUser& user = LoadedUser();
   TempHome home;
   Client client(user);
   if (!client.sync.Sync().Ok()) state.SkipWithError("first sync failed");
-  const auto check = state.range(0) ? AccountSync::MarkCheck::CountsDiffer : AccountSync::MarkCheck::Every;
+  const AccountSync::MarkCheck checks[] = {AccountSync::MarkCheck::Every, AccountSync::MarkCheck::CountsDiffer,
+                                           AccountSync::MarkCheck::Changed};
+  const auto check = checks[state.range(0)];
   for (auto _ : state) {
     AccountSyncReport report;
     SyncStatus s = client.sync.Sync(&report, check);
     if (!s.Ok() || report.newItems != 0) state.SkipWithError("sync failed or found new items");
   }
 }
-BENCHMARK(SyncNothingNew)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(SyncNothingNew)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void MarkThousandRead(benchmark::State& state) {
   const TtrssUser& user = LoadedUser();

@@ -133,6 +133,8 @@ class TOptionForm : public QDialog {
   QLineEdit* AccountUrlEdit = nullptr;
   QLineEdit* AccountUserEdit = nullptr;
   QLineEdit* AccountPasswordEdit = nullptr;
+  QLabel* AccountIntervalLabel = nullptr;
+  QSpinBox* AccountIntervalEdit = nullptr;  // minutes between automatic syncs
   QPushButton* TestLoginBtn = nullptr;
   QLabel* LoginAnswerLabel = nullptr;
 
@@ -190,6 +192,7 @@ class TOptionForm : public QDialog {
   std::vector<std::string> removedKeys_;
   bool accountsChanged_ = false;
   int shownAccount_ = -1;
+  bool showingAccount_ = false;  // the fields are being filled from the account, not edited
   int loginGeneration_ = 0;
   // Test logins still running: the dialog waits for them when it goes.
   std::vector<QPointer<QThread>> logins_;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -88,12 +89,23 @@ QWidget* TOptionForm::BuildAccountPage() {
     grid->addWidget(edits[i], i, 1);
     labels[i]->setBuddy(edits[i]);
   }
+  // The automatic update syncs the account this often.
+  AccountIntervalLabel = Named(new QLabel(U("自动同步间隔（分钟）："), AccountPanel), "AccountIntervalLabel");
+  AccountIntervalEdit = Named(new QSpinBox(AccountPanel), "AccountIntervalEdit");
+  AccountIntervalEdit->setRange(1, MaxAccountSyncMinutes);
+  AccountIntervalEdit->setValue(DefaultAccountSyncMinutes);
+  AccountIntervalLabel->setBuddy(AccountIntervalEdit);
+  grid->addWidget(AccountIntervalLabel, 4, 0);
+  grid->addWidget(AccountIntervalEdit, 4, 1, Qt::AlignLeft);
+  connect(AccountIntervalEdit, &QSpinBox::valueChanged, this, [this] {
+    if (!showingAccount_) AccountEdited();
+  });
   TestLoginBtn = Named(new QPushButton(U("测试登录"), AccountPanel), "TestLoginBtn");
   LoginAnswerLabel = Named(new QLabel(AccountPanel), "LoginAnswerLabel");
   LoginAnswerLabel->setWordWrap(true);
   LoginAnswerLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  grid->addWidget(TestLoginBtn, 4, 1, Qt::AlignLeft);
-  grid->addWidget(LoginAnswerLabel, 5, 0, 1, 2);
+  grid->addWidget(TestLoginBtn, 5, 1, Qt::AlignLeft);
+  grid->addWidget(LoginAnswerLabel, 6, 0, 1, 2);
 
   auto* g = new QVBoxLayout(AccountGroupBox);
   g->addLayout(list);
@@ -122,6 +134,9 @@ void TOptionForm::ShowAccount(int row) {
   AccountUrlEdit->setText(Q(shown.url));
   AccountUserEdit->setText(Q(shown.user));
   AccountPasswordEdit->setText(Q(shown.password));
+  showingAccount_ = true;
+  AccountIntervalEdit->setValue(shown.syncMinutes > 0 ? shown.syncMinutes : DefaultAccountSyncMinutes);
+  showingAccount_ = false;
   AccountPanel->setEnabled(shownAccount_ >= 0);
   RemoveAccountBtn->setEnabled(shownAccount_ >= 0);
   LoginAnswerLabel->clear();
@@ -135,6 +150,7 @@ void TOptionForm::AccountEdited() {
   a.url = AccountUrlEdit->text().trimmed().toStdString();
   a.user = AccountUserEdit->text().trimmed().toStdString();
   a.password = AccountPasswordEdit->text().toStdString();
+  a.syncMinutes = AccountIntervalEdit->value();
   accountsChanged_ = true;
   if (QListWidgetItem* item = AccountListBox->item(shownAccount_)) item->setText(Caption(a));
 }

@@ -1,9 +1,10 @@
 // An online account in the real window, against a real Tiny Tiny RSS server
 // on 127.0.0.1: update-all fills the account's folder while the window keeps
 // running, and reading an item of an account channel in its list reaches the
-// server without a sync.
+// server without a sync, and so does starring it from the list or the Item menu.
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <map>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/update/AccountGlue.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "core/store/AccountFeedFile.h"
@@ -81,6 +83,44 @@ class AccountWindowTest : public QObject {
     QVERIFY(readId != 0);
     QVERIFY(WaitFor([&] { return server->ArticleUnread(user, readId) == "false"; }, 15000));
     QVERIFY(WaitFor([&] { return Node("Alpha").data().toString() == QString("Alpha(2/3)"); }));
+
+    // Starring: the list's entry, then the Item menu of the menu bar; the
+    // mark shows at once, reaches the server, and the starred view follows.
+    auto starredOnServer = [&](long long id) {
+      std::string answer = server->Api(user, "getArticle", "\"article_id\":\"" + std::to_string(id) + "\"");
+      return answer.find("\"marked\":true") != std::string::npos;
+    };
+    list->ListView()->setCurrentIndex(list->Model()->index(1, 1));
+    const QString title = list->Model()->index(1, 1).data().toString();
+    list->OperPopupMenuPopup();
+    QAction* entry = list->findChild<QAction*>("StarItemMenu");
+    QVERIFY(entry && entry->isVisible() && entry->isEnabled() && !entry->isChecked());
+    entry->trigger();
+    QCOMPARE(list->Model()->index(1, 1).data().toString(), QString::fromUtf8("\u2605 ") + title);
+    std::map<long long, AccountItemMarks> stored;
+    QVERIFY(ReadAccountItemMarks(AccountFeedPath("srv", feed), stored));
+    long long starredId = 0;
+    for (const auto& [id, m] : stored)
+      if (m.starred) starredId = id;
+    QVERIFY(starredId != 0);
+    QVERIFY(WaitFor([&] { return starredOnServer(starredId); }, 15000));
+    list->findChild<QAction*>("StarredListMenu")->trigger();
+    QCOMPARE(list->Model()->rowCount(), 1);
+    list->ListView()->setCurrentIndex(list->Model()->index(0, 1));
+
+    QAction* barStar = form_->ReadingAction("StarItemAction");
+    QVERIFY(barStar);
+    QVERIFY(form_->BarMenuOf(TVuvEzedMainForm::BarMenu::Item)->actions().contains(barStar));
+    form_->ShowStarState();
+    QVERIFY(barStar->isEnabled() && barStar->isChecked());
+    barStar->trigger();
+    QVERIFY(WaitFor([&] { return !starredOnServer(starredId); }, 15000));
+    QVERIFY(ReadAccountItemMarks(AccountFeedPath("srv", feed), stored));
+    QVERIFY(!stored[starredId].starred);
+    list->findChild<QAction*>("StarredListMenu")->trigger();
+    QCOMPARE(list->Model()->rowCount(), 0);
+    // Nothing waits to be sent.
+    QVERIFY(WaitFor([&] { return form_->Updates()->Accounts().Stage().QueuedMarks("srv") == 0; }));
   }
 };
 

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -121,8 +122,13 @@ class OptionFrmAccountsTest : public QObject {
       QCOMPARE(form.AccountPasswordEdit->echoMode(), QLineEdit::Password);
       form.AddAccountBtn->click();
       Fill(form, "Home", "http://127.0.0.1:1/tt-rss/", "alice", secretA);
+      // A new account syncs every 30 minutes unless told otherwise.
+      QCOMPARE(form.AccountIntervalEdit->value(), 30);
+      form.AccountIntervalEdit->selectAll();
+      QTest::keyClicks(form.AccountIntervalEdit, "15");
       form.AddAccountBtn->click();
       Fill(form, "Work", "https://rss.work.test/", "bob", secretB);
+      QCOMPARE(form.AccountIntervalEdit->value(), 30);
       QCOMPARE(form.AccountListBox->count(), 2);
       QCOMPARE(form.AccountListBox->item(1)->text(), QString("Work"));
       form.OkBtnClick();
@@ -132,6 +138,8 @@ class OptionFrmAccountsTest : public QObject {
     QCOMPARE(saved.size(), size_t(2));
     QCOMPARE(saved[0].password, secretA.toStdString());
     QCOMPARE(saved[1].url, std::string("https://rss.work.test/"));
+    QCOMPARE(saved[0].syncMinutes, 15);
+    QCOMPARE(saved[1].syncMinutes, 30);
     QVERIFY(saved[0].key != saved[1].key);
     for (const QString& secret : {secretA, secretB})
       QVERIFY2(FilesHolding(home.path(), secret.toStdString()).isEmpty(),
@@ -160,6 +168,7 @@ class OptionFrmAccountsTest : public QObject {
       QCOMPARE(form.AccountListBox->count(), 2);
       QCOMPARE(form.AccountTitleEdit->text(), QString("Home"));
       QCOMPARE(form.AccountPasswordEdit->text(), secretA);
+      QCOMPARE(form.AccountIntervalEdit->value(), 15);
       form.AccountListBox->setCurrentRow(1);
       QCOMPARE(form.AccountUserEdit->text(), QString("bob"));
       form.AccountListBox->setCurrentRow(0);

@@ -22,11 +22,14 @@
 #include "app/window/AppImages.h"
 #include "app/window/PelinorApp.h"
 #include "core/base/Paths.h"
+#include "core/base/Utils.h"
 #include "core/extended/ExtendedFile.h"
 #include "core/formats/HtmlText.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/store/AccountFeedFile.h"
+#include "core/store/LocalFeedFile.h"
 #include "core/xml/XmlFile.h"
 
 namespace {
@@ -170,6 +173,9 @@ void TListViewFrame::BuildDesign() {
   markRead->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   QAction* markUnread = item(OperPopupMenu, "Mark2UnReadMenu", "标记本条信息为未读");
   markUnread->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+  // Only an online account's items can be starred; the entry shows for them.
+  QAction* star = item(OperPopupMenu, "StarItemMenu", "星标");
+  star->setCheckable(true);
   QAction* hide = item(OperPopupMenu, "HideItemMenu", "隐藏选定的信息");
   OperPopupMenu->addSeparator();
   QAction* openNew = item(OperPopupMenu, "OpenInNewMenu", "在新窗口中打开");
@@ -207,6 +213,7 @@ void TListViewFrame::BuildDesign() {
   connect(markRead, &QAction::triggered, this, &TListViewFrame::MarkReadToggle);
   connect(markUnread, &QAction::triggered, this, &TListViewFrame::MarkReadToggle);
   connect(hide, &QAction::triggered, this, &TListViewFrame::HideItem);
+  connect(star, &QAction::triggered, this, [this] { ToggleStarred(); });
   connect(filterMenu, &QAction::triggered, this, &TListViewFrame::FilterMenuClick);
   auto send = [this](int code) {
     if (Destroying) return;
@@ -451,6 +458,31 @@ void TListViewFrame::MarkReadToggle() {
   UpdateMenuState();
 }
 
+bool TListViewFrame::SelectedCanStar(bool* starred) const {
+  const ListRow* r = SelectedRow();
+  if (!r || AccountItemId(TrimSpace(r->item.guid.value)) == 0) return false;
+  if (starred) *starred = r->item.starred == "Y";
+  return true;
+}
+
+bool TListViewFrame::ToggleStarred() {
+  if (Destroying) return false;
+  int row = -1;
+  bool starred = false;
+  if (!SelectedCanStar(&starred) || !SelectedRow(&row)) return false;
+  ListRow* r = model_->MutableRowAt(row);
+  const std::string value = starred ? "N" : "Y";
+  std::string error;
+  if (!SetItemField(FeedFile.toStdString(), r->item.title, "starred", value, &error)) {
+    TErrorReporter::Instance().Report(error);
+    return false;
+  }
+  r->item.starred = starred ? "" : "Y";
+  model_->RowChanged(row);
+  UpdateMenuState();
+  return true;
+}
+
 void TListViewFrame::HideItem() {
   if (Destroying) return;
   const ListRow* r = SelectedRow();
@@ -493,6 +525,13 @@ void TListViewFrame::UpdateMenuState() {
   ListTypeMenu->setEnabled(selected);
   if (auto* a = findChild<QAction*>("Mark2ReadMenu")) a->setEnabled(selected && r->item.read == "N");
   if (auto* a = findChild<QAction*>("Mark2UnReadMenu")) a->setEnabled(selected && r->item.read != "N");
+  if (auto* a = findChild<QAction*>("StarItemMenu")) {
+    bool starred = false;
+    const bool can = SelectedCanStar(&starred);
+    a->setVisible(can);
+    a->setEnabled(can);
+    a->setChecked(starred);
+  }
   if (auto* a = findChild<QAction*>("RefreshMenu")) {
     a->setVisible(TreeKind == 0);
     a->setEnabled(TreeKind == 0 && selected);

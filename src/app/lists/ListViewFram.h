@@ -75,6 +75,12 @@ class TListViewFrame : public QWidget {
   bool SelectUnread(bool forward, bool fromEdge);
   // Number of unread rows shown.
   int UnreadRows() const;
+  // Whether the selected row is an item of an online account, which can be
+  // starred (and whether it is).
+  bool SelectedCanStar(bool* starred = nullptr) const;
+  // Stars the selected account item, or unstars it: the file's mark changes at
+  // once (and from there goes to the server). False when no such row is selected.
+  bool ToggleStarred();
 
  signals:
   void Notice(int code, const ITEM_NOTICE_STRUCT& record);

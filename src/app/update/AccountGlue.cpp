@@ -20,13 +20,19 @@ TAccountGlue::TAccountGlue(QObject* parent) : QObject(parent), stage_(std::make_
   SetReadMarksObserver([stage](const std::string& path, const std::vector<std::string>& guids, bool read) {
     stage->MarksChanged(path, guids, read);
   });
+  SetStarredMarksObserver([stage](const std::string& path, const std::vector<std::string>& guids, bool starred) {
+    stage->StarsChanged(path, guids, starred);
+  });
 }
 
 TAccountGlue::~TAccountGlue() {
   SetReadMarksObserver(nullptr);
+  SetStarredMarksObserver(nullptr);
   stage_->SetWakeup(nullptr);
 }
 
 void TAccountGlue::Attach(UpdateScheduler& scheduler) { scheduler.SetAccountStage(stage_.get()); }
 
 void TAccountGlue::Drain() { stage_->Drain(); }
+
+void TAccountGlue::Close() { stage_->Close(std::chrono::milliseconds(CloseWaitMs)); }

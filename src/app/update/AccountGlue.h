@@ -24,6 +24,10 @@ class TAccountGlue : public QObject {
   void Attach(UpdateScheduler& scheduler);
   // Applies the finished jobs (GUI thread).
   void Drain();
+  // The window closes: a running sync or send gets up to CloseWaitMs to end
+  // and is applied; what still runs then is cancelled (see AccountSyncStage::Close).
+  void Close();
+  static constexpr int CloseWaitMs = 5000;
 
  private:
   std::unique_ptr<AccountSyncStage> stage_;

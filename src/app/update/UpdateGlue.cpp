@@ -164,6 +164,7 @@ void TUpdateGlue::SetStatus(const QString& text) {
 void TUpdateGlue::Shutdown() {
   closing_ = true;
   scheduler_->Shutdown();
+  accounts_->Close();
   for (QTimer* t : timers_) t->stop();
   stepTimer_->stop();
 }

@@ -170,8 +170,12 @@ class TVuvEzedMainForm : public QMainWindow {
   // Takes back the last mark-all: its items are unread again.
   void UndoMarkReadMenuClick();
   bool CanUndoMarkRead() const;
+  // StarItemAction follows the active list's selected item: enabled for an
+  // online account's item, checked while it is starred.
+  void ShowStarState();
   // The reading commands by name (NextUnreadAction, PrevUnreadAction,
-  // ReadOnAction, MarkChannelReadMenu, MarkAllReadMenu, UndoMarkReadMenu).
+  // ReadOnAction, MarkChannelReadMenu, MarkAllReadMenu, UndoMarkReadMenu,
+  // StarItemAction).
   QAction* ReadingAction(const char* name) const;
 
   // --- navigation bar accessors (its behaviour is the reader's)

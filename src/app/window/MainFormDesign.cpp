@@ -122,8 +122,9 @@ void TVuvEzedMainForm::BuildDesign() {
   BuildMenuBar();
   // The reading commands in the bar; their keys stay with the tree and the
   // lists, so typing in the address box or a page keeps N and Space.
-  for (const char* name : {"NextUnreadAction", "PrevUnreadAction"})
+  for (const char* name : {"NextUnreadAction", "PrevUnreadAction", "StarItemAction"})
     BarMenuOf(BarMenu::Item)->addAction(ReadingAction(name));
+  connect(BarMenuOf(BarMenu::Item), &QMenu::aboutToShow, this, &TVuvEzedMainForm::ShowStarState);
   for (const char* name : {"MarkChannelReadMenu", "MarkAllReadMenu", "UndoMarkReadMenu"})
     BarMenuOf(BarMenu::Channel)->addAction(ReadingAction(name));
   NameControlsForKeyboard();

@@ -54,12 +54,29 @@ void TVuvEzedMainForm::BuildReadingActions() {
     Panel_Channel->addAction(a);
     connect(a, &QAction::triggered, this, c.run);
   }
+  // Stars the selected item of an online account (checked while it is starred).
+  QAction* star = MakeAction("StarItemAction", U("为本条信息加星标"), this);
+  star->setCheckable(true);
+  star->setEnabled(false);
+  connect(star, &QAction::triggered, this, [this] {
+    TListViewFrame* list = Closing ? nullptr : ActiveList();
+    if (!list || !list->ToggleStarred()) ShowStarState();
+  });
   // Between the update entries and the "new" sub-menu, set off by separators.
   QAction* first = TreePopupMenu->actions().value(5);
   TreePopupMenu->insertActions(first, {ReadingAction("MarkChannelReadMenu"), ReadingAction("MarkAllReadMenu"),
                                        ReadingAction("UndoMarkReadMenu")});
   TreePopupMenu->insertSeparator(first);
   ReadingAction("UndoMarkReadMenu")->setEnabled(false);
+}
+
+void TVuvEzedMainForm::ShowStarState() {
+  QAction* star = ReadingAction("StarItemAction");
+  if (!star) return;
+  bool starred = false;
+  TListViewFrame* list = Closing ? nullptr : ActiveList();
+  star->setEnabled(list && list->SelectedCanStar(&starred));
+  star->setChecked(starred);
 }
 
 QAction* TVuvEzedMainForm::ReadingAction(const char* name) const {

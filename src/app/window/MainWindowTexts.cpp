@@ -55,6 +55,8 @@ const std::vector<WindowTextRow>& MainWindowTextRows() {
           {"MarkChannelReadMenu"}),
       Row("MarkAllReadMenu", "将所有频道标记为已读", "将所有频道的所有信息标记为已读", {"MarkAllReadMenu"}),
       Row("UndoMarkReadMenu", "撤销标记为已读", "撤销上一次的“标记为已读”", {"UndoMarkReadMenu"}),
+      Row("StarItemAction", "为本条信息加星标", "在在线账户的服务器上为所选信息加星标；再次单击取消星标",
+          {"StarItemAction"}),
       Plain("CloseCurrentPageMenu", "关闭当前页面"),
       Plain("CloseAllPageMenu", "关闭所有页面"),
       Row("ChangesBtn", "更换...", "更换...", {"ChangesBtn"}),

@@ -172,48 +172,47 @@ AccountFeedResult MergeAccountFeed(const std::string& path, const AccountFeedUpd
       freshRead[a.id] = a.read;
       freshStarred[a.id] = a.starred;
     }
-    if (!haveStored) {
-      stored.reset(fresh);
-      ForEachItem(Channel(stored), [&](pugi::xml_node item) {
-        ++result.newItems;
-        SetRead(item, freshRead[IdOfItem(item)]);
-        SetStarred(item, freshStarred[IdOfItem(item)]);
-      });
-      haveStored = true;
-      changed = true;
-    } else {
-      pugi::xml_node channel = Channel(stored);
-      pugi::xml_node firstOld;
+    // Without a stored file the fresh one is it, its items in place already.
+    // Otherwise a changed article takes the place of the stored item of its
+    // id, and new ones go in front of the old items, newest first.
+    const bool made = !haveStored;
+    if (made) stored.reset(fresh);
+    haveStored = true;
+    changed = true;
+    pugi::xml_node channel = Channel(stored);
+    pugi::xml_node firstOld;
+    if (!made)
       ForEachItem(channel, [&](pugi::xml_node item) {
         if (!firstOld) firstOld = item;
       });
-      pugi::xml_node after;  // the last item put in front of the old ones
-      ForEachItem(Channel(fresh), [&](pugi::xml_node item) {
-        long long id = IdOfItem(item);
-        auto old = byId.find(id);
-        pugi::xml_node placed;
-        if (old != byId.end()) {
-          // A changed article: its new text in place of the old, its hide mark kept.
-          placed = channel.insert_copy_before(item, old->second);
-          if (pugi::xml_node hide = old->second.child("hide")) placed.append_copy(hide);
-          if (old->second == firstOld) firstOld = placed;
-          channel.remove_child(old->second);
-          old->second = placed;
-        } else {
-          placed = after      ? channel.insert_copy_after(item, after)
-                   : firstOld ? channel.insert_copy_before(item, firstOld)
-                              : channel.append_copy(item);
-          // Keep the line break between items that the normalised file has.
-          channel.insert_child_after(pugi::node_pcdata, placed).set_value("\r\n");
-          after = placed;
-          ++result.newItems;
-          byId.emplace(id, placed);
-        }
-        SetRead(placed, freshRead[id]);
-        SetStarred(placed, freshStarred[id]);
-      });
-      changed = true;
-    }
+    pugi::xml_node after;  // the last item put in front of the old ones
+    ForEachItem(made ? channel : Channel(fresh), [&](pugi::xml_node item) {
+      const long long id = IdOfItem(item);
+      auto old = byId.find(id);
+      pugi::xml_node placed;
+      if (made) {
+        placed = item;
+        ++result.newItems;
+      } else if (old != byId.end()) {
+        // A changed article: its new text in place of the old, its hide mark kept.
+        placed = channel.insert_copy_before(item, old->second);
+        if (pugi::xml_node hide = old->second.child("hide")) placed.append_copy(hide);
+        if (old->second == firstOld) firstOld = placed;
+        channel.remove_child(old->second);
+        old->second = placed;
+      } else {
+        placed = after      ? channel.insert_copy_after(item, after)
+                 : firstOld ? channel.insert_copy_before(item, firstOld)
+                            : channel.append_copy(item);
+        // Keep the line break between items that the normalised file has.
+        channel.insert_child_after(pugi::node_pcdata, placed).set_value("\r\n");
+        after = placed;
+        ++result.newItems;
+        byId.emplace(id, placed);
+      }
+      SetRead(placed, freshRead[id]);
+      SetStarred(placed, freshStarred[id]);
+    });
   }
   if (update.serverRead || update.serverStarred) {
     for (auto& [id, item] : byId) {
@@ -241,8 +240,11 @@ AccountFeedResult MergeAccountFeed(const std::string& path, const AccountFeedUpd
     }
     result.written = true;
   }
-  result.allinfo = CountItems(path, false);
-  result.unreadinfo = CountItems(path, true);
+  if (haveStored)
+    ForEachItem(Channel(stored), [&](pugi::xml_node item) {
+      ++result.allinfo;
+      result.unreadinfo += !IsRead(item);
+    });
   return result;
 }
 

@@ -494,9 +494,14 @@ ReadMarksObserver& MarksObserver() {
 void TellMarks(const std::string& path, const std::vector<std::string>& guids, bool read) {
   if (!guids.empty() && MarksObserver()) MarksObserver()(path, guids, read);
 }
+ReadMarksObserver& StarsObserver() {
+  static ReadMarksObserver observer;
+  return observer;
+}
 }  // namespace
 
 void SetReadMarksObserver(ReadMarksObserver observer) { MarksObserver() = std::move(observer); }
+void SetStarredMarksObserver(ReadMarksObserver observer) { StarsObserver() = std::move(observer); }
 
 std::unique_lock<std::mutex> LockFeedFile(const std::string& path) {
   // A few locks shared by hash: two files rarely wait for each other, and no
@@ -514,9 +519,11 @@ bool SetItemField(const std::string& path, const std::string& title, const std::
     if (error) *error = err;
     return false;
   }
-  std::vector<std::string> marked;
+  std::vector<std::string> marked, starred;
   if (pugi::xml_node item = FindItem(d.doc, title)) {
     if (field == "read" && RawText(item.child("read")) != value) marked.push_back(RawText(item.child("guid")));
+    if (field == "starred" && (RawText(item.child("starred")) == "Y") != (value == "Y"))
+      starred.push_back(RawText(item.child("guid")));
     SetChildText(item, field, value);
   }
   if (!SaveRaw(d, path, err)) {
@@ -525,6 +532,7 @@ bool SetItemField(const std::string& path, const std::string& title, const std::
   }
   lock.unlock();  // the observer may read or write the file itself
   TellMarks(path, marked, value == "Y");
+  if (!starred.empty() && StarsObserver()) StarsObserver()(path, starred, value == "Y");
   return true;
 }
 

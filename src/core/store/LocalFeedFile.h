@@ -19,6 +19,9 @@
 using ReadMarksObserver =
     std::function<void(const std::string& path, const std::vector<std::string>& guids, bool read)>;
 void SetReadMarksObserver(ReadMarksObserver observer);
+// The same after SetItemField("starred") changed an item's starred mark ("Y"
+// starred, anything else not); its bool is whether the item is starred now.
+void SetStarredMarksObserver(ReadMarksObserver observer);
 
 // Every write of a stored feed file below holds the file's lock, so a
 // download stored on a worker thread and a read mark set by the window never

@@ -45,6 +45,8 @@ std::string CheckAccount(const AccountSettings& account) {
   if (account.type != TtrssAccountType) return "unknown account type: " + account.type;
   if (!IsWebAddress(account.url)) return "the server's address must start with http:// or https://";
   if (account.user.empty()) return "no user name";
+  if (account.syncMinutes < 0 || account.syncMinutes > MaxAccountSyncMinutes)
+    return "the sync interval must be between 1 and " + std::to_string(MaxAccountSyncMinutes) + " minutes";
   return "";
 }
 
@@ -65,6 +67,8 @@ std::vector<AccountSettings> LoadAccounts() {
     a.url = node.attribute("url").as_string();
     a.user = node.attribute("user").as_string();
     a.password = UnprotectSecret(node.attribute("password").as_string());
+    a.syncMinutes = node.attribute("interval").as_int(0);
+    if (a.syncMinutes < 0 || a.syncMinutes > MaxAccountSyncMinutes) a.syncMinutes = 0;
     if (!CheckAccount(a).empty() || !keys.insert(a.key).second) continue;
     if (a.title.empty()) a.title = a.user + "@" + a.url;
     accounts.push_back(std::move(a));
@@ -90,6 +94,7 @@ Result<> SaveAccounts(const std::vector<AccountSettings>& accounts) {
     // ProtectSecret hands the text back as it stands when it has no key to use.
     if (!a.password.empty() && stored == a.password) return Fail("the password cannot be protected");
     node.append_attribute("password") = stored.c_str();
+    if (a.syncMinutes > 0) node.append_attribute("interval") = a.syncMinutes;
   }
   const std::string path = AccountsFilePath();
   MakeFolders(DataFolder() + "sync/");

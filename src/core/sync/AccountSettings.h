@@ -20,7 +20,13 @@ struct AccountSettings {
   std::string url;    // the server's address, http or https
   std::string user;
   std::string password;  // in clear in memory only
+  // How often the automatic update syncs the account (minutes); 0 = not set:
+  // the account folder's updateinterval, else DefaultAccountSyncMinutes.
+  int syncMinutes = 0;
 };
+
+inline constexpr int DefaultAccountSyncMinutes = 30;
+inline constexpr int MaxAccountSyncMinutes = 7 * 24 * 60;
 
 std::string AccountsFilePath();                         // DataFolder() + "sync/accounts.xml"
 std::string AccountDataFolder(const std::string& key);  // DataFolder() + "sync/" + key + "/"
@@ -36,7 +42,8 @@ Result<> SaveAccounts(const std::vector<AccountSettings>& accounts);
 
 // Why an account cannot be kept: a key that is empty or has other characters
 // than letters, digits and '-', two accounts with one key, an address that is
-// not http or https, an empty user. "" when it can.
+// not http or https, an empty user, an interval past MaxAccountSyncMinutes.
+// "" when it can.
 std::string CheckAccount(const AccountSettings& account);
 // A key no account in the list has: "account-1", "account-2", ...
 std::string NewAccountKey(const std::vector<AccountSettings>& accounts);

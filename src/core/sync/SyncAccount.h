@@ -3,6 +3,7 @@
 // server's protocol. One class per protocol implements it (TtrssAccount).
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,12 +66,25 @@ struct RemoteArticle {
   bool starred = false;
 };
 
+// The special views of the server a query can name as its feed.
+inline constexpr long long EveryArticleView = -4;
+inline constexpr long long StarredView = -1;
+// The articles read in the last day, the most recently read first.
+inline constexpr long long RecentlyReadView = -6;
+
+struct ArticleMarks {
+  bool unread = true;
+  bool starred = false;
+};
+
 struct HeadlineQuery {
-  long long feedId = -4;  // a feed, a category (isCategory) or a special view (-4 = every article)
+  long long feedId = EveryArticleView;  // a feed, a category (isCategory) or a special view
   bool isCategory = false;
   long long sinceId = 0;  // only articles with a larger id
   bool unreadOnly = false;
   bool withContent = true;
+  // One page only, after skipping this many articles (pageSkip >= 0); -1 = every page.
+  long long pageSkip = -1;
 };
 
 // What a subscription request came to.
@@ -80,16 +94,25 @@ class SyncAccount {
  public:
   virtual ~SyncAccount() = default;
 
+  // The most articles one page of headlines holds.
+  virtual int HeadlinePageSize() const = 0;
+  // Once *cancel is set (from any thread), the call on its way ends within
+  // about a second and every later call fails at once (Unreachable), without
+  // reaching the server. nullptr: never.
+  virtual void SetCancel(const std::atomic<bool>* cancel) = 0;
   // Logs in (again); every other call logs in first when it has no session yet.
   virtual SyncStatus Login() = 0;
   virtual SyncStatus GetCategories(std::vector<RemoteCategory>& out) = 0;
   virtual SyncStatus GetFeeds(std::vector<RemoteFeed>& out) = 0;
-  // Every article the query matches, page by page, each article once.
+  // Every article the query matches, page by page, each article once (or the
+  // one page the query names).
   virtual SyncStatus GetHeadlines(const HeadlineQuery& query, std::vector<RemoteArticle>& out) = 0;
-  // The current unread mark of each article the server still has (id -> unread).
-  virtual SyncStatus GetUnreadMarks(const std::vector<long long>& ids, std::map<long long, bool>& out) = 0;
+  // The current marks of each article the server still has.
+  virtual SyncStatus GetMarks(const std::vector<long long>& ids, std::map<long long, ArticleMarks>& out) = 0;
   // Marks the articles read or unread.
   virtual SyncStatus SetRead(const std::vector<long long>& ids, bool read) = 0;
+  // Stars or unstars the articles.
+  virtual SyncStatus SetStarred(const std::vector<long long>& ids, bool starred) = 0;
   // Marks every article of a feed read.
   virtual SyncStatus MarkFeedRead(long long feedId) = 0;
   virtual SyncStatus Subscribe(const std::string& feedUrl, long long categoryId, SubscribeOutcome& outcome,

@@ -8,7 +8,17 @@
 
 namespace {
 constexpr char kHeader[] = "pelinor-mark-queue 1";
+
+// One number for an article's mark, the key of the lookups below.
+long long KeyOf(long long articleId, MarkField field) { return articleId * 2 + (field == MarkField::Starred); }
+long long KeyOf(const QueuedMark& m) { return KeyOf(m.articleId, m.field); }
+
+// The letters of a line: the mark given, then the base (lower case).
+const char* Letters(const QueuedMark& m) {
+  if (m.field == MarkField::Starred) return m.on ? (m.baseOn ? "S s" : "S n") : (m.baseOn ? "N s" : "N n");
+  return m.on ? (m.baseOn ? "R r" : "R u") : (m.baseOn ? "U r" : "U u");
 }
+}  // namespace
 
 SyncQueue::SyncQueue(std::string path) : path_(std::move(path)) {
   std::string bytes;
@@ -16,21 +26,23 @@ SyncQueue::SyncQueue(std::string path) : path_(std::move(path)) {
   std::istringstream in(bytes);
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return;
-  // One change a line: "<id> <R|U> <base r|u>".
+  // One change a line: "<id> <R|U> <base r|u>" for the read mark,
+  // "<id> <S|N> <base s|n>" for the starred one.
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     long long id = 0;
     std::string mark, base;
-    if (!(fields >> id >> mark >> base) || id <= 0 || (mark != "R" && mark != "U") || (base != "r" && base != "u"))
-      continue;
-    marks_.push_back({id, mark == "R", base == "r"});
+    if (!(fields >> id >> mark >> base) || id <= 0) continue;
+    if ((mark == "R" || mark == "U") && (base == "r" || base == "u"))
+      marks_.push_back({id, mark == "R", base == "r", MarkField::Read});
+    else if ((mark == "S" || mark == "N") && (base == "s" || base == "n"))
+      marks_.push_back({id, mark == "S", base == "s", MarkField::Starred});
   }
 }
 
 bool SyncQueue::Save(std::string* error) {
   std::string text = std::string(kHeader) + "\n";
-  for (const QueuedMark& m : marks_)
-    text += std::to_string(m.articleId) + (m.read ? " R " : " U ") + (m.baseRead ? "r" : "u") + "\n";
+  for (const QueuedMark& m : marks_) text += std::to_string(m.articleId) + " " + Letters(m) + "\n";
   return WriteFileAtomic(path_, text, error);
 }
 
@@ -44,67 +56,75 @@ bool SyncQueue::Empty() const {
   return marks_.empty();
 }
 
-bool SyncQueue::Holds(long long articleId) const {
+bool SyncQueue::Holds(long long articleId, MarkField field) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const QueuedMark& m : marks_)
-    if (m.articleId == articleId) return true;
+    if (m.articleId == articleId && m.field == field) return true;
   return false;
 }
 
 bool SyncQueue::Add(const std::vector<QueuedMark>& changes, std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::unordered_map<long long, size_t> at;  // article -> its place in marks_
-  for (size_t i = 0; i < marks_.size(); ++i) at[marks_[i].articleId] = i;
+  std::unordered_map<long long, size_t> at;  // mark -> its place in marks_
+  for (size_t i = 0; i < marks_.size(); ++i) at[KeyOf(marks_[i])] = i;
   std::vector<bool> gone(marks_.size(), false);
   std::vector<QueuedMark> added;
+  std::vector<bool> superseded;
   std::unordered_map<long long, size_t> addedAt;
   for (QueuedMark m : changes) {
-    if (auto a = addedAt.find(m.articleId); a != addedAt.end()) {
-      m.baseRead = added[a->second].baseRead;
-      added[a->second].articleId = 0;  // superseded
-    } else if (auto o = at.find(m.articleId); o != at.end() && !gone[o->second]) {
-      m.baseRead = marks_[o->second].baseRead;
+    if (auto a = addedAt.find(KeyOf(m)); a != addedAt.end()) {
+      m.baseOn = added[a->second].baseOn;
+      superseded[a->second] = true;
+    } else if (auto o = at.find(KeyOf(m)); o != at.end() && !gone[o->second]) {
+      m.baseOn = marks_[o->second].baseOn;
       gone[o->second] = true;
     }
-    addedAt[m.articleId] = added.size();
+    addedAt[KeyOf(m)] = added.size();
     added.push_back(m);
+    superseded.push_back(false);
   }
   std::vector<QueuedMark> next;
   for (size_t i = 0; i < marks_.size(); ++i)
     if (!gone[i]) next.push_back(marks_[i]);
-  for (const QueuedMark& m : added)
-    if (m.articleId != 0 && m.read != m.baseRead) next.push_back(m);
+  for (size_t i = 0; i < added.size(); ++i)
+    if (!superseded[i] && added[i].on != added[i].baseOn) next.push_back(added[i]);
   marks_ = std::move(next);
   return Save(error);
 }
 
 bool SyncQueue::Settle(const std::vector<QueuedMark>& handled, const std::map<long long, bool>& serverRead,
-                       std::string* error) {
+                       const std::map<long long, bool>& serverStarred, std::string* error) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::unordered_map<long long, const QueuedMark*> byId;
-  for (const QueuedMark& m : handled) byId[m.articleId] = &m;
+  auto serverMark = [&](const QueuedMark& m, bool& on) {
+    const std::map<long long, bool>& server = m.field == MarkField::Starred ? serverStarred : serverRead;
+    auto it = server.find(m.articleId);
+    if (it == server.end()) return false;
+    on = it->second;
+    return true;
+  };
+  std::unordered_map<long long, const QueuedMark*> byKey;
+  for (const QueuedMark& m : handled) byKey[KeyOf(m)] = &m;
   std::vector<QueuedMark> next;
   std::unordered_map<long long, bool> queued;
-  for (const QueuedMark& m : marks_) queued[m.articleId] = true;
+  for (const QueuedMark& m : marks_) queued[KeyOf(m)] = true;
   for (QueuedMark m : marks_) {
-    auto h = byId.find(m.articleId);
-    if (h == byId.end()) {
+    auto h = byKey.find(KeyOf(m));
+    if (h == byKey.end()) {
       next.push_back(m);
       continue;
     }
-    if (m.read == h->second->read && m.baseRead == h->second->baseRead) continue;  // the handled change itself
-    auto server = serverRead.find(m.articleId);
-    if (server != serverRead.end()) m.baseRead = server->second;
-    if (m.read != m.baseRead) next.push_back(m);
+    if (m.on == h->second->on && m.baseOn == h->second->baseOn) continue;  // the handled change itself
+    bool on = false;
+    if (serverMark(m, on)) m.baseOn = on;
+    if (m.on != m.baseOn) next.push_back(m);
   }
   // A change taken back while it was on its way (the user marked the item as
   // it was before, which cancelled it here) still has to be taken back on the
   // server when it got there.
   for (const QueuedMark& h : handled) {
-    if (queued.count(h.articleId)) continue;
-    auto server = serverRead.find(h.articleId);
-    if (server != serverRead.end() && server->second != h.baseRead)
-      next.push_back({h.articleId, h.baseRead, server->second});
+    if (queued.count(KeyOf(h))) continue;
+    bool on = false;
+    if (serverMark(h, on) && on != h.baseOn) next.push_back({h.articleId, h.baseOn, on, h.field});
   }
   marks_ = std::move(next);
   return Save(error);

@@ -1,5 +1,6 @@
 #include "core/sync/TtrssAccount.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -146,6 +147,7 @@ TtrssAccount::TtrssAccount(AccountConfig config) : config_(std::move(config)) {
 }
 
 SyncStatus TtrssAccount::Send(const std::string& body, JsonValue& content) {
+  if (cancel_ && cancel_->load()) return SyncStatus::Fail(SyncErrorKind::Unreachable, "cancelled");
   ++calls_;
   std::string answer;
   FetchRequest request;
@@ -155,6 +157,7 @@ SyncStatus TtrssAccount::Send(const std::string& body, JsonValue& content) {
   request.proxy = config_.proxy;
   request.maxBytes = config_.maxAnswerBytes;
   request.connectTimeoutMs = config_.connectTimeoutMs;
+  request.cancel = cancel_;
   request.extraHeaders = {"Content-Type: application/json", "Accept: application/json"};
   // A redirect (other than 307/308) turns the POST into a GET without the
   // body, which the API answers with an error: no login travels along it.
@@ -249,7 +252,7 @@ SyncStatus TtrssAccount::GetHeadlines(const HeadlineQuery& query, std::vector<Re
   // meanwhile pushes the rest down a place, so an article may come twice (it
   // is kept once) but none is passed over.
   std::set<long long> seen;
-  for (long long skip = 0;; skip += PageSize) {
+  for (long long skip = std::max(0LL, query.pageSkip);; skip += PageSize) {
     std::string params = "\"feed_id\":" + std::to_string(query.feedId) +
                          ",\"is_cat\":" + (query.isCategory ? "true" : "false") +
                          ",\"limit\":" + std::to_string(PageSize) + ",\"skip\":" + std::to_string(skip) +
@@ -274,33 +277,49 @@ SyncStatus TtrssAccount::GetHeadlines(const HeadlineQuery& query, std::vector<Re
       a.starred = BoolOf(h.get("marked"));
       out.push_back(std::move(a));
     }
-    if (content.items().size() < static_cast<size_t>(PageSize)) return {};
+    if (query.pageSkip >= 0 || content.items().size() < static_cast<size_t>(PageSize)) return {};
   }
 }
 
-SyncStatus TtrssAccount::GetUnreadMarks(const std::vector<long long>& ids, std::map<long long, bool>& out) {
+SyncStatus TtrssAccount::GetMarks(const std::vector<long long>& ids, std::map<long long, ArticleMarks>& out) {
   out.clear();
   for (size_t from = 0; from < ids.size(); from += MarkBatch) {
     size_t to = std::min(ids.size(), from + MarkBatch);
     JsonValue content;
     SyncStatus s = Call("getArticle", "\"article_id\":" + JsonQuote(IdList(ids, from, to)), content);
     if (!s.Ok()) return s;
-    for (const JsonValue& a : content.items()) out[IdOf(a.get("id"))] = BoolOf(a.get("unread"));
+    for (const JsonValue& a : content.items())
+      out[IdOf(a.get("id"))] = {BoolOf(a.get("unread")), BoolOf(a.get("marked"))};
+  }
+  return {};
+}
+
+namespace {
+// updateArticle's fields.
+constexpr int kStarredField = 0;
+constexpr int kUnreadField = 2;
+}  // namespace
+
+SyncStatus TtrssAccount::SetField(const std::vector<long long>& ids, int field, bool on) {
+  for (size_t from = 0; from < ids.size(); from += MarkBatch) {
+    size_t to = std::min(ids.size(), from + MarkBatch);
+    // mode 0 clears the field, 1 sets it.
+    JsonValue content;
+    SyncStatus s = Call("updateArticle",
+                        "\"article_ids\":" + JsonQuote(IdList(ids, from, to)) + ",\"field\":" + std::to_string(field) +
+                            ",\"mode\":" + (on ? "1" : "0"),
+                        content);
+    if (!s.Ok()) return s;
   }
   return {};
 }
 
 SyncStatus TtrssAccount::SetRead(const std::vector<long long>& ids, bool read) {
-  for (size_t from = 0; from < ids.size(); from += MarkBatch) {
-    size_t to = std::min(ids.size(), from + MarkBatch);
-    // field 2 is the unread flag; mode 0 clears it, 1 sets it.
-    JsonValue content;
-    SyncStatus s = Call(
-        "updateArticle",
-        "\"article_ids\":" + JsonQuote(IdList(ids, from, to)) + ",\"field\":2,\"mode\":" + (read ? "0" : "1"), content);
-    if (!s.Ok()) return s;
-  }
-  return {};
+  return SetField(ids, kUnreadField, !read);
+}
+
+SyncStatus TtrssAccount::SetStarred(const std::vector<long long>& ids, bool starred) {
+  return SetField(ids, kStarredField, starred);
 }
 
 SyncStatus TtrssAccount::MarkFeedRead(long long feedId) {

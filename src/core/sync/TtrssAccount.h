@@ -19,12 +19,15 @@ class TtrssAccount : public SyncAccount {
 
   explicit TtrssAccount(AccountConfig config);
 
+  int HeadlinePageSize() const override { return PageSize; }
+  void SetCancel(const std::atomic<bool>* cancel) override { cancel_ = cancel; }
   SyncStatus Login() override;
   SyncStatus GetCategories(std::vector<RemoteCategory>& out) override;
   SyncStatus GetFeeds(std::vector<RemoteFeed>& out) override;
   SyncStatus GetHeadlines(const HeadlineQuery& query, std::vector<RemoteArticle>& out) override;
-  SyncStatus GetUnreadMarks(const std::vector<long long>& ids, std::map<long long, bool>& out) override;
+  SyncStatus GetMarks(const std::vector<long long>& ids, std::map<long long, ArticleMarks>& out) override;
   SyncStatus SetRead(const std::vector<long long>& ids, bool read) override;
+  SyncStatus SetStarred(const std::vector<long long>& ids, bool starred) override;
   SyncStatus MarkFeedRead(long long feedId) override;
   SyncStatus Subscribe(const std::string& feedUrl, long long categoryId, SubscribeOutcome& outcome,
                        long long& feedId) override;
@@ -46,11 +49,14 @@ class TtrssAccount : public SyncAccount {
   // is logged in again once and the call repeated.
   SyncStatus Call(const std::string& op, const std::string& params, JsonValue& content);
   SyncStatus Send(const std::string& body, JsonValue& content);
+  // updateArticle of a field (0 starred, 2 unread) in batches of MarkBatch ids.
+  SyncStatus SetField(const std::vector<long long>& ids, int field, bool on);
 
   AccountConfig config_;
   std::string api_;
   std::string session_;
   int calls_ = 0;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 // text as a JSON string literal, quotes included.

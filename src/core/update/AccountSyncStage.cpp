@@ -1,6 +1,7 @@
 #include "core/update/AccountSyncStage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "core/base/Paths.h"
@@ -14,6 +15,7 @@ struct AccountSyncStage::Entry {
   std::unique_ptr<SyncAccount> client;
   std::unique_ptr<AccountSync> sync;
   std::thread worker;
+  std::atomic<bool> cancel{false};  // set once: the client's calls end
   // The owner's view of the jobs (only the owner's thread reads or writes these).
   bool busy = false;
   Job running = Job::Sync;
@@ -70,13 +72,18 @@ AccountSyncStage::~AccountSyncStage() {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->wakeup = nullptr;
   }
-  // A call to a server is not interrupted: the worker ends on its own, and
-  // keeps what it uses alive until then.
+  Close(std::chrono::milliseconds(0));
+}
+
+bool AccountSyncStage::Close(std::chrono::milliseconds wait) {
+  closed_ = true;
+  if (WaitIdle(wait)) return true;
+  for (auto& [key, entry] : entries_) entry->cancel = true;
   for (auto& [key, entry] : entries_)
-    if (entry->worker.joinable()) entry->worker.detach();
-  std::vector<Finished> left;
-  std::lock_guard<std::mutex> lock(shared_->mutex);
-  left.swap(shared_->done);
+    if (entry->worker.joinable()) entry->worker.join();
+  // A sync that finished before it saw the cancel is kept all the same.
+  Drain();
+  return false;
 }
 
 void AccountSyncStage::ReloadAccounts() {
@@ -94,6 +101,7 @@ void AccountSyncStage::SetAccounts(const std::vector<AccountSettings>& accounts)
     auto old = entries_.find(a.key);
     if (old != entries_.end() && SameSettings(old->second->settings, a)) {
       old->second->settings.title = a.title;
+      old->second->settings.syncMinutes = a.syncMinutes;
       next[a.key] = old->second;
       continue;
     }
@@ -102,16 +110,20 @@ void AccountSyncStage::SetAccounts(const std::vector<AccountSettings>& accounts)
     auto entry = std::make_shared<Entry>();
     entry->settings = a;
     entry->client = std::move(client);
+    entry->client->SetCancel(&entry->cancel);
     const std::string key = a.key;
     entry->sync = std::make_unique<AccountSync>(*entry->client, AccountDataFolder(key),
                                                 [key](long long feedId) { return AccountFeedPath(key, feedId); });
     next[a.key] = std::move(entry);
   }
-  // An account that went (or changed) while a job of it runs: the job ends
-  // on its own and is not applied.
+  // An account that went (or changed) while a job of it runs: the job is
+  // cancelled, ends on its own (keeping what it uses alive) and is not applied.
   for (auto& [key, entry] : entries_) {
     auto kept = next.find(key);
-    if ((kept == next.end() || kept->second != entry) && entry->worker.joinable()) entry->worker.detach();
+    if ((kept == next.end() || kept->second != entry) && entry->worker.joinable()) {
+      entry->cancel = true;
+      entry->worker.detach();
+    }
   }
   entries_ = std::move(next);
 }
@@ -144,7 +156,7 @@ bool AccountSyncStage::AnyBusy() const {
 bool AccountSyncStage::StartSync(const std::string& key, AccountSync::MarkCheck check,
                                  std::function<void(AccountSyncDone&)> done) {
   auto it = entries_.find(key);
-  if (it == entries_.end()) return false;
+  if (closed_ || it == entries_.end()) return false;
   Entry& e = *it->second;
   if (e.syncWanted || (e.busy && e.running == Job::Sync)) return false;
   if (e.busy) {
@@ -180,6 +192,15 @@ void AccountSyncStage::Launch(const std::shared_ptr<Entry>& entry, Job job, Acco
 }
 
 void AccountSyncStage::MarksChanged(const std::string& path, const std::vector<std::string>& guids, bool read) {
+  QueueChange(path, guids, MarkField::Read, read);
+}
+
+void AccountSyncStage::StarsChanged(const std::string& path, const std::vector<std::string>& guids, bool starred) {
+  QueueChange(path, guids, MarkField::Starred, starred);
+}
+
+void AccountSyncStage::QueueChange(const std::string& path, const std::vector<std::string>& guids, MarkField field,
+                                   bool on) {
   const std::string folder = FeedsFolder();
   if (path.size() <= folder.size() + 4 || path.compare(0, folder.size(), folder) != 0 ||
       path.compare(path.size() - 4, 4, ".xml") != 0)
@@ -193,7 +214,8 @@ void AccountSyncStage::MarksChanged(const std::string& path, const std::vector<s
     if (ids.empty()) return;
     // The queue is on disk before this returns; a failure to write it leaves
     // the change in memory, sent with the rest.
-    entry->sync->QueueMarked(ids, read);
+    entry->sync->QueueChanged(ids, field, on);
+    if (closed_) return;  // sent by the next program
     if (entry->busy)
       entry->sendWanted = true;
     else
@@ -209,7 +231,7 @@ size_t AccountSyncStage::QueuedMarks(const std::string& key) const {
 
 void AccountSyncStage::AfterJob(const std::shared_ptr<Entry>& entry) {
   auto it = entries_.find(entry->settings.key);
-  if (it == entries_.end() || it->second != entry || entry->busy) return;
+  if (closed_ || it == entries_.end() || it->second != entry || entry->busy) return;
   if (entry->syncWanted) {
     entry->syncWanted = false;
     entry->done = std::move(entry->wantedDone);

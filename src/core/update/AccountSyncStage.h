@@ -6,8 +6,9 @@
 //
 // Two kinds of job: a sync (the queue sent, then folders, feeds, articles and
 // marks read; AccountSync::Fetch on the worker, Apply on the owner's thread)
-// and a send (read marks the window queued, AccountSync::SendQueued), started
-// by MarksChanged soon after the marks were given.
+// and a send (read and starred marks the window queued,
+// AccountSync::SendQueued), started by MarksChanged or StarsChanged soon after
+// the marks were given.
 #pragma once
 
 #include <chrono>
@@ -39,7 +40,7 @@ class AccountSyncStage {
   static ClientFactory DefaultFactory();
 
   explicit AccountSyncStage(ClientFactory factory = DefaultFactory());
-  // Running jobs are left to finish on their own; nothing of them is applied.
+  // Close(0): running jobs are cancelled and waited for.
   ~AccountSyncStage();
   AccountSyncStage(const AccountSyncStage&) = delete;
   AccountSyncStage& operator=(const AccountSyncStage&) = delete;
@@ -69,6 +70,8 @@ class AccountSyncStage {
   // when the file is an account channel's, the changes are queued on disk and
   // a send starts (or follows the running job).
   void MarksChanged(const std::string& path, const std::vector<std::string>& guids, bool read);
+  // The same for starred marks (see SetStarredMarksObserver).
+  void StarsChanged(const std::string& path, const std::vector<std::string>& guids, bool starred);
   // Queued marks of the account not sent yet.
   size_t QueuedMarks(const std::string& key) const;
 
@@ -77,6 +80,13 @@ class AccountSyncStage {
   // Waits until no job runs, draining as they finish (tests, tools). False
   // when timeout passed first.
   bool WaitIdle(std::chrono::milliseconds timeout);
+  // The program ends: no job starts from now on (marks are still queued on
+  // disk). The running jobs get up to wait to finish, and are applied as they
+  // do (done runs); what still runs then is cancelled, which ends its call to
+  // the server within about a second, and waited for. A cancelled job loses
+  // nothing: what a sync fetched is fetched again by the next one, and marks
+  // the server did not take stay queued. False when a job was cancelled.
+  bool Close(std::chrono::milliseconds wait);
 
  private:
   struct Entry;
@@ -85,9 +95,11 @@ class AccountSyncStage {
   enum class Job { Sync, Send };
   void Launch(const std::shared_ptr<Entry>& entry, Job job, AccountSync::MarkCheck check);
   void AfterJob(const std::shared_ptr<Entry>& entry);
+  void QueueChange(const std::string& path, const std::vector<std::string>& guids, MarkField field, bool on);
 
   ClientFactory factory_;
   std::string loadedStamp_;  // size and time of the accounts file last read
   std::map<std::string, std::shared_ptr<Entry>> entries_;
   std::shared_ptr<Shared> shared_;
+  bool closed_ = false;
 };

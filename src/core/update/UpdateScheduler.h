@@ -29,10 +29,6 @@ class DownloadQueue;
 class AccountSyncStage;
 struct AccountSyncDone;
 
-// An online account's folder is synced at most this often by the automatic
-// update when its outline gives no updateinterval (minutes).
-inline constexpr int DefaultAccountSyncMinutes = 30;
-
 // A channel's site icon is fetched again once its file is older than this.
 inline constexpr int IconMaxAgeDays = 7;
 

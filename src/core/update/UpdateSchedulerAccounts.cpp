@@ -61,7 +61,13 @@ void UpdateScheduler::EnsureAccountFolders() {
 bool UpdateScheduler::AccountSyncDue(NodeId id) const {
   const ChannelNode* n = tree_.Node(id);
   if (!n || !n->hasRecord || n->info.type != AccountFolderType || n->info.autoupdate == "N") return false;
-  int minutes = std::atoi(n->info.updateinterval.c_str());
+  // The account's own interval; an account without one goes by its folder's.
+  int minutes = 0;
+  if (accounts_) {
+    accounts_->ReloadIfChanged();
+    if (const AccountSettings* account = accounts_->Account(n->info.lid)) minutes = account->syncMinutes;
+  }
+  if (minutes <= 0) minutes = std::atoi(n->info.updateinterval.c_str());
   if (minutes <= 0) minutes = DefaultAccountSyncMinutes;
   std::time_t last = 0;
   if (!ParseLocalTime(n->info.LastFreshTime, last)) return true;
@@ -75,9 +81,9 @@ bool UpdateScheduler::StartAccountSync(NodeId id, const std::string& key) {
   if (!accounts_->Account(key)) return false;
   NodeId folder = FindAccountFolder(tree_, key);
   if (folder == NoNode) return false;
-  // A command names what the user wants now: every mark is compared. The
-  // automatic update looks only at feeds whose counts differ.
-  const auto check = batchRunning_ ? AccountSync::MarkCheck::Every : AccountSync::MarkCheck::CountsDiffer;
+  // Commands and the automatic update alike look at what changed since the
+  // last sync; the sync compares every mark now and then by itself.
+  const auto check = AccountSync::MarkCheck::Changed;
   std::weak_ptr<UpdateScheduler*> self = self_;
   bool started = accounts_->StartSync(key, check, [self, id](AccountSyncDone& done) {
     if (auto s = self.lock(); s && *s) (*s)->AccountSyncFinished(id, done);
@@ -92,7 +98,19 @@ bool UpdateScheduler::StartAccountSync(NodeId id, const std::string& key) {
 }
 
 void UpdateScheduler::AccountSyncFinished(NodeId id, AccountSyncDone& done) {
-  if (closing_) return;
+  if (closing_) {
+    // The program ends and waited for this sync (AccountSyncStage::Close):
+    // what it stored gets its channels and counts in the list, and nothing
+    // starts.
+    const AccountSettings* account = accounts_ ? accounts_->Account(done.key) : nullptr;
+    if (done.status.Ok() && account) {
+      Result<AccountTreeChanges> mirrored =
+          MirrorAccountTree(tree_, done.key, account->title, done.report.categories, done.report.feeds);
+      if (!mirrored) LogWarning("update", "account \"" + done.key + "\": " + mirrored.reason());
+    }
+    SaveChannelList();
+    return;
+  }
   --runningUpdates_;
   const bool ofBatch = batch_.running.erase(id) > 0;
   if (batchRunning_) FillSlots();

@@ -10,7 +10,7 @@
 
 TEST(MainWindowTexts, TableHasEveryRowOnce) {
   const auto& rows = MainWindowTextRows();
-  ASSERT_EQ(rows.size(), 62u);
+  ASSERT_EQ(rows.size(), 63u);
   std::set<std::string> keys;
   for (const auto& r : rows) EXPECT_TRUE(keys.insert(std::string(r.section) + "/" + r.key).second) << r.key;
   EXPECT_STREQ(rows.front().section, "Application");

@@ -50,7 +50,13 @@ TEST(AccountSettings, RefusesWhatTheSyncCannotUse) {
   };
   AccountSettings noUser = Account("a");
   noUser.user.clear();
+  AccountSettings tooRare = Account("a");
+  tooRare.syncMinutes = MaxAccountSyncMinutes + 1;
+  AccountSettings negative = Account("a");
+  negative.syncMinutes = -5;
   const Case cases[] = {
+      {tooRare, "interval past a week"},
+      {negative, "negative interval"},
       {Account("a", "file:///etc/passwd"), "file address"},
       {Account("a", "javascript:alert(1)"), "script address"},
       {Account("a", "http://"), "address without host"},
@@ -68,6 +74,36 @@ TEST(AccountSettings, RefusesWhatTheSyncCannotUse) {
     ASSERT_EQ(LoadAccounts().size(), 1u);  // the old file is untouched
   }
   EXPECT_FALSE(SaveAccounts({Account("twice"), Account("twice")}).ok());
+}
+
+// The sync interval is kept with the account; a value the file cannot mean
+// reads as not set.
+TEST(AccountSettings, KeepsTheSyncInterval) {
+  TempHome home;
+  AccountSettings every = Account("every");
+  every.syncMinutes = 45;
+  ASSERT_TRUE(SaveAccounts({every, Account("unset")}).ok());
+  std::vector<AccountSettings> back = LoadAccounts();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].syncMinutes, 45);
+  EXPECT_EQ(back[1].syncMinutes, 0);
+  struct Case {
+    const char* attribute;
+    int want;
+  } cases[] = {{"15", 15}, {"0", 0}, {"-3", 0}, {"99999", 0}, {"often", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(AccountsFilePath(), bytes));
+    const size_t at = bytes.find("interval=\"");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = bytes.find('"', at + 10);
+    bytes.replace(at + 10, end - at - 10, c.attribute);
+    WriteAll(AccountsFilePath(), bytes);
+    back = LoadAccounts();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].syncMinutes, c.want);
+  }
 }
 
 TEST(AccountSettings, BrokenFileReadsAsNoAccount) {

@@ -236,8 +236,9 @@ TEST(TtrssAccount, FirstSyncStoresFoldersFeedsAndItems) {
   std::vector<std::string> ops;
   client.account.OnCall = [&](const std::string& op) { ops.push_back(op); };
   ASSERT_TRUE(client.sync.Sync(&report).Ok());
-  EXPECT_EQ(ops,
-            (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines", "getHeadlines", "getHeadlines"}));
+  // New articles, starred, the recently read list's head and the unread list.
+  EXPECT_EQ(ops, (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines", "getHeadlines", "getHeadlines",
+                                           "getHeadlines"}));
   EXPECT_EQ(report.newItems, 0);
   EXPECT_EQ(report.marksChanged, 0);
   ops.clear();
@@ -311,6 +312,86 @@ TEST(TtrssAccount, ReadMarksTravelBothWays) {
   ASSERT_TRUE(client.sync.MarkFeedRead(feed).Ok());
   EXPECT_EQ(CountItems(Client::PathOf(feed), true), 0);
   EXPECT_EQ(server.UnreadInDatabase(user), 0);
+}
+
+// Marks changed by another client (through the API, as a phone or the web
+// page would) arrive at the next sync that looks only at what changed, also
+// when they leave the feed's unread count as it was.
+TEST(TtrssAccount, ChangesElsewhereArriveWhenOnlyChangesAreLookedAt) {
+  REQUIRE_SERVER(server);
+  TempHome home;
+  TtrssUser user = server.AddUser("changes");
+  long long feed = server.SubscribeToNewFeed(user, "changes.xml", "Changes", 6);
+  long long other = server.SubscribeToNewFeed(user, "others.xml", "Others", 2);
+  Client client(server, user);
+  long long now = 1800000000;
+  client.sync.SetClock([&] { return now; });
+  AccountSyncReport report;
+  ASSERT_TRUE(client.sync.Sync(&report, AccountSync::MarkCheck::Changed).Ok());
+  EXPECT_TRUE(report.everyMark);  // the first sync knows no recently read list yet
+  std::vector<long long> ids = IdsOf(client.Marks(feed));
+  ASSERT_EQ(ids.size(), 6u);
+  auto elsewhere = [&](std::vector<long long> articles, bool read) {
+    std::string list;
+    for (long long id : articles) list += (list.empty() ? "" : ",") + std::to_string(id);
+    server.Api(user, "updateArticle", "\"article_ids\":\"" + list + "\",\"field\":2,\"mode\":" + (read ? "0" : "1"));
+  };
+  struct Case {
+    const char* name;
+    std::vector<long long> read, unread;
+  } cases[] = {
+      {"one read, one unread: the count stays", {ids[0]}, {}},
+      {"read elsewhere", {ids[1], ids[2]}, {}},
+      {"unread elsewhere", {}, {ids[1]}},
+      {"one read and one unread again", {ids[3]}, {ids[0]}},
+      {"read again after unread", {ids[0]}, {}},
+  };
+  // The first case needs an item read here first, to be unread elsewhere.
+  ASSERT_TRUE(client.sync.MarkRead(feed, {ids[5]}, true).Ok());
+  cases[0].unread = {ids[5]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.read.empty()) elsewhere(c.read, true);
+    if (!c.unread.empty()) elsewhere(c.unread, false);
+    now += 60;
+    ASSERT_TRUE(client.sync.Sync(&report, AccountSync::MarkCheck::Changed).Ok());
+    EXPECT_FALSE(report.everyMark);
+    std::map<long long, bool> marks = client.Marks(feed);
+    for (long long id : ids) EXPECT_EQ(marks[id], server.ArticleUnread(user, id) == "false") << id;
+    EXPECT_EQ(report.marksChanged, static_cast<int>(c.read.size() + c.unread.size()));
+  }
+
+  // Nothing changed: no unread list is read and no file is written.
+  const std::string before = ReadAll(Client::PathOf(feed)), otherBefore = ReadAll(Client::PathOf(other));
+  std::vector<std::string> ops;
+  client.account.OnCall = [&](const std::string& op) { ops.push_back(op); };
+  now += 60;
+  ASSERT_TRUE(client.sync.Sync(&report, AccountSync::MarkCheck::Changed).Ok());
+  EXPECT_EQ(ops,
+            (std::vector<std::string>{"getCategories", "getFeeds", "getHeadlines", "getHeadlines", "getHeadlines"}));
+  EXPECT_EQ(report.marksChanged, 0);
+  EXPECT_EQ(ReadAll(Client::PathOf(feed)), before);
+  EXPECT_EQ(ReadAll(Client::PathOf(other)), otherBefore);
+
+  // Every mark is compared now and then, and after a long pause (the
+  // recently read list covers a day); an account opened again keeps where it was.
+  struct Later {
+    const char* name;
+    long long after;
+    bool every;
+  } laters[] = {
+      {"soon after", 60, false},
+      {"past the time for a whole comparison", AccountSync::FullCheckEvery + 1, true},
+      {"soon after that", 60, false},
+  };
+  for (const Later& l : laters) {
+    SCOPED_TRACE(l.name);
+    now += l.after;
+    Client again(server, user);
+    again.sync.SetClock([&] { return now; });
+    ASSERT_TRUE(again.sync.Sync(&report, AccountSync::MarkCheck::Changed).Ok());
+    EXPECT_EQ(report.everyMark, l.every);
+  }
 }
 
 TEST(TtrssAccount, OfflineMarksWaitOnDiskAcrossRestart) {
@@ -508,9 +589,9 @@ TEST(TtrssAccount, ManyItemsArriveInPagesAndMarksGoInBatches) {
   EXPECT_EQ(CountItems(Client::PathOf(feed), false), extra + 1);
   std::map<long long, bool> marks = client.Marks(feed);
   EXPECT_EQ(marks.size(), static_cast<size_t>(extra + 1));
-  // 200 a page, the last one short (empty), and the starred list; the marks
-  // came with the articles.
-  EXPECT_EQ(calls["getHeadlines"], 27);
+  // 200 a page, the last one short (empty), the starred list and the head of
+  // the recently read list; the marks came with the articles.
+  EXPECT_EQ(calls["getHeadlines"], 28);
 
   calls.clear();
   ASSERT_TRUE(client.sync.MarkFeedRead(feed).Ok());

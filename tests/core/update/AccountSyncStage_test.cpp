@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
@@ -84,6 +85,7 @@ class Program {
   ~Program() {
     Use();
     SetReadMarksObserver(nullptr);
+    SetStarredMarksObserver(nullptr);
     stage_.WaitIdle(30s);
     scheduler_.reset();
   }
@@ -93,6 +95,9 @@ class Program {
     SetAppFolder(folder_);
     SetReadMarksObserver([this](const std::string& path, const std::vector<std::string>& guids, bool read) {
       stage_.MarksChanged(path, guids, read);
+    });
+    SetStarredMarksObserver([this](const std::string& path, const std::vector<std::string>& guids, bool starred) {
+      stage_.StarsChanged(path, guids, starred);
     });
   }
   // Update-all until its end notice.
@@ -308,6 +313,189 @@ TEST(AccountSyncStage, StarredItemsFollowTheServerAndCanBeListedAlone) {
     EXPECT_EQ(stored[step.id].starred, step.on);
     // Starring changes no read mark.
     EXPECT_EQ(CountItems(AccountFeedPath("home", feed), true), 3);
+  }
+}
+
+// The window closes while a sync runs: the close waits for it, its articles
+// are stored, the folder mirrors them in the channel list and the next start
+// does not fetch them again.
+TEST(AccountSyncStage, ClosingWaitsForTheRunningSyncAndKeepsIt) {
+  REQUIRE_SERVER(server);
+  TempHome home;
+  TtrssUser user = server.AddUser("closing");
+  long long feed = server.SubscribeToNewFeed(user, "closing.xml", "Closing", 3);
+  {
+    Program program(home.path(), server.Url(), user);
+    program.Scheduler().UpdateAllChannelMenuClick();
+    ASSERT_TRUE(program.Stage().Busy("home"));
+    program.Scheduler().Shutdown();
+    EXPECT_TRUE(program.Stage().Close(60s));
+    EXPECT_FALSE(program.Stage().Busy("home"));
+    EXPECT_EQ(CountItems(program.FeedFile(feed), false), 3);
+  }
+  // What the closed program kept: the channel with its counts, and the last article id.
+  ChannelTree tree(ChannelsFilePath());
+  ASSERT_TRUE(tree.LoadChannelTree());
+  ASSERT_TRUE(tree.LoadAllFolders());
+  NodeId channel = tree.FindNodeByName("Closing");
+  ASSERT_NE(channel, NoNode);
+  EXPECT_EQ(tree.Node(channel)->info.unreadinfo, "3");
+  AccountConfig config;
+  config.url = server.Url();
+  config.user = user.login;
+  config.password = user.password;
+  TtrssAccount account(config);
+  AccountSync sync(account, AccountDataFolder("home"), [](long long id) { return AccountFeedPath("home", id); });
+  EXPECT_GT(sync.LastArticleId(), 0);
+  AccountSyncReport report;
+  ASSERT_TRUE(sync.Sync(&report).Ok());
+  EXPECT_EQ(report.newItems, 0);
+}
+
+// The window closes while a job cannot end (its server holds the answer):
+// the job is cancelled, and nothing is lost. The read mark stays queued on
+// disk and reaches the server from the next program; the stored feed is as
+// the window left it.
+TEST(AccountSyncStage, ClosingCancelsAJobThatDoesNotEndAndLosesNothing) {
+  REQUIRE_SERVER(server);
+  TempHome home;
+  TtrssUser user = server.AddUser("cancel");
+  long long feed = server.SubscribeToNewFeed(user, "cancel.xml", "Cancel", 2);
+  {
+    Program program(home.path(), server.Url(), user);
+    program.UpdateAll();
+  }
+  std::map<long long, bool> before;
+  LoopbackHttpServer holding;
+  holding.Stall("/api/");
+  {
+    Program program(home.path(), holding.Url("/"), user);
+    before = program.Marks(feed);
+    ASSERT_EQ(before.size(), 2u);
+    std::string error;
+    const std::string title = "Cancel item 1";
+    std::string stored = GetItemField(program.FeedFile(feed), title + " ", "title");
+    ASSERT_TRUE(SetItemField(program.FeedFile(feed), stored.empty() ? title : title + " ", "read", "Y", &error))
+        << error;
+    // The send is on its way, and a sync waits behind it.
+    ASSERT_TRUE(program.Stage().Busy("home"));
+    auto until = std::chrono::steady_clock::now() + 30s;
+    while (holding.RequestCount("/api/") == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_GT(holding.RequestCount("/api/"), 0);
+    program.Scheduler().UpdateAllChannelMenuClick();
+    program.Scheduler().Shutdown();
+    EXPECT_FALSE(program.Stage().Close(0ms));
+    EXPECT_FALSE(program.Stage().AnyBusy());
+    EXPECT_EQ(program.Stage().QueuedMarks("home"), 1u);
+  }
+  std::map<long long, bool> after;
+  long long readId = 0;
+  {
+    Program program(home.path(), server.Url(), user);
+    EXPECT_EQ(program.Stage().QueuedMarks("home"), 1u);
+    after = program.Marks(feed);
+    for (const auto& [id, read] : after)
+      if (read != before[id]) readId = id;
+    ASSERT_GT(readId, 0);
+    EXPECT_EQ(server.ArticleUnread(user, readId), "true");
+    EXPECT_EQ(program.UpdateAll(), BatchSummaryText(1, 0, 0));
+    EXPECT_EQ(program.Stage().QueuedMarks("home"), 0u);
+  }
+  EXPECT_EQ(server.ArticleUnread(user, readId), "false");
+}
+
+// Starring an account item where the list does it (its stored feed's mark)
+// goes to the server on its own; made while the server cannot be reached it
+// waits on disk, survives a restart, and is not undone by the sync that
+// sends it.
+TEST(AccountSyncStage, StarsGoToTheServerAndWaitOnDiskWhenItIsAway) {
+  REQUIRE_SERVER(server);
+  TempHome home;
+  TtrssUser user = server.AddUser("stars");
+  long long feed = server.SubscribeToNewFeed(user, "stars.xml", "Stars", 2);
+  auto starredOnServer = [&](long long id) {
+    std::string answer = server.Api(user, "getArticle", "\"article_id\":\"" + std::to_string(id) + "\"");
+    return answer.find("\"marked\":true") != std::string::npos;
+  };
+  auto star = [&](Program& p, const std::string& title, bool on) {
+    p.Use();
+    std::string error;
+    std::string stored = GetItemField(p.FeedFile(feed), title + " ", "title");
+    ASSERT_TRUE(SetItemField(p.FeedFile(feed), stored.empty() ? title : title + " ", "starred", on ? "Y" : "N", &error))
+        << error;
+  };
+  auto starredHere = [&](Program& p) {
+    p.Use();
+    std::map<long long, AccountItemMarks> marks;
+    EXPECT_TRUE(ReadAccountItemMarks(p.FeedFile(feed), marks));
+    std::vector<long long> ids;
+    for (const auto& [id, m] : marks)
+      if (m.starred) ids.push_back(id);
+    return ids;
+  };
+  long long first = 0;
+  {
+    Program program(home.path(), server.Url(), user);
+    program.UpdateAll();
+    star(program, "Stars item 1", true);
+    program.Settle();
+    ASSERT_EQ(starredHere(program).size(), 1u);
+    first = starredHere(program)[0];
+    EXPECT_TRUE(starredOnServer(first));
+    star(program, "Stars item 1", false);
+    program.Settle();
+    EXPECT_FALSE(starredOnServer(first));
+  }
+  {
+    Program program(home.path(), Unreachable(), user);
+    star(program, "Stars item 2", true);
+    program.Settle();
+    EXPECT_EQ(program.Stage().QueuedMarks("home"), 1u);
+  }
+  Program program(home.path(), server.Url(), user);
+  EXPECT_EQ(program.Stage().QueuedMarks("home"), 1u);
+  EXPECT_EQ(program.UpdateAll(), BatchSummaryText(1, 0, 0));
+  EXPECT_EQ(program.Stage().QueuedMarks("home"), 0u);
+  std::vector<long long> starred = starredHere(program);
+  ASSERT_EQ(starred.size(), 1u);
+  EXPECT_NE(starred[0], first);
+  EXPECT_TRUE(starredOnServer(starred[0]));
+}
+
+// The automatic update syncs an account at the interval kept with it.
+TEST(AccountSyncStage, AutomaticSyncFollowsTheAccountsInterval) {
+  REQUIRE_SERVER(server);
+  TempHome home;
+  TtrssUser user = server.AddUser("interval");
+  server.SubscribeToNewFeed(user, "interval.xml", "Interval", 1);
+  Program program(home.path(), server.Url(), user);
+  std::vector<AccountSettings> accounts = LoadAccounts();
+  ASSERT_EQ(accounts.size(), 1u);
+  accounts[0].syncMinutes = 5;
+  ASSERT_TRUE(SaveAccounts(accounts).ok());
+  std::time_t now = 1800000000;
+  program.Scheduler().SetClock([&] { return now; });
+  program.UpdateAll();
+  struct Step {
+    const char* name;
+    std::time_t after;  // seconds since the last sync
+    bool syncs;
+  } steps[] = {
+      {"four minutes later", 4 * 60, false},
+      {"six minutes later", 6 * 60, true},
+  };
+  const std::time_t synced = now;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    now = synced + step.after;
+    // A walk of the whole tree (a node a tick).
+    bool started = false;
+    for (int tick = 0; tick < 8 && !started; ++tick) {
+      program.Scheduler().AutoUpdateTimerTimer();
+      started = program.Stage().Busy("home");
+    }
+    EXPECT_EQ(started, step.syncs);
+    ASSERT_TRUE(program.Stage().WaitIdle(30s));
   }
 }
 
