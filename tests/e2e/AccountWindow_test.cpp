@@ -16,6 +16,7 @@
 #include "app/tree/ChannelTreeView.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
+#include "app/window/TabArea.h"
 #include "core/store/AccountFeedFile.h"
 #include "core/sync/AccountSettings.h"
 #include "core/sync/AccountTree.h"
@@ -69,7 +70,7 @@ class AccountWindowTest : public QObject {
 
     // Reading an item in the channel's list sends the mark on its own.
     form_->TreeView()->setCurrentIndex(Node("Alpha"));
-    TListViewFrame* list = form_->ActiveList();
+    TListViewFrame* list = form_->Tabs().ActiveList();
     QVERIFY(list);
     QVERIFY(WaitFor([&] { return list->Model()->rowCount() == 3; }));
     list->ClickRow(0, 1);
