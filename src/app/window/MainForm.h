@@ -65,11 +65,15 @@ class TVuvEzedMainForm : public QMainWindow {
   // Shows or hides the left panel (the trees).
   void HideLeftTreeBtnClick();
   QSplitter* TreeSplitter() const;
-  // The shipped help page in the language of the interface, opened in a reader.
+  // The shipped help page in the language of the interface.
   QString HelpPagePath() const;
-  void HelpBtnClick();
   // The language file in use.
   const std::string& LanguageFile() const { return languageFile_; }
+  // Whether some receiver handles the signal (a command nobody handles says so).
+  template <typename Signal>
+  bool Handled(Signal signal) const {
+    return isSignalConnected(QMetaMethod::fromSignal(signal));
+  }
 
   // The parts.
   TCommandBars& Bars() const { return *bars_; }
@@ -101,13 +105,6 @@ class TVuvEzedMainForm : public QMainWindow {
   void ExtendedUnreadChanged(const ITEM_NOTICE_STRUCT& record);
   void LanguageSwitched();
 
- public:
-  // Whether some receiver handles the signal.
-  template <typename Signal>
-  bool Handled(Signal signal) const {
-    return isSignalConnected(QMetaMethod::fromSignal(signal));
-  }
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -116,6 +113,8 @@ class TVuvEzedMainForm : public QMainWindow {
 
  private:
   void BuildParts();
+  // Opens the shipped help page in a reader: it works offline and matches the program.
+  void HelpBtnClick();
   void ConnectCommands();
   void ConnectParts();
   void LoadWindowPlacement();
