@@ -26,6 +26,7 @@
 #include "app/window/MainForm.h"
 #include "app/window/PelinorApp.h"
 #include "app/window/ProgramWiring.h"
+#include "app/window/TabArea.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
@@ -149,11 +150,11 @@ void BM_OpenChannelOf5000Items(benchmark::State& state) {
   BigChannel big;
   for (auto _ : state) {
     big.form->TreeView()->setCurrentIndex(big.node);
-    TListViewFrame* list = big.form->ActiveList();
+    TListViewFrame* list = big.form->Tabs().ActiveList();
     list->ListView()->viewport()->repaint();
     if (list->Model()->rowCount() != 5000) state.SkipWithError("rows missing");
     state.PauseTiming();
-    big.form->CloseAllChannelPageMenuClick();
+    big.form->Tabs().CloseAllChannelPageMenuClick();
     big.form->TreeView()->setCurrentIndex(big.form->TreeModel()->index(0, 0));
     QCoreApplication::processEvents();
     state.ResumeTiming();
@@ -164,7 +165,7 @@ BENCHMARK(BM_OpenChannelOf5000Items)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_MarkReadByClickUntilSaved(benchmark::State& state) {
   BigChannel big;
   big.form->TreeView()->setCurrentIndex(big.node);
-  TListViewFrame* list = big.form->ActiveList();
+  TListViewFrame* list = big.form->Tabs().ActiveList();
   int row = 0;
   for (auto _ : state) {
     // Icon column: flips the mark and saves the 5,000-item file each time.

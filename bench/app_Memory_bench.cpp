@@ -25,6 +25,7 @@
 #include "app/window/PageControl.h"
 #include "app/window/PelinorApp.h"
 #include "app/window/ProgramWiring.h"
+#include "app/window/TabArea.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 
@@ -94,7 +95,7 @@ struct Window {
     form->TreeView()->expand(folder);
     form->TreeView()->setCurrentIndex(m->index(0, 0, folder));
   }
-  bool ListOpen() const { return form->ActiveList() && form->ActiveList()->Model()->rowCount() == 5000; }
+  bool ListOpen() const { return form->Tabs().ActiveList() && form->Tabs().ActiveList()->Model()->rowCount() == 5000; }
 };
 
 void BM_MainProcessWithListOpen(benchmark::State& state) {
@@ -104,7 +105,7 @@ void BM_MainProcessWithListOpen(benchmark::State& state) {
     if (!w.ListOpen()) state.SkipWithError("the 5,000-item list did not open");
     Settle(1000);
     mb = ResidentMegabytes();
-    if (!w.form->ReaderPages()->count() || w.form->ActiveReader()->HasView())
+    if (!w.form->Tabs().ReaderPages()->count() || w.form->Tabs().ActiveReader()->HasView())
       state.SkipWithError("the browser started before any page was shown");
   }
   state.counters["rss_MB"] = mb;
@@ -116,8 +117,8 @@ void BM_MainProcessAfterFirstItemPage(benchmark::State& state) {
   for (auto _ : state) {
     Window w;
     if (!w.ListOpen()) state.SkipWithError("the 5,000-item list did not open");
-    QTreeView* list = w.form->ActiveList()->ListView();
-    list->setCurrentIndex(w.form->ActiveList()->Model()->index(0, 1));
+    QTreeView* list = w.form->Tabs().ActiveList()->ListView();
+    list->setCurrentIndex(w.form->Tabs().ActiveList()->Model()->index(0, 1));
     Settle(3000);
     mb = ResidentMegabytes();
   }

@@ -15,8 +15,10 @@
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
 #include "app/tree/ChannelTreeModel.h"
+#include "app/tree/TreePane.h"
 #include "app/window/MainForm.h"
 #include "app/window/PelinorApp.h"
+#include "app/window/TabArea.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 
@@ -88,8 +90,8 @@ inline void CheckModel(QAbstractItemModel* model) {
 // extended tree and the list of each list tab, present and future.
 inline void CheckModels(TVuvEzedMainForm* form) {
   CheckModel(form->TreeModel());
-  if (form->ExtendedTree()) CheckModel(form->ExtendedTree()->model());
-  for (TListViewFrame* f : form->ListFrames()) CheckModel(f->Model());
+  if (form->Tree().ExtendedView()) CheckModel(form->Tree().ExtendedView()->model());
+  for (TListViewFrame* f : form->Tabs().ListFrames()) CheckModel(f->Model());
   QObject::connect(form, &TVuvEzedMainForm::ListFrameCreated, form, [](TListViewFrame* f) { CheckModel(f->Model()); });
 }
 

@@ -18,6 +18,7 @@
 #include "app/update/AccountGlue.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
+#include "app/window/TabArea.h"
 #include "core/store/AccountFeedFile.h"
 #include "core/sync/AccountSettings.h"
 #include "core/sync/AccountTree.h"
@@ -71,7 +72,7 @@ class AccountWindowTest : public QObject {
 
     // Reading an item in the channel's list sends the mark on its own.
     form_->TreeView()->setCurrentIndex(Node("Alpha"));
-    TListViewFrame* list = form_->ActiveList();
+    TListViewFrame* list = form_->Tabs().ActiveList();
     QVERIFY(list);
     QVERIFY(WaitFor([&] { return list->Model()->rowCount() == 3; }));
     list->ClickRow(0, 1);
@@ -108,10 +109,10 @@ class AccountWindowTest : public QObject {
     QCOMPARE(list->Model()->rowCount(), 1);
     list->ListView()->setCurrentIndex(list->Model()->index(0, 1));
 
-    QAction* barStar = form_->ReadingAction("StarItemAction");
+    QAction* barStar = form_->Reading().Action("StarItemAction");
     QVERIFY(barStar);
     QVERIFY(form_->BarMenuOf(TVuvEzedMainForm::BarMenu::Item)->actions().contains(barStar));
-    form_->ShowStarState();
+    form_->Reading().ShowStarState();
     QVERIFY(barStar->isEnabled() && barStar->isChecked());
     barStar->trigger();
     QVERIFY(WaitFor([&] { return !starredOnServer(starredId); }, 15000));

@@ -17,6 +17,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/tree/TreePane.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/ProgramWiring.h"
@@ -96,7 +97,7 @@ class ChannelDialogsTest : public QObject {
       dialog->OKBtn->click();
       drove = true;
     });
-    form_->ChannelPropertyMenuClick();
+    form_->Tree().ChannelPropertyMenuClick();
     QVERIFY(drove);
     std::map<std::string, std::string> mine = OutlineOf(b);
     QCOMPARE(mine["text"], std::string("Bee"));
@@ -125,7 +126,7 @@ class ChannelDialogsTest : public QObject {
     QCOMPARE(OutlineOf(b)["allinfo"], std::string("4"));
     QVERIFY(OutlineOf(a)["lid"] != OutlineOf(b)["lid"]);
     QVERIFY(OutlineOf(a).count("ETag") == 0);
-    form_->RenameNode(Nth("Twin", 0), "Ay");
+    form_->Tree().RenameNode(Nth("Twin", 0), "Ay");
     QCOMPARE(OutlineOf(a)["text"], std::string("Ay"));
     QCOMPARE(OutlineOf(b)["text"], std::string("Twin"));
     // The folder named like them still holds its own channel.
@@ -153,7 +154,7 @@ class ChannelDialogsTest : public QObject {
       wizard->FinishBtn->click();
       drove = true;
     });
-    form_->NewChannelMenuClick();
+    form_->Tree().NewChannelMenuClick();
     QVERIFY(drove);
     QCOMPARE(OutlinesNamed("Twin"), 4);
     std::map<std::string, std::string> mine = OutlineOf(added);

@@ -19,6 +19,8 @@
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/window/MainForm.h"
+#include "app/window/TabArea.h"
+#include "app/window/VersionCheck.h"
 #include "core/settings/Settings.h"
 
 using namespace apptest;
@@ -67,17 +69,17 @@ class EnglishTextsTest : public QObject {
         m->match(m->index(0, 0), Qt::DisplayRole, "Alpha", 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
     QVERIFY(alpha.isValid());
     form_->TreeView()->setCurrentIndex(alpha);
-    TListViewFrame* list = form_->ActiveList();
+    TListViewFrame* list = form_->Tabs().ActiveList();
     QVERIFY(list);
     list->ListView()->setCurrentIndex(list->Model()->index(0, 1));
-    QVERIFY(WaitFor([&] { return form_->ActiveReader() != nullptr; }));
+    QVERIFY(WaitFor([&] { return form_->Tabs().ActiveReader() != nullptr; }));
     // The notice of a newer version, open beside the window.
     const std::string version = home_->path() + "version.xml";
     WriteAll(version,
              "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>v</title>"
              "<item><title>Ver</title><Version>9.0</Version></item>"
              "<item><title>Message</title><Message>Version 9 is out.</Message></item></channel></rss>");
-    form_->VersionCheckDone(version);
+    form_->VersionCheck().Done(version);
     QVERIFY(form_->findChild<QWidget*>("NewVersionBox"));
     // Menus filled when they open are opened once.
     list->OperPopupMenuPopup();

@@ -26,11 +26,13 @@
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/tree/ExtendedTree.h"
+#include "app/tree/TreePane.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/AlertForm.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/ProgramWiring.h"
+#include "app/window/TabArea.h"
 #include "core/channels/OpmlFile.h"
 #include "core/extended/ExtendedFile.h"
 
@@ -95,7 +97,7 @@ class ExtendedWindowTest : public QObject {
   void ClickExtended(const char* name) {
     QStandardItem* item = Extended()->FindNodeByName(QString::fromUtf8(name));
     QVERIFY(item);
-    QTreeView* view = form_->ExtendedTree();
+    QTreeView* view = form_->Tree().ExtendedView();
     view->scrollTo(item->index());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item->index()).center());
   }
@@ -155,7 +157,7 @@ class ExtendedWindowTest : public QObject {
   }
 
   void extendedTreeShowsBinsAndWatches() {
-    QTreeView* view = form_->ExtendedTree();
+    QTreeView* view = form_->Tree().ExtendedView();
     QCOMPARE(view->model()->rowCount(), 2);
     QCOMPARE(Caption("Keep"), QString("Keep"));
     QCOMPARE(Caption("Junk"), QString("Junk"));
@@ -169,7 +171,7 @@ class ExtendedWindowTest : public QObject {
 
   void addItemToBinFromAList() {
     form_->TreeView()->setCurrentIndex(Node("Solo"));
-    TListViewFrame* list = form_->ActiveList();
+    TListViewFrame* list = form_->Tabs().ActiveList();
     QVERIFY(list);
     QCOMPARE(list->Model()->rowCount(), 3);
     list->ListView()->setCurrentIndex(list->Model()->index(1, 1));
@@ -188,11 +190,11 @@ class ExtendedWindowTest : public QObject {
 
     // Opening the bin shows its item in a list of the extended tree.
     ClickExtended("Keep");
-    TListViewFrame* binList = form_->ActiveList();
+    TListViewFrame* binList = form_->Tabs().ActiveList();
     QVERIFY(binList && binList != list);
     QCOMPARE(binList->TreeKind, int(TREE_KIND_EXTENDED));
     QCOMPARE(binList->Model()->rowCount(), 1);
-    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(binList)), QString("Keep"));
+    QCOMPARE(form_->Tabs().ListPages()->tabText(form_->Tabs().ListPages()->indexOf(binList)), QString("Keep"));
     // A click on the icon flips the read state; the bin's count follows in the tree and the file.
     const bool wasUnread = unread == "1";
     binList->ClickRow(0, 0);
@@ -200,7 +202,7 @@ class ExtendedWindowTest : public QObject {
     QCOMPARE(Caption("Keep"), QString::fromStdString("Keep(" + now + "/1)"));
     QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo"), now);
     // A second copy goes to the same bin; the open bin list reloads.
-    list = form_->ListFrameOfNode(form_->TreeModel()->IdOf(Node("Solo")));
+    list = form_->Tabs().ListFrameOfNode(form_->TreeModel()->IdOf(Node("Solo")));
     QVERIFY(list);
     list->ListView()->setCurrentIndex(list->Model()->index(2, 1));
     list->OperPopupMenuPopup();
@@ -212,7 +214,7 @@ class ExtendedWindowTest : public QObject {
     // Deleting the bin (after the question) closes its list and removes its file.
     Messages messages;
     QPointer<TListViewFrame> gone(binList);
-    form_->ExtendedTree()->setCurrentIndex(Extended()->FindNodeByName("Keep")->index());
+    form_->Tree().ExtendedView()->setCurrentIndex(Extended()->FindNodeByName("Keep")->index());
     Action("DeleteNewsBinMenu")->trigger();
     QVERIFY(messages.keys.contains("Extended_DelNewsBinMsg"));
     QVERIFY(!gone);
@@ -224,11 +226,11 @@ class ExtendedWindowTest : public QObject {
   void damagedBinIsSetAsideAndANewOneTakesItems() {
     const std::string bin = ExtendedFolder() + "Junk.bin";
     ClickExtended("Junk");
-    TListViewFrame* binList = form_->ActiveList();
+    TListViewFrame* binList = form_->Tabs().ActiveList();
     QVERIFY(binList);
     QCOMPARE(binList->TreeKind, int(TREE_KIND_EXTENDED));
     QCOMPARE(binList->Model()->rowCount(), 0);
-    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(binList)), QString("Junk"));
+    QCOMPARE(form_->Tabs().ListPages()->tabText(form_->Tabs().ListPages()->indexOf(binList)), QString("Junk"));
     // Set aside at once, as at start, and told once: which file, where it is kept.
     QMessageBox* box = nullptr;
     QVERIFY(WaitFor([&] {
@@ -242,7 +244,7 @@ class ExtendedWindowTest : public QObject {
     QCOMPARE(ReadAll(kept[0]), std::string(kJunk));
     // A copied item goes into the new file, and the open bin list shows it.
     form_->TreeView()->setCurrentIndex(Node("Solo"));
-    TListViewFrame* list = form_->ListFrameOfNode(form_->TreeModel()->IdOf(Node("Solo")));
+    TListViewFrame* list = form_->Tabs().ListFrameOfNode(form_->TreeModel()->IdOf(Node("Solo")));
     QVERIFY(list);
     list->ListView()->setCurrentIndex(list->Model()->index(0, 1));
     list->OperPopupMenuPopup();
@@ -283,7 +285,7 @@ class ExtendedWindowTest : public QObject {
     QVERIFY(WaitFor([&] { return Caption("Tux") == "Tux(1/1)"; }));
     QCOMPARE(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Tux"), "allinfo"), std::string("1"));
     ClickExtended("Tux");
-    TListViewFrame* watchList = form_->ActiveList();
+    TListViewFrame* watchList = form_->Tabs().ActiveList();
     QVERIFY(watchList);
     QCOMPARE(watchList->TreeKind, int(TREE_KIND_EXTENDED));
     QCOMPARE(watchList->Model()->rowCount(), 1);

@@ -17,6 +17,8 @@
 #include "app/reader/ExploreFram.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "app/window/StatusPanel.h"
+#include "app/window/TabArea.h"
 #include "core/settings/Settings.h"
 
 using namespace apptest;
@@ -109,14 +111,14 @@ class HostileFeedTest : public QObject {
   }
 
   void wholeFeedIsScrubbedAndShowsPictures() {
-    int tabs = form_->ReaderPages()->count();
+    int tabs = form_->Tabs().ReaderPages()->count();
     ITEM_NOTICE_STRUCT r;
     r.feedPath = feed_;
     r.title = "Hostile";
     r.treeItemId = 4242;  // no reader tab belongs to it yet
-    form_->DispatchNotice(NOTICE_SHOW_FEED, r);
-    QCOMPARE(form_->ReaderPages()->count(), tabs + 1);
-    auto* reader = qobject_cast<TExploreFrame*>(form_->ReaderPages()->widget(tabs));
+    form_->Tabs().DispatchNotice(NOTICE_SHOW_FEED, r);
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), tabs + 1);
+    auto* reader = qobject_cast<TExploreFrame*>(form_->Tabs().ReaderPages()->widget(tabs));
     QVERIFY(reader);
     QSignalSpy loaded(reader->page(), &QWebEnginePage::loadFinished);
     QVERIFY(loaded.wait(Wait));
@@ -145,8 +147,8 @@ class HostileFeedTest : public QObject {
     reader->TreeItemId = 4242;
     loaded.clear();
     server_->ClearRequests();
-    form_->DispatchNotice(NOTICE_SHOW_FEED, r);
-    QCOMPARE(form_->ReaderPages()->count(), tabs + 1);
+    form_->Tabs().DispatchNotice(NOTICE_SHOW_FEED, r);
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), tabs + 1);
     QVERIFY(loaded.wait(Wait));
     QTRY_VERIFY_WITH_TIMEOUT(server_->RequestCount("/pic.png") >= 1, Wait);
     QCOMPARE(HostileRequests(), QStringList());
@@ -158,14 +160,15 @@ class HostileFeedTest : public QObject {
     r.feedPath = feed_;
     r.title = "Passwd";
     r.treeItemId = 77;
-    TExploreFrame* reader = form_->ShowItemInReader(r);
+    TExploreFrame* reader = form_->Tabs().ShowItemInReader(r);
     QVERIFY(reader);
     QSignalSpy loaded(reader->page(), &QWebEnginePage::loadFinished);
     QVERIFY(loaded.wait(Wait));
     QCOMPARE(reader->page()->url(), QUrl("about:blank"));
     QVERIFY(!PageHtml(reader->page()).contains("root:"));
-    QVERIFY2(form_->StatusMessage().startsWith(QString::fromUtf8("已拒绝打开")), qPrintable(form_->StatusMessage()));
-    QVERIFY(form_->StatusMessage().contains("file:///etc/passwd"));
+    QVERIFY2(form_->Status().Message().startsWith(QString::fromUtf8("已拒绝打开")),
+             qPrintable(form_->Status().Message()));
+    QVERIFY(form_->Status().Message().contains("file:///etc/passwd"));
   }
 
   void tabsOpenedFromFeedContentKeepScriptsOff() {
@@ -177,7 +180,7 @@ class HostileFeedTest : public QObject {
     r.feedPath = feed_;
     r.title = "Picture";
     r.treeItemId = 78;
-    TExploreFrame* item = form_->ShowItemInReader(r);
+    TExploreFrame* item = form_->Tabs().ShowItemInReader(r);
     QVERIFY(item);
     QSignalSpy itemLoaded(item->page(), &QWebEnginePage::loadFinished);
     QVERIFY(itemLoaded.wait(Wait));
@@ -185,7 +188,7 @@ class HostileFeedTest : public QObject {
 
     // A new window asked for by the item page, and a link dropped on it.
     for (int way = 0; way < 2; ++way) {
-      int tabs = form_->ReaderPages()->count();
+      int tabs = form_->Tabs().ReaderPages()->count();
       if (way == 0) {
         item->RequestNewTab(QUrl(QString::fromStdString(Url("/scripted.html"))));
       } else {
@@ -193,8 +196,8 @@ class HostileFeedTest : public QObject {
         data.setText(QString::fromStdString(Url("/scripted.html")));
         item->DropData(&data);
       }
-      QCOMPARE(form_->ReaderPages()->count(), tabs + 1);
-      auto* tab = qobject_cast<TExploreFrame*>(form_->ReaderPages()->widget(tabs));
+      QCOMPARE(form_->Tabs().ReaderPages()->count(), tabs + 1);
+      auto* tab = qobject_cast<TExploreFrame*>(form_->Tabs().ReaderPages()->widget(tabs));
       QVERIFY(tab);
       QSignalSpy loaded(tab->page(), &QWebEnginePage::loadFinished);
       QVERIFY(loaded.wait(Wait));
@@ -206,7 +209,7 @@ class HostileFeedTest : public QObject {
     }
 
     // What the user types into the address box runs as an ordinary page.
-    TExploreFrame* typed = form_->OpenReaderTab(QString::fromStdString(Url("/scripted.html")));
+    TExploreFrame* typed = form_->Tabs().OpenReaderTab(QString::fromStdString(Url("/scripted.html")));
     QVERIFY(typed);
     QTRY_COMPARE_WITH_TIMEOUT(typed->page()->title(), QString("ran"), Wait);
     QVERIFY(typed->ScriptsEnabled());

@@ -20,8 +20,11 @@
 #include "app/reader/ExploreFram.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/tree/TreePane.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "app/window/ReadingCommands.h"
+#include "app/window/TabArea.h"
 #include "core/settings/Settings.h"
 #include "core/store/LocalFeedFile.h"
 
@@ -73,7 +76,7 @@ class KeyboardReadingTest : public QObject {
   }
   TListViewFrame* Select(const QString& caption) {
     form_->TreeView()->setCurrentIndex(Node(caption));
-    return form_->ActiveList();
+    return form_->Tabs().ActiveList();
   }
   static QString CurrentTitle(TListViewFrame* f) {
     const ListRow* r = f ? f->Model()->RowAt(f->ListView()->currentIndex().row()) : nullptr;
@@ -81,9 +84,9 @@ class KeyboardReadingTest : public QObject {
   }
   // The channel caption of the active list's tab and its current row's title.
   QString Where() {
-    TListViewFrame* f = form_->ActiveList();
+    TListViewFrame* f = form_->Tabs().ActiveList();
     if (!f) return {};
-    return form_->ListPages()->TabHint(form_->ListPages()->indexOf(f)) + "/" + CurrentTitle(f);
+    return form_->Tabs().ListPages()->TabHint(form_->Tabs().ListPages()->indexOf(f)) + "/" + CurrentTitle(f);
   }
   bool Activate() {
     form_->activateWindow();
@@ -94,7 +97,7 @@ class KeyboardReadingTest : public QObject {
     QVERIFY(ShowNewForm(form_));
     QVERIFY(Activate());
     // Folders are read when opened: open them all so their channels can be picked.
-    form_->FullExpandChannelMenuClick();
+    form_->Tree().FullExpandChannelMenuClick();
   }
 
  private slots:
@@ -125,7 +128,7 @@ class KeyboardReadingTest : public QObject {
       QCOMPARE(form_->TreeModel()->Tree()->Node(TChannelTreeModel::IdOf(Node("One")))->info.unreadinfo,
                std::to_string(s.unread));
       // The reader shows the row reached.
-      QCOMPARE(form_->ActiveReader()->LastNotice.title, "Item " + std::to_string(s.row + 1));
+      QCOMPARE(form_->Tabs().ActiveReader()->LastNotice.title, "Item " + std::to_string(s.row + 1));
     }
   }
 
@@ -168,8 +171,12 @@ class KeyboardReadingTest : public QObject {
       QCOMPARE(Where(), QString(c.expected));
       QCOMPARE(form_->TreeView()->currentIndex(), Node(QString(c.expected).section('/', 0, 0)));
       // The item is shown and read.
-      QCOMPARE(form_->ActiveReader()->LastNotice.title, QString(c.expected).section('/', 1).toStdString());
-      QCOMPARE(form_->ActiveList()->Model()->RowAt(form_->ActiveList()->ListView()->currentIndex().row())->item.read,
+      QCOMPARE(form_->Tabs().ActiveReader()->LastNotice.title, QString(c.expected).section('/', 1).toStdString());
+      QCOMPARE(form_->Tabs()
+                   .ActiveList()
+                   ->Model()
+                   ->RowAt(form_->Tabs().ActiveList()->ListView()->currentIndex().row())
+                   ->item.read,
                std::string("Y"));
     }
   }
@@ -191,7 +198,7 @@ class KeyboardReadingTest : public QObject {
     list->ListView()->setFocus();
     QTRY_VERIFY(list->ListView()->hasFocus());
     QTest::keyClick(list->ListView(), Qt::Key_Home);
-    TExploreFrame* reader = form_->ActiveReader();
+    TExploreFrame* reader = form_->Tabs().ActiveReader();
     QVERIFY(reader);
     QVERIFY(reader->ShowsItemPage());
     auto js = [&](const char* script) {
@@ -226,7 +233,7 @@ class KeyboardReadingTest : public QObject {
     StartForm();
     TListViewFrame* one = Select("One");
     QVERIFY(one);
-    auto run = [&](const char* action) { form_->ReadingAction(action)->trigger(); };
+    auto run = [&](const char* action) { form_->Reading().Action(action)->trigger(); };
     auto shownUnread = [&] { return one->UnreadRows(); };
     const struct {
       const char* step;
@@ -257,12 +264,12 @@ class KeyboardReadingTest : public QObject {
         QCOMPARE(form_->TreeModel()->Tree()->Node(TChannelTreeModel::IdOf(Node(name)))->info.unreadinfo,
                  std::to_string(UnreadInFile(lid)));
       QCOMPARE(shownUnread(), s.one);
-      QCOMPARE(form_->ReadingAction("UndoMarkReadMenu")->isEnabled(), s.canUndo);
+      QCOMPARE(form_->Reading().Action("UndoMarkReadMenu")->isEnabled(), s.canUndo);
     }
     // The commands are on the channel tree's menu.
     QMenu* menu = form_->findChild<QMenu*>("TreePopupMenu");
     for (const char* name : {"MarkChannelReadMenu", "MarkAllReadMenu", "UndoMarkReadMenu"})
-      QVERIFY(menu->actions().contains(form_->ReadingAction(name)));
+      QVERIFY(menu->actions().contains(form_->Reading().Action(name)));
   }
 
   void readerTabsBelongToTreeAndNode() {
@@ -276,7 +283,7 @@ class KeyboardReadingTest : public QObject {
       r.treeItemId = node;
       r.feedPath = feed;
       r.title = title;
-      return form_->ShowItemInReader(r);
+      return form_->Tabs().ShowItemInReader(r);
     };
     const quint64 id = TChannelTreeModel::IdOf(Node("One"));
     const std::string feed = FeedsFolder() + kOne + ".xml";
@@ -285,7 +292,7 @@ class KeyboardReadingTest : public QObject {
     TExploreFrame* binTab = show(TREE_KIND_EXTENDED, id, bin, "Item 2");
     QVERIFY(channelTab && binTab);
     QVERIFY(channelTab != binTab);
-    QCOMPARE(form_->ReaderPages()->indexOf(channelTab) >= 0, true);
+    QCOMPARE(form_->Tabs().ReaderPages()->indexOf(channelTab) >= 0, true);
     QCOMPARE(channelTab->LastNotice.feedPath, feed);
     QCOMPARE(binTab->LastNotice.feedPath, bin);
     // Each tree's next item goes to its own tab.

@@ -21,6 +21,7 @@
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/ProgramWiring.h"
+#include "app/window/TabArea.h"
 #include "core/reader/ReaderMenuExt.h"
 #include "core/reader/RssLinkPage.h"
 
@@ -71,9 +72,9 @@ class ReaderMenusTest : public QObject {
   }
   TExploreFrame* OpenPage(const std::string& name, const std::string& html) {
     server_->ServeText("/" + name, html, "text/html");
-    TExploreFrame* reader = form_->OpenReaderTab(QString::fromStdString(server_->Url("/" + name)));
+    TExploreFrame* reader = form_->Tabs().OpenReaderTab(QString::fromStdString(server_->Url("/" + name)));
     if (!reader) return nullptr;
-    form_->ReaderPages()->setCurrentWidget(reader);
+    form_->Tabs().ReaderPages()->setCurrentWidget(reader);
     if (!WaitFor([&] { return !reader->IsLoading() && Js(reader->page(), "document.readyState") == "complete"; }, Wait))
       return nullptr;
     return reader;
@@ -194,7 +195,7 @@ class ReaderMenusTest : public QObject {
                  "<a href='" +
                      server_->Url("/index.html") + "'>home</a> <a href='" + feed + "'>News feed</a></body></html>");
     QVERIFY(reader);
-    const int tabs = form_->ReaderPages()->count();
+    const int tabs = form_->Tabs().ReaderPages()->count();
     QMenu* menu = RightClick(reader, "");
     QVERIFY(menu);
     QAction* find = Entry(menu, MenuExtFindRssLinks);
@@ -202,8 +203,8 @@ class ReaderMenusTest : public QObject {
     find->trigger();
     menu->close();
     // The choice opens in a tab of the window.
-    QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->count(), tabs + 1, Wait);
-    TExploreFrame* choice = form_->ActiveReader();
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Tabs().ReaderPages()->count(), tabs + 1, Wait);
+    TExploreFrame* choice = form_->Tabs().ActiveReader();
     QVERIFY(choice && choice != reader);
     QTRY_VERIFY_WITH_TIMEOUT(choice->page()->title() == RssLinkPageTitle, Wait);
     WizardWatcher watch;
@@ -213,8 +214,8 @@ class ReaderMenusTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(seen.seen, Wait);
     QCOMPARE(seen.address, QString::fromStdString(feed));
     // The choice's tab closes once the link is handed over.
-    QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->count(), tabs, Wait);
-    QVERIFY(form_->ReaderPages()->indexOf(reader) >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Tabs().ReaderPages()->count(), tabs, Wait);
+    QVERIFY(form_->Tabs().ReaderPages()->indexOf(reader) >= 0);
   }
 };
 

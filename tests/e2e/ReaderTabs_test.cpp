@@ -26,6 +26,7 @@
 #include "app/tree/ChannelTreeView.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "app/window/TabArea.h"
 #include "core/settings/Settings.h"
 
 using namespace apptest;
@@ -87,9 +88,9 @@ class ReaderTabsTest : public QObject {
     return server_->Url("/" + QFileInfo(QString::fromStdString(path)).fileName().toStdString());
   }
   TExploreFrame* Open(const std::string& path) {
-    TExploreFrame* reader = form_->OpenReaderTab(QString::fromStdString(path));
+    TExploreFrame* reader = form_->Tabs().OpenReaderTab(QString::fromStdString(path));
     if (!reader) return nullptr;
-    form_->ReaderPages()->setCurrentWidget(reader);
+    form_->Tabs().ReaderPages()->setCurrentWidget(reader);
     QSignalSpy loaded(reader->page(), &QWebEnginePage::loadFinished);
     return loaded.wait(Wait) ? reader : nullptr;
   }
@@ -105,13 +106,13 @@ class ReaderTabsTest : public QObject {
     ITEM_NOTICE_STRUCT r;
     r.feedPath = feed;
     r.treeItemId = nodeId;
-    TExploreFrame* reader = form_->ShowItemInReader(r);
+    TExploreFrame* reader = form_->Tabs().ShowItemInReader(r);
     if (!reader) return nullptr;
-    form_->ReaderPages()->setCurrentWidget(reader);
+    form_->Tabs().ReaderPages()->setCurrentWidget(reader);
     QSignalSpy loaded(reader->page(), &QWebEnginePage::loadFinished);
     return loaded.wait(Wait) ? reader : nullptr;
   }
-  int IndexOf(TExploreFrame* reader) { return form_->ReaderPages()->indexOf(reader); }
+  int IndexOf(TExploreFrame* reader) { return form_->Tabs().ReaderPages()->indexOf(reader); }
 
  private slots:
   void init() {
@@ -131,18 +132,18 @@ class ReaderTabsTest : public QObject {
         Page("titled.html", "<html><head><title>A rather long page title</title></head><body>x</body></html>"), 1);
     QVERIFY(reader);
     int index = IndexOf(reader);
-    QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(index), QString("A rather long page title"), Wait);
-    QCOMPARE(form_->ReaderPages()->tabText(index), QString("A rather long page t…"));  // 20 characters
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Tabs().ReaderPages()->TabHint(index), QString("A rather long page title"), Wait);
+    QCOMPARE(form_->Tabs().ReaderPages()->tabText(index), QString("A rather long page t…"));  // 20 characters
     // A title set by the page later follows.
     RunScript(reader->page(), "document.title = 'Changed'", QWebEngineScript::ApplicationWorld);
-    QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(index), QString("Changed"), Wait);
-    QCOMPARE(form_->ReaderPages()->tabText(index), QString("Changed"));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Tabs().ReaderPages()->TabHint(index), QString("Changed"), Wait);
+    QCOMPARE(form_->Tabs().ReaderPages()->tabText(index), QString("Changed"));
 
     // A page without a title shows its address.
     std::string untitled = Page("untitled.html", "<html><body>no title</body></html>");
     TExploreFrame* second = OpenAsItem(untitled, 2);
     QVERIFY(second);
-    QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(IndexOf(second)),
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Tabs().ReaderPages()->TabHint(IndexOf(second)),
                               QString::fromStdString(WebAddressOf(untitled)), Wait);
 
     // A tab showing an item with a title keeps it as caption; its hint is the page title.
@@ -156,18 +157,18 @@ class ReaderTabsTest : public QObject {
     r.feedPath = feed;
     r.title = "Item one";
     r.treeItemId = 7;
-    TExploreFrame* item = form_->ShowItemInReader(r);
+    TExploreFrame* item = form_->Tabs().ShowItemInReader(r);
     QVERIFY(item);
     QSignalSpy loaded(item->page(), &QWebEnginePage::loadFinished);
     QVERIFY(loaded.wait(Wait));
-    QTRY_COMPARE_WITH_TIMEOUT(form_->ReaderPages()->TabHint(IndexOf(item)), QString("Item one"), Wait);
-    QCOMPARE(form_->ReaderPages()->tabText(IndexOf(item)), QString("Item one"));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Tabs().ReaderPages()->TabHint(IndexOf(item)), QString("Item one"), Wait);
+    QCOMPARE(form_->Tabs().ReaderPages()->tabText(IndexOf(item)), QString("Item one"));
 
     // A tab opened by address reports nothing: it stays "about:blank".
     TExploreFrame* byAddress = Open(Page("plain.html", "<html><head><title>Plain</title></head></html>"));
     QVERIFY(byAddress);
     QVERIFY(SettlePage(byAddress->page()));
-    QCOMPARE(form_->ReaderPages()->tabText(IndexOf(byAddress)), QString("about:blank"));
+    QCOMPARE(form_->Tabs().ReaderPages()->tabText(IndexOf(byAddress)), QString("about:blank"));
   }
 
   void enterReachesThePage() {
@@ -212,9 +213,9 @@ class ReaderTabsTest : public QObject {
 
     // Enter in the address box opens the address in the active reader.
     std::string next = Page("next.html", "<html><head><title>Next</title></head><body>n</body></html>");
-    form_->AddressBox()->setEditText(QString::fromStdString(next));
-    form_->AddressBox()->lineEdit()->setFocus();
-    QTest::keyClick(form_->AddressBox()->lineEdit(), Qt::Key_Return);
+    form_->Tabs().AddressBox()->setEditText(QString::fromStdString(next));
+    form_->Tabs().AddressBox()->lineEdit()->setFocus();
+    QTest::keyClick(form_->Tabs().AddressBox()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(reader->page()->title(), QString("Next"), Wait);
   }
 

@@ -23,6 +23,8 @@
 #include "app/reader/ViewStyles.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "app/window/StatusPanel.h"
+#include "app/window/TabArea.h"
 #include "core/settings/Settings.h"
 
 using namespace apptest;
@@ -51,7 +53,7 @@ class ReaderTest : public QObject {
     return r;
   }
   TExploreFrame* Show(const std::string& title) {
-    TExploreFrame* reader = form_->ShowItemInReader(Record(title));
+    TExploreFrame* reader = form_->Tabs().ShowItemInReader(Record(title));
     if (!reader) return nullptr;
     QSignalSpy loaded(reader->page(), &QWebEnginePage::loadFinished);
     if (!loaded.wait(Wait)) return nullptr;
@@ -103,11 +105,11 @@ class ReaderTest : public QObject {
     QCOMPARE(reader->page()->title(), QString("First"));
 
     // Another style: the next item shows in it.
-    form_->ViewStyles()->HtmlStylePopupMenuPopup();
+    form_->Tabs().ViewStyles()->HtmlStylePopupMenuPopup();
     QAction* paper = form_->findChild<QAction*>("ViewStyle_Paper");
     QVERIFY(paper);
     paper->trigger();
-    QCOMPARE(form_->ViewStyles()->CurrentViewStyle(), QString("Paper"));
+    QCOMPARE(form_->Tabs().ViewStyles()->CurrentViewStyle(), QString("Paper"));
     reader = Show("Second");
     QVERIFY(reader);
     QVERIFY(PageHtml(reader->page()).contains("<article>"));
@@ -117,38 +119,38 @@ class ReaderTest : public QObject {
     reader = Show("First");
     QVERIFY(reader);
     QCOMPARE(reader->page()->url(), QUrl(QString::fromStdString(articleUrl_)));
-    QTRY_COMPARE_WITH_TIMEOUT(form_->AddressBox()->currentText(), QString::fromStdString(articleUrl_), Wait);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->Tabs().AddressBox()->currentText(), QString::fromStdString(articleUrl_), Wait);
   }
 
   void addressBoxDropAndNewTabs() {
-    TExploreFrame* reader = form_->ActiveReader();
+    TExploreFrame* reader = form_->Tabs().ActiveReader();
     QVERIFY(reader);
     WriteSetting(MainSetting, "SearchHostB", "127.0.0.1:9");
-    form_->AddressBox()->setEditText(QString::fromUtf8("b:天气"));
-    QTest::keyClick(form_->AddressBox()->lineEdit(), Qt::Key_Return);
+    form_->Tabs().AddressBox()->setEditText(QString::fromUtf8("b:天气"));
+    QTest::keyClick(form_->Tabs().AddressBox()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(reader->CurrentUrl, QString("http://127.0.0.1:9/s?wd=%CC%EC%C6%F8"), Wait);
-    QCOMPARE(form_->AddressBox()->count(), 0);  // a search is not remembered
+    QCOMPARE(form_->Tabs().AddressBox()->count(), 0);  // a search is not remembered
 
-    int tabs = form_->ReaderPages()->count();
+    int tabs = form_->Tabs().ReaderPages()->count();
     QMimeData data;
     data.setText(" javascript:alert(1)");
     reader->DropData(&data);
-    QCOMPARE(form_->ReaderPages()->count(), tabs);
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), tabs);
     // A local file is refused, and the status bar says so.
     data.setText(QString::fromStdString("file://" + articlePage_));
     reader->DropData(&data);
-    QCOMPARE(form_->ReaderPages()->count(), tabs);
-    QVERIFY(form_->StatusMessage().startsWith(QString::fromUtf8("已拒绝打开")));
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), tabs);
+    QVERIFY(form_->Status().Message().startsWith(QString::fromUtf8("已拒绝打开")));
     data.setText(QString::fromStdString(articleUrl_));
     reader->DropData(&data);
-    QCOMPARE(form_->ReaderPages()->count(), tabs + 1);
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), tabs + 1);
   }
 
   void languageSwitchAndPlugin() {
     QAction* back = form_->findChild<QAction*>("BackBtn");
     QCOMPARE(back->text(), QString::fromUtf8("后退"));
     QCOMPARE(form_->findChild<QAction*>("CloseBtn")->text(), QString::fromUtf8("退出"));
-    form_->ViewStyles()->PlugInPopupMenuPopup();
+    form_->Tabs().ViewStyles()->PlugInPopupMenuPopup();
     QAction* english = form_->findChild<QAction*>("Language_English");
     QVERIFY(english);
     english->trigger();
@@ -158,7 +160,7 @@ class ReaderTest : public QObject {
     QCOMPARE(back->text(), QString::fromUtf8("后退"));
 
     // Glazeui is the look of a first start; the normal look comes back on request.
-    QVERIFY(form_->ViewStyles()->PluginHost().Loaded());
+    QVERIFY(form_->Tabs().ViewStyles()->PluginHost().Loaded());
     QVERIFY(qApp->styleSheet().contains("QToolBar"));
     form_->findChild<QAction*>("NomalStyleMenu")->trigger();
     QCOMPARE(qApp->styleSheet(), QString());

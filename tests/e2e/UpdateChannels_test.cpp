@@ -18,11 +18,14 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/tree/TreePane.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/AlertForm.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/ProgramWiring.h"
+#include "app/window/StatusPanel.h"
+#include "app/window/TabArea.h"
 #include "core/channels/OpmlFile.h"
 #include "core/settings/Settings.h"
 
@@ -66,7 +69,7 @@ class UpdateChannelsTest : public QObject {
 
   void updateOneChannelWithItsListOpen() {
     form_->TreeView()->setCurrentIndex(Node("Solo"));
-    TListViewFrame* list = form_->ActiveList();
+    TListViewFrame* list = form_->Tabs().ActiveList();
     QVERIFY(list);  // an empty list of a channel that has no feed yet
     form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(!form_->findChild<QAction*>("UpdateSelChannelBtn")->isEnabled());
@@ -77,7 +80,7 @@ class UpdateChannelsTest : public QObject {
     QVERIFY(form_->findChild<QAction*>("UpdateSelChannelBtn")->isEnabled());
     // The open tab reloaded with the feed and took its title.
     QCOMPARE(list->Model()->rowCount(), 3);
-    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(list)), QString("Feed A"));
+    QCOMPARE(form_->Tabs().ListPages()->tabText(form_->Tabs().ListPages()->indexOf(list)), QString("Feed A"));
     // The end of the batch is announced.
     bool noticed = false;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -106,7 +109,7 @@ class UpdateChannelsTest : public QObject {
     form_->TreeView()->setCurrentIndex(Node("Solo"));
     form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
-    TListViewFrame* list = form_->ActiveList();
+    TListViewFrame* list = form_->Tabs().ActiveList();
     list->ClickRow(0, 1);
     QCOMPARE(Node("Solo").data().toString(), QString("Solo(2/3)"));
     form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
@@ -117,10 +120,10 @@ class UpdateChannelsTest : public QObject {
 
   void refreshNoticeFromTheList() {
     form_->TreeView()->setCurrentIndex(Node("Solo"));
-    TListViewFrame* list = form_->ActiveList();
+    TListViewFrame* list = form_->Tabs().ActiveList();
     ITEM_NOTICE_STRUCT n;
     n.treeItemId = list->TreeItemId;
-    form_->DispatchNotice(NOTICE_REFRESH_CHANNEL, n);
+    form_->Tabs().DispatchNotice(NOTICE_REFRESH_CHANNEL, n);
     QVERIFY(WaitFor(
         [&] {
           return form_->Updates()->Scheduler().RunningUpdates() == 0 && Node("Solo").data().toString() == "Solo(3/3)";
@@ -131,10 +134,10 @@ class UpdateChannelsTest : public QObject {
   void openingAChannelWithoutFeedDownloadsWhenAsked() {
     WriteSetting(MainSetting, "GetNewWhileNoneFile", "y");
     form_->TreeView()->setCurrentIndex(Node("Solo"));
-    TListViewFrame* list = form_->ActiveList();
+    TListViewFrame* list = form_->Tabs().ActiveList();
     QVERIFY(list);
     QCOMPARE(list->Model()->rowCount(), 3);
-    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(list)), QString("Feed A"));
+    QCOMPARE(form_->Tabs().ListPages()->tabText(form_->Tabs().ListPages()->indexOf(list)), QString("Feed A"));
   }
 
   // Every failing channel says why: in its tooltip, in the status line when
@@ -147,14 +150,14 @@ class UpdateChannelsTest : public QObject {
     const std::string closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
     WriteChannels(Channel("Solo", Url("/a.xml")) + Channel("Broken", Url("/gone.xml")) +
                   Channel("Page", Url("/page.html")) + Channel("Down", Url("/down.xml")) + Channel("Closed", closed));
-    form_->LoadChannelTree();
+    form_->Tree().LoadChannelTree();
     server_->SetLatency(std::chrono::milliseconds(150));
     form_->Updates()->Scheduler().UpdateAllChannelMenuClick();
     const QRegularExpression progress(QString::fromUtf8("^正在更新：.+ \\([0-4]/5\\)$"));
-    QVERIFY2(WaitFor([&] { return progress.match(form_->UpdateStatusText()).hasMatch(); }, 15000),
-             qPrintable(form_->UpdateStatusText()));
+    QVERIFY2(WaitFor([&] { return progress.match(form_->Status().UpdateStatusText()).hasMatch(); }, 15000),
+             qPrintable(form_->Status().UpdateStatusText()));
     QVERIFY(WaitFor([&] { return Idle(); }, 30000));
-    QCOMPARE(form_->UpdateStatusText(), QString());  // "正在更新" does not stay
+    QCOMPARE(form_->Status().UpdateStatusText(), QString());  // "正在更新" does not stay
 
     const struct {
       const char* name;
@@ -170,7 +173,7 @@ class UpdateChannelsTest : public QObject {
       QModelIndex node = Node(c.name);
       QVERIFY2(node.data(Qt::ToolTipRole).toString().endsWith("\n" + line), c.name);
       form_->TreeView()->setCurrentIndex(node);
-      QCOMPARE(form_->StatusMessage(), line);
+      QCOMPARE(form_->Status().Message(), line);
       // The properties dialog shows the same line.
       QString shown;
       QTimer driver;
@@ -182,13 +185,13 @@ class UpdateChannelsTest : public QObject {
         dialog->CancelBtn->click();
       });
       driver.start();
-      form_->ChannelPropertyMenuClick();
+      form_->Tree().ChannelPropertyMenuClick();
       QCOMPARE(shown, line);
     }
     // A channel that updated has no such line, and selecting it drops the last one.
     QVERIFY(!Node("Solo").data(Qt::ToolTipRole).toString().contains(QString::fromUtf8("失败")));
     form_->TreeView()->setCurrentIndex(Node("Solo"));
-    QCOMPARE(form_->StatusMessage(), QString());
+    QCOMPARE(form_->Status().Message(), QString());
 
     bool noticed = false;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -203,7 +206,7 @@ class UpdateChannelsTest : public QObject {
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QCOMPARE(Node("Broken").data().toString(), QString("Broken(2/2)"));
     QVERIFY(!Node("Broken").data(Qt::ToolTipRole).toString().contains(QString::fromUtf8("失败")));
-    QCOMPARE(form_->StatusMessage(), QString());
+    QCOMPARE(form_->Status().Message(), QString());
   }
 
   void stopEndsTheBatch() {

@@ -9,11 +9,15 @@
 #include "app/lists/ListViewFram.h"
 #include "app/platform/DesktopNotifier.h"
 #include "app/tree/ChannelTreeModel.h"
+#include "app/tree/TreePane.h"
 #include "app/update/AccountGlue.h"
 #include "app/window/AppImages.h"
+#include "app/window/CommandBars.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/PelinorApp.h"
+#include "app/window/StatusPanel.h"
+#include "app/window/TabArea.h"
 #include "core/formats/Rss20parser.h"
 #include "core/net/DownloadQueue.h"
 #include "core/update/UpdateScheduler.h"
@@ -90,7 +94,7 @@ TUpdateGlue::TUpdateGlue(TVuvEzedMainForm* form, ChannelTree& tree)
     else
       timer->stop();
   };
-  hooks.controlsEnabledChanged = [this](bool enabled) { form_->SetBatchControlsEnabled(enabled); };
+  hooks.controlsEnabledChanged = [this](bool enabled) { form_->Bars().SetBatchControlsEnabled(enabled); };
   hooks.statusText = [this](const std::string& text) { SetStatus(QString::fromStdString(text)); };
   hooks.busyNotice = [this](bool shown, const std::string& text) {
     if (shown)
@@ -147,7 +151,7 @@ void TUpdateGlue::Flush() {
   if (TChannelTreeModel* model = form_->TreeModel()) model->FlushChanges();
   if (statusPending_) {
     statusPending_ = false;
-    form_->SetUpdateStatus(pendingStatus_);
+    form_->Status().SetUpdateStatus(pendingStatus_);
   }
 }
 
@@ -158,7 +162,7 @@ void TUpdateGlue::SetStatus(const QString& text) {
     return;
   }
   statusPending_ = false;
-  form_->SetUpdateStatus(text);
+  form_->Status().SetUpdateStatus(text);
 }
 
 void TUpdateGlue::Shutdown() {
@@ -170,19 +174,19 @@ void TUpdateGlue::Shutdown() {
 }
 
 void TUpdateGlue::DownloadStarted(NodeId node) {
-  TListViewFrame* frame = form_->ListFrameOfNode(node);
+  TListViewFrame* frame = form_->Tabs().ListFrameOfNode(node);
   if (!frame) return;
   frame->ShowDownloading();
-  int index = form_->ListPages()->indexOf(frame);
-  form_->ListPages()->setTabIcon(index, AppImages::ChannelImage(AppImages::PicDownloading));
+  int index = form_->Tabs().ListPages()->indexOf(frame);
+  form_->Tabs().ListPages()->setTabIcon(index, AppImages::ChannelImage(AppImages::PicDownloading));
 }
 
 void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice& n) {
   // The selected channel's status line follows its latest update.
-  if (form_->SelectedNodeId() == n.node) form_->ShowChannelFailure(n.node);
-  TListViewFrame* frame = form_->ListFrameOfNode(n.node);
+  if (form_->Tree().SelectedNodeId() == n.node) form_->Tree().ShowChannelFailure(n.node);
+  TListViewFrame* frame = form_->Tabs().ListFrameOfNode(n.node);
   if (!frame) return;
-  TPageControl* pages = form_->ListPages();
+  TPageControl* pages = form_->Tabs().ListPages();
   QString feed = QString::fromStdString(n.feedFile);
   if (!n.succeeded) {
     if (n.feedExists) {
@@ -191,7 +195,7 @@ void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice& n) {
       // A channel that never had a feed loses its tab.
       pages->removeTab(pages->indexOf(frame));
       delete frame;
-      form_->EnsureListTab();
+      form_->Tabs().EnsureListTab();
       return;
     }
     pages->setTabIcon(pages->indexOf(frame), form_->TreeModel()->IconOf(n.node));
@@ -202,7 +206,7 @@ void TUpdateGlue::ChannelUpdated(const ChannelUpdateNotice& n) {
   QString title = frame->LoadChannel(feed);
   FeedRootInfo root = TListViewFrame::ReadRoot(n.feedFile);
   if (root.isRss2 && !title.isEmpty()) {
-    pages->setTabText(index, TVuvEzedMainForm::CutCaption(title));
+    pages->setTabText(index, TTabArea::CutCaption(title));
     pages->SetTabHint(index, title);
   }
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "app/dialogs/DialogTexts.h"
+#include "app/tree/TreePane.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/SingleInstance.h"
@@ -294,7 +295,7 @@ void ImportInto(TVuvEzedMainForm* form, const QStringList& lines, bool ask) {
     form->ShowInfoBox(title, Q(error), true);
     return;
   }
-  if (!summary.added.empty()) form->LoadChannelTree();
+  if (!summary.added.empty()) form->Tree().LoadChannelTree();
   form->ShowInfoBox(title, Q(summary.Text({}, 40)));
 }
 }  // namespace

@@ -15,10 +15,13 @@
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/tree/ExtendedTree.h"
+#include "app/tree/TreePane.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/AppImages.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "app/window/StatusPanel.h"
+#include "app/window/TabArea.h"
 #include "core/base/Paths.h"
 #include "core/desktop/HandoffFile.h"
 #include "core/update/UpdateScheduler.h"
@@ -136,16 +139,16 @@ void WireReaderMenuEntries(TVuvEzedMainForm* form) {
                               },
                               [window](const QUrl& url) -> TExploreFrame* {
                                 if (!window || window->IsClosing()) return nullptr;
-                                TExploreFrame* tab =
-                                    window->OpenReaderTab(url.isLocalFile() ? url.toLocalFile() : url.toString());
-                                if (tab) window->ReaderPages()->setCurrentWidget(tab);
+                                TExploreFrame* tab = window->Tabs().OpenReaderTab(url.isLocalFile() ? url.toLocalFile()
+                                                                                                    : url.toString());
+                                if (tab) window->Tabs().ReaderPages()->setCurrentWidget(tab);
                                 return tab;
                               },
                               [window](TExploreFrame* frame) {
                                 if (!window || !frame) return;
-                                int index = window->ReaderPages()->indexOf(frame);
+                                int index = window->Tabs().ReaderPages()->indexOf(frame);
                                 if (index < 0) return;
-                                window->ReaderPages()->removeTab(index);
+                                window->Tabs().ReaderPages()->removeTab(index);
                                 // Called from the frame's own signal: it goes when that has returned.
                                 frame->deleteLater();
                               }});
@@ -161,25 +164,25 @@ QIcon ExtendedImage(int index) {
 void WireExtendedTree(TVuvEzedMainForm* form) {
   ExtendedTreeHost host;
   host.OpenListTab = [form](const QString& file, quint64 nodeId) {
-    form->OpenListTab(TREE_KIND_EXTENDED, file, nodeId);
+    form->Tabs().OpenListTab(TREE_KIND_EXTENDED, file, nodeId);
   };
   host.ReloadListTabOfNode = [form](quint64 nodeId) {
-    for (TListViewFrame* f : form->ListFrames())
+    for (TListViewFrame* f : form->Tabs().ListFrames())
       if (f->TreeKind == TREE_KIND_EXTENDED && f->TreeItemId == nodeId && !f->FeedFile.isEmpty()) f->Reload();
   };
   host.CloseListTabOfNode = [form](quint64 nodeId) {
-    for (TListViewFrame* f : form->ListFrames())
+    for (TListViewFrame* f : form->Tabs().ListFrames())
       if (f->TreeKind == TREE_KIND_EXTENDED && f->TreeItemId == nodeId) {
-        form->ListPages()->removeTab(form->ListPages()->indexOf(f));
+        form->Tabs().ListPages()->removeTab(form->Tabs().ListPages()->indexOf(f));
         delete f;
       }
-    form->EnsureListTab();
+    form->Tabs().EnsureListTab();
   };
   host.ShowBusyNotice = [form](const QString& text) { form->ShowBusyNotice(text, false); };
   host.HideBusyNotice = [form] { form->HideBusyNotice(); };
-  host.SetStatusText = [form](const QString& text) { form->SetStatusMessage(text); };
+  host.SetStatusText = [form](const QString& text) { form->Status().SetMessage(text); };
   host.Image = ExtendedImage;
-  auto* tree = new TExtendedTree(form->ExtendedTree(), std::move(host), form, form->ExtendedMenu());
+  auto* tree = new TExtendedTree(form->Tree().ExtendedView(), std::move(host), form, form->Tree().ExtendedMenu());
   tree->setObjectName("ExtendedTreeOwner");
   tree->LoadExtendedTree();
 

@@ -13,6 +13,7 @@
 #include "AppTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "app/platform/NubraLibrary.h"
+#include "app/window/StatusPanel.h"
 #include "core/net/DownloadQueue.h"
 #include "core/settings/Settings.h"
 
@@ -95,7 +96,7 @@ class UpdateGlueTest : public QObject {
     const std::map<int, int> rows = RowsAnnounced(changed);
     QCOMPARE(int(rows.size()), 6);
     for (const auto& [row, times] : rows) QCOMPARE(times, 1);
-    QCOMPARE(form_->UpdateStatusText(), QString());  // the batch's end shows at once
+    QCOMPARE(form_->Status().UpdateStatusText(), QString());  // the batch's end shows at once
   }
 
   // While a download still runs, what a step applied waits for the step's
@@ -106,7 +107,7 @@ class UpdateGlueTest : public QObject {
     TUpdateGlue* glue = form_->Updates();
     glue->Scheduler().UpdateAllChannelMenuClick();
     QVERIFY(glue->Downloads().WaitForFinished(std::chrono::seconds(20), 3));
-    const QString before = form_->UpdateStatusText();
+    const QString before = form_->Status().UpdateStatusText();
     QVERIFY2(before.endsWith("(0/4)"), qPrintable(before));
     QSignalSpy changed(form_->TreeModel(), &QAbstractItemModel::dataChanged);
 
@@ -114,9 +115,9 @@ class UpdateGlueTest : public QObject {
 
     QCOMPARE(glue->Scheduler().RunningUpdates(), 1);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(form_->UpdateStatusText(), before);
+    QCOMPARE(form_->Status().UpdateStatusText(), before);
     QTRY_VERIFY(changed.count() > 0);
-    QVERIFY2(form_->UpdateStatusText().endsWith("(3/4)"), qPrintable(form_->UpdateStatusText()));
+    QVERIFY2(form_->Status().UpdateStatusText().endsWith("(3/4)"), qPrintable(form_->Status().UpdateStatusText()));
     const std::map<int, int> rows = RowsAnnounced(changed);
     QCOMPARE(int(rows.size()), 3);
     for (const auto& [row, times] : rows) {
@@ -149,7 +150,7 @@ class UpdateGlueTest : public QObject {
     QStatusBar* bar = form_->statusBar();
     auto* panel = bar->findChild<QLabel*>("RSSStatusBarUpdate");
     QVERIFY(panel);
-    form_->SetUpdateStatus(QString::fromUtf8("正在更新：x (0/1)"));
+    form_->Status().SetUpdateStatus(QString::fromUtf8("正在更新：x (0/1)"));
     QCoreApplication::processEvents();
     const QRect window = form_->geometry(), central = form_->centralWidget()->geometry(), status = bar->geometry(),
                 own = panel->geometry();
@@ -157,10 +158,10 @@ class UpdateGlueTest : public QObject {
     LayoutRequests requests;
     bar->installEventFilter(&requests);
 
-    form_->SetUpdateStatus(text);
+    form_->Status().SetUpdateStatus(text);
     QCoreApplication::processEvents();
 
-    QCOMPARE(form_->UpdateStatusText(), text);
+    QCOMPARE(form_->Status().UpdateStatusText(), text);
     QCOMPARE(panel->sizeHint(), hint);
     QCOMPARE(requests.count, 0);
     QCOMPARE(form_->geometry(), window);

@@ -21,6 +21,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/tree/TreePane.h"
 #include "app/window/MainForm.h"
 #include "core/sync/AccountSettings.h"
 #include "core/sync/AccountTree.h"
@@ -165,7 +166,7 @@ class AccountChannelsTest : public QObject {
     std::unique_ptr<TVuvEzedMainForm> form;
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
     QVERIFY(ShowNewForm(form));
-    form->FullExpandChannelMenuClick();
+    form->Tree().FullExpandChannelMenuClick();
     TChannelTreeModel* m = form->TreeModel();
     auto node = [m](const QString& caption) {
       return m->match(m->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
@@ -212,7 +213,7 @@ class AccountChannelsTest : public QObject {
     std::unique_ptr<TVuvEzedMainForm> form;
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
     QVERIFY(ShowNewForm(form));
-    form->FullExpandChannelMenuClick();
+    form->Tree().FullExpandChannelMenuClick();
     TChannelTreeModel* m = form->TreeModel();
     auto node = [m](const QString& caption) {
       return m->match(m->index(0, 0), Qt::DisplayRole, caption, 1, Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
@@ -234,14 +235,14 @@ class AccountChannelsTest : public QObject {
     // The account's own folder and a category are not deleted as channels are.
     for (const char* folder : {"Server", "News"}) {
       form->TreeView()->setCurrentIndex(node(folder));
-      form->DelChannelMenuClick();
+      form->Tree().DelChannelMenuClick();
       QVERIFY2(!visibleInfo().isEmpty(), folder);
       for (QMessageBox* box : form->findChildren<QMessageBox*>("InfoBox")) box->close();
     }
     QCOMPARE(AccountOutlines().size(), 3);
 
     form->TreeView()->setCurrentIndex(node("Ghost"));
-    form->DelChannelMenuClick();
+    form->Tree().DelChannelMenuClick();
     QVERIFY(WaitFor([&] { return !visibleInfo().isEmpty(); }, 120000));
     QVERIFY2(visibleInfo().contains(QString::fromUtf8("服务器没有退订这个频道")), qPrintable(visibleInfo()));
     QVERIFY(node("Ghost").isValid());
@@ -250,7 +251,7 @@ class AccountChannelsTest : public QObject {
     const std::string keptUrl = TtrssServer::FeedUrl("delete-kept.xml");
     QVERIFY(ServerFeeds(user_).count(keptUrl));
     form->TreeView()->setCurrentIndex(node("Kept"));
-    form->DelChannelMenuClick();
+    form->Tree().DelChannelMenuClick();
     QVERIFY(WaitFor([&] { return !node("Kept").isValid(); }, 120000));
     QVERIFY(!ServerFeeds(user_).count(keptUrl));
     QVERIFY(!AccountOutlines().contains(KeptOutline()));

@@ -20,8 +20,11 @@
 #include "app/reader/ExploreFram.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/tree/TreePane.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
+#include "app/window/StatusPanel.h"
+#include "app/window/TabArea.h"
 #include "core/channels/OpmlFile.h"
 #include "core/settings/Settings.h"
 
@@ -45,7 +48,7 @@ class ListTabsTest : public QObject {
   }
   TListViewFrame* Select(const QString& caption) {
     form_->TreeView()->setCurrentIndex(Node(caption));
-    return form_->ActiveList();
+    return form_->Tabs().ActiveList();
   }
   void ClickCell(TListViewFrame* f, int row, int column) {
     QTreeView* v = f->ListView();
@@ -79,16 +82,16 @@ class ListTabsTest : public QObject {
   void selectingAChannelOpensAndReusesItsTab() {
     TListViewFrame* f = Select("Alpha");
     QVERIFY(f);
-    QCOMPARE(form_->ListPages()->count(), 1);  // the placeholder went
-    QCOMPARE(form_->ListPages()->tabText(0), QString::fromUtf8("频道标题一二三四五六七八九十十一"));
-    QCOMPARE(form_->ListPages()->TabHint(0), QString::fromUtf8("频道标题一二三四五六七八九十十一"));
+    QCOMPARE(form_->Tabs().ListPages()->count(), 1);  // the placeholder went
+    QCOMPARE(form_->Tabs().ListPages()->tabText(0), QString::fromUtf8("频道标题一二三四五六七八九十十一"));
+    QCOMPARE(form_->Tabs().ListPages()->TabHint(0), QString::fromUtf8("频道标题一二三四五六七八九十十一"));
     QCOMPARE(f->Model()->rowCount(), 3);
     QCOMPARE(f->objectName(), QString("RSS20_ListViewFrame3"));
     Select("Beta");
-    QCOMPARE(form_->ListPages()->count(), 2);
+    QCOMPARE(form_->Tabs().ListPages()->count(), 2);
     Select("Alpha");
-    QCOMPARE(form_->ListPages()->count(), 2);
-    QCOMPARE(form_->ActiveList(), f);
+    QCOMPARE(form_->Tabs().ListPages()->count(), 2);
+    QCOMPARE(form_->Tabs().ActiveList(), f);
   }
 
   void captionLengthSetting() {
@@ -113,15 +116,15 @@ class ListTabsTest : public QObject {
     };
     for (const auto& c : cases) {
       WriteSetting(MainSetting, "ChannelViewTitleLength", c.setting);
-      QCOMPARE(TVuvEzedMainForm::CutCaption(c.text), c.caption);
+      QCOMPARE(TTabArea::CutCaption(c.text), c.caption);
     }
     // The whole title is the tab's hint.
     WriteSetting(MainSetting, "ChannelViewTitleLength", "");
     WriteFeed(kLidA, Feed(long25.toStdString(), 3));
     Select("Alpha");
-    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->currentIndex()), cut20);
-    QCOMPARE(form_->ListPages()->TabHint(form_->ListPages()->currentIndex()), long25);
-    QCOMPARE(form_->ListPages()->tabBar()->tabToolTip(form_->ListPages()->currentIndex()), long25);
+    QCOMPARE(form_->Tabs().ListPages()->tabText(form_->Tabs().ListPages()->currentIndex()), cut20);
+    QCOMPARE(form_->Tabs().ListPages()->TabHint(form_->Tabs().ListPages()->currentIndex()), long25);
+    QCOMPARE(form_->Tabs().ListPages()->tabBar()->tabToolTip(form_->Tabs().ListPages()->currentIndex()), long25);
   }
 
   void channelWithoutFeedGetsNewLidEachTimeAndFolderOpensNothing() {
@@ -133,9 +136,9 @@ class ListTabsTest : public QObject {
     Select("Gamma");
     std::string lid2 = GetOutlineAttr(ChannelsFilePath(), path, "lid");
     QVERIFY(lid2 != lid1);
-    int tabs = form_->ListPages()->count();
+    int tabs = form_->Tabs().ListPages()->count();
     Select("Folder");
-    QCOMPARE(form_->ListPages()->count(), tabs);
+    QCOMPARE(form_->Tabs().ListPages()->count(), tabs);
   }
 
   void channelNeverDownloadedOpensUnderItsName() {
@@ -145,7 +148,7 @@ class ListTabsTest : public QObject {
                   Channel("blank", "http://127.0.0.1:1/blank.xml") +
                   "<outline title=\"Only a title\" type=\"rss\" xmlUrl=\"http://127.0.0.1:1/t.xml\"/>\n" +
                   "<outline type=\"rss\" xmlUrl=\"http://127.0.0.1:1/only-address.xml\"/>\n");
-    form_->LoadChannelTree();
+    form_->Tree().LoadChannelTree();
     // Rows under the root, in the file's order (Beta is row 0).
     const struct {
       int row;
@@ -162,29 +165,29 @@ class ListTabsTest : public QObject {
       QModelIndex node = m->index(c.row, 0, m->index(0, 0));
       QVERIFY2(node.isValid(), qPrintable(c.caption));
       form_->TreeView()->setCurrentIndex(node);
-      TListViewFrame* f = form_->ActiveList();
+      TListViewFrame* f = form_->Tabs().ActiveList();
       QVERIFY(f);
       QCOMPARE(f->Model()->rowCount(), 0);
-      int i = form_->ListPages()->currentIndex();
-      QCOMPARE(form_->ListPages()->tabText(i), form_->CutCaption(c.caption));
-      QCOMPARE(form_->ListPages()->TabHint(i), c.caption);
+      int i = form_->Tabs().ListPages()->currentIndex();
+      QCOMPARE(form_->Tabs().ListPages()->tabText(i), TTabArea::CutCaption(c.caption));
+      QCOMPARE(form_->Tabs().ListPages()->TabHint(i), c.caption);
       // Every channel keeps its own tab, none is taken for the placeholder.
-      QCOMPARE(form_->ListPages()->count(), ++opened);
+      QCOMPARE(form_->Tabs().ListPages()->count(), ++opened);
     }
     // Coming back finds the channel's tab again.
     TListViewFrame* gamma = Select("Gamma");
-    QCOMPARE(form_->ListPages()->count(), opened);
-    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->indexOf(gamma)), QString("Gamma"));
+    QCOMPARE(form_->Tabs().ListPages()->count(), opened);
+    QCOMPARE(form_->Tabs().ListPages()->tabText(form_->Tabs().ListPages()->indexOf(gamma)), QString("Gamma"));
     // Once a feed is stored, its title replaces the name.
     Select("Beta");
-    QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->currentIndex()), QString("Beta feed"));
+    QCOMPARE(form_->Tabs().ListPages()->tabText(form_->Tabs().ListPages()->currentIndex()), QString("Beta feed"));
   }
 
   void fileThatIsNoFeedNeverKeepsATab() {
     WriteFeed(kLidB, "<?xml version=\"1.0\"?><html><body>not a feed, but long enough to be read</body></html>");
-    QVERIFY(Select("Beta") == form_->ActiveList());
-    QCOMPARE(form_->ListPages()->count(), 1);
-    QCOMPARE(form_->ListPages()->tabText(0), QString("blank"));
+    QVERIFY(Select("Beta") == form_->Tabs().ActiveList());
+    QCOMPARE(form_->Tabs().ListPages()->count(), 1);
+    QCOMPARE(form_->Tabs().ListPages()->tabText(0), QString("blank"));
   }
 
   void rightClickSelectsWithoutOpening() {
@@ -194,7 +197,7 @@ class ListTabsTest : public QObject {
     QTimer::singleShot(100, menu, &QMenu::close);
     QTest::mousePress(form_->TreeView()->viewport(), Qt::RightButton, {}, r.center());
     QCOMPARE(form_->TreeView()->currentIndex(), beta);
-    QCOMPARE(form_->ListPages()->tabText(0), QString("blank"));
+    QCOMPARE(form_->Tabs().ListPages()->tabText(0), QString("blank"));
     QTest::mouseRelease(form_->TreeView()->viewport(), Qt::RightButton, {}, r.center());
     QTRY_VERIFY(!menu->isVisible());
   }
@@ -272,7 +275,7 @@ class ListTabsTest : public QObject {
     f->findChild<QAction*>("HideListMenu")->trigger();
     QCOMPARE(f->Model()->rowCount(), 1);
     // Filter by title.
-    form_->FilterBtnClick();
+    form_->Tabs().FilterBtnClick();
     QVERIFY(f->FilterPanel()->isVisible());
     QVERIFY(f->FilterPanel()->isEnabled());
     QTest::keyClicks(f->FilterEdit(), "Item 5");
@@ -374,46 +377,46 @@ class ListTabsTest : public QObject {
 
   void itemsGoToTheChannelsReaderTab() {
     TListViewFrame* a = Select("Alpha");
-    QCOMPARE(form_->ReaderPages()->count(), 1);
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), 1);
     a->ListView()->setCurrentIndex(a->Model()->index(0, 1));
     // The untouched start page made way for the channel's reader tab.
-    QCOMPARE(form_->ReaderPages()->count(), 1);
-    auto* ra = qobject_cast<TExploreFrame*>(form_->ReaderPages()->widget(0));
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), 1);
+    auto* ra = qobject_cast<TExploreFrame*>(form_->Tabs().ReaderPages()->widget(0));
     QCOMPARE(ra->TreeItemId, a->TreeItemId);
-    QCOMPARE(form_->ReaderPages()->tabText(0), QString("Item 1"));
+    QCOMPARE(form_->Tabs().ReaderPages()->tabText(0), QString("Item 1"));
     a->ListView()->setCurrentIndex(a->Model()->index(1, 1));
-    QCOMPARE(form_->ReaderPages()->count(), 1);
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), 1);
     TListViewFrame* b = Select("Beta");
     b->ListView()->setCurrentIndex(b->Model()->index(0, 1));
-    QCOMPARE(form_->ReaderPages()->count(), 2);
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), 2);
     // Open in a new window: a tab of no node.
     b->findChild<QAction*>("OpenInNewMenu")->trigger();
-    QCOMPARE(form_->ReaderPages()->count(), 3);
-    auto* free = form_->ActiveReader();
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), 3);
+    auto* free = form_->Tabs().ActiveReader();
     QCOMPARE(free->TreeItemId, quint64(0));
     b->ListView()->setCurrentIndex(b->Model()->index(2, 1));
     b->findChild<QAction*>("OpenInNewMenu")->trigger();
-    QCOMPARE(form_->ReaderPages()->count(), 3);
-    QCOMPARE(form_->ActiveReader(), free);
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), 3);
+    QCOMPARE(form_->Tabs().ActiveReader(), free);
   }
 
   void closingTabsLeavesPlaceholders() {
     Select("Alpha");
     Select("Beta");
-    form_->CloseAllChannelPageMenuClick();
-    QCOMPARE(form_->ListPages()->count(), 1);
-    QCOMPARE(form_->ListPages()->tabText(0), QString("blank"));
-    form_->CloseCurrentExplorePageMenuClick();
-    QCOMPARE(form_->ReaderPages()->count(), 1);
-    QCOMPARE(form_->ReaderPages()->tabText(0), QString("about:blank"));
-    form_->OpenReaderTab("about:blank");
-    form_->OpenReaderTab("about:blank");
-    form_->CloseAllExplorePageMenuClick();
-    QCOMPARE(form_->ReaderPages()->count(), 1);
+    form_->Tabs().CloseAllChannelPageMenuClick();
+    QCOMPARE(form_->Tabs().ListPages()->count(), 1);
+    QCOMPARE(form_->Tabs().ListPages()->tabText(0), QString("blank"));
+    form_->Tabs().CloseCurrentExplorePageMenuClick();
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), 1);
+    QCOMPARE(form_->Tabs().ReaderPages()->tabText(0), QString("about:blank"));
+    form_->Tabs().OpenReaderTab("about:blank");
+    form_->Tabs().OpenReaderTab("about:blank");
+    form_->Tabs().CloseAllExplorePageMenuClick();
+    QCOMPARE(form_->Tabs().ReaderPages()->count(), 1);
     // Double click on the strip closes the active tab.
     Select("Beta");
-    form_->ListStripDoubleClick();
-    QCOMPARE(form_->ListPages()->tabText(0), QString("blank"));
+    form_->Tabs().ListStripDoubleClick();
+    QCOMPARE(form_->Tabs().ListPages()->tabText(0), QString("blank"));
   }
 
   void hoverAndStatus() {
@@ -421,7 +424,7 @@ class ListTabsTest : public QObject {
     ITEM_NOTICE_STRUCT n;
     n.title = "http://example.test/hover";
     emit f->Notice(NOTICE_HOVER_LINK, n);
-    QCOMPARE(form_->StatusMessage(), QString("http://example.test/hover"));
+    QCOMPARE(form_->Status().Message(), QString("http://example.test/hover"));
   }
 
   void newsBinSubmenuFromExtendedFile() {

@@ -25,8 +25,10 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
 #include "app/reader/StylePluginHost.h"
+#include "app/window/CommandBars.h"
 #include "app/window/MainForm.h"
 #include "app/window/ProgramWiring.h"
+#include "app/window/TabArea.h"
 #include "core/settings/FirstLanguage.h"
 #include "core/settings/Settings.h"
 
@@ -73,7 +75,7 @@ class MainFormMenuBarTest : public QObject {
 
   void menuBarReachesEveryCommand() {
     auto form = NewForm();
-    QMenuBar* bar = form->MenuBarOfWindow();
+    QMenuBar* bar = form->Bars().MenuBar();
     QVERIFY(bar);
     QStringList titles;
     QSet<QAction*> reachable;
@@ -186,7 +188,7 @@ class MainFormMenuBarTest : public QObject {
     for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
       if (b->isVisibleTo(form.get())) check(b->objectName(), b->text() + " " + b->toolTip());
     QSet<QAction*> actions;
-    for (QAction* m : form->MenuBarOfWindow()->actions()) {
+    for (QAction* m : form->Bars().MenuBar()->actions()) {
       check(m->menu()->objectName(), m->text());
       Collect(m->menu(), actions);
     }
@@ -249,10 +251,10 @@ class MainFormMenuBarTest : public QObject {
       const QString page = form->HelpPagePath();
       QVERIFY2(QFile::exists(page), qPrintable(page));
       QVERIFY(page.endsWith(*language == 'E' ? "help-en.html" : "help-zh.html"));
-      const int tabs = form->Readers().size();
+      const int tabs = form->Tabs().Readers().size();
       form->findChild<QAction*>("HelpBtn")->trigger();
-      QCOMPARE(form->Readers().size(), tabs + 1);
-      TExploreFrame* reader = form->Readers().last();
+      QCOMPARE(form->Tabs().Readers().size(), tabs + 1);
+      TExploreFrame* reader = form->Tabs().Readers().last();
       QTRY_VERIFY_WITH_TIMEOUT(reader->CurrentUrl.endsWith(QFileInfo(page).fileName()), 20000);
       form->RequestClose();
     }

@@ -22,10 +22,13 @@
 #include "app/reader/ExploreFram.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/tree/TreePane.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/PageControl.h"
 #include "app/window/SingleInstance.h"
+#include "app/window/TabArea.h"
+#include "app/window/VersionCheck.h"
 #include "core/desktop/InstanceProtocol.h"
 #include "core/desktop/StartupFiles.h"
 #include "core/settings/Settings.h"
@@ -152,23 +155,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(root.data().toString(), QString("RSS Channels"));
     QCOMPARE(model->rowCount(root), 2);
     QVERIFY(form->TreeView()->isExpanded(root));
-    QCOMPARE(form->ListPages()->count(), 1);
-    QCOMPARE(form->ListPages()->tabText(0), QString("blank"));
-    QCOMPARE(form->ReaderPages()->count(), 1);
-    QCOMPARE(form->ReaderPages()->tabText(0), QString("about:blank"));
+    QCOMPARE(form->Tabs().ListPages()->count(), 1);
+    QCOMPARE(form->Tabs().ListPages()->tabText(0), QString("blank"));
+    QCOMPARE(form->Tabs().ReaderPages()->count(), 1);
+    QCOMPARE(form->Tabs().ReaderPages()->tabText(0), QString("about:blank"));
     // Both stand in for empty panes: no tab strip shows them, and the reader
     // has not started a browser.
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(!form->ListPages()->tabBar()->isVisible());
-    QVERIFY(!form->ReaderPages()->tabBar()->isVisible());
-    auto* reader = qobject_cast<TExploreFrame*>(form->ReaderPages()->widget(0));
+    QVERIFY(!form->Tabs().ListPages()->tabBar()->isVisible());
+    QVERIFY(!form->Tabs().ReaderPages()->tabBar()->isVisible());
+    auto* reader = qobject_cast<TExploreFrame*>(form->Tabs().ReaderPages()->widget(0));
     QVERIFY(reader && !reader->HasView());
     QVERIFY(form->findChildren<QWebEngineView*>().isEmpty());
     // The first page shown starts it, and the strip shows the tab.
     reader->Navigate("about:blank");
     QVERIFY(reader->HasView());
-    QVERIFY(form->ReaderPages()->tabBar()->isVisible());
+    QVERIFY(form->Tabs().ReaderPages()->tabBar()->isVisible());
   }
 
   void placementDefaultsAndSaving() {
@@ -184,10 +187,10 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(form->TreeSplitter()->width() > 600, true);
     // Pane sizes go with the placement: tree width, list height, extended panel height.
     form->TreeSplitter()->setSizes({260, 400});
-    form->ListSplitter()->setSizes({150, 250});
-    form->ExtendedSplitter()->setSizes({200, 130});
-    const int tree = form->TreeSplitter()->sizes()[0], list = form->ListSplitter()->sizes()[0],
-              extended = form->ExtendedSplitter()->sizes()[1];
+    form->Tabs().Splitter()->setSizes({150, 250});
+    form->Tree().Splitter()->setSizes({200, 130});
+    const int tree = form->TreeSplitter()->sizes()[0], list = form->Tabs().Splitter()->sizes()[0],
+              extended = form->Tree().Splitter()->sizes()[1];
     QVERIFY(tree > 200 && list > 100 && extended > 100);
     form->close();
     QCOMPARE(ReadSetting(MainSetting, "Left"), std::string("40"));
@@ -199,8 +202,8 @@ class MainWindowTest : public QObject {
     again->show();
     QVERIFY(QTest::qWaitForWindowExposed(again.get()));
     QCOMPARE(again->TreeSplitter()->sizes()[0], tree);
-    QCOMPARE(again->ListSplitter()->sizes()[0], list);
-    QCOMPARE(again->ExtendedSplitter()->sizes()[1], extended);
+    QCOMPARE(again->Tabs().Splitter()->sizes()[0], list);
+    QCOMPARE(again->Tree().Splitter()->sizes()[1], extended);
   }
 
   void maximizedCloseWritesOnlyStatus() {
@@ -257,19 +260,19 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     auto* fav = form->findChild<QWidget*>("Panel_Fav");
     auto* tree = form->findChild<QWidget*>("TreeView1");
-    form->ShowHideTreeBtnClick();
+    form->Tree().ShowHideTreeBtnClick();
     QVERIFY(!tree->isVisible());
     QTest::qWait(10);
     QVERIFY(fav->height() > 200);
-    form->ShowHideTreeBtnClick();
+    form->Tree().ShowHideTreeBtnClick();
     QTest::qWait(10);
     QVERIFY(tree->isVisible());
     QCOMPARE(fav->height(), 70);
     form->HideLeftTreeBtnClick();
     QVERIFY(!form->findChild<QWidget*>("Panel_LeftTool")->isVisible());
-    form->HideExpolerBtnClick();
+    form->Tabs().HideExpolerBtnClick();
     QVERIFY(!form->findChild<QWidget*>("Panel_Channel")->isVisible());
-    form->HideExpolerBtnClick();
+    form->Tabs().HideExpolerBtnClick();
     form->HideLeftTreeBtnClick();
     QVERIFY(form->findChild<QWidget*>("Panel_Channel")->isVisible());
   }
@@ -382,7 +385,7 @@ class MainWindowTest : public QObject {
     box->close();
     // Working on: settings are written, the list is reloaded; nothing new to tell.
     WriteSetting(MainSetting, "Left", "3");
-    form->LoadChannelTree();
+    form->Tree().LoadChannelTree();
     QTest::qWait(50);
     QVERIFY(form->findChildren<QMessageBox*>("BrokenFileBox").isEmpty());
   }
@@ -425,17 +428,17 @@ class MainWindowTest : public QObject {
     form->close();
     QVERIFY(form->IsClosing());
     QVERIFY(!form->Updates()->Timer(SchedulerTimer::ThreadCheck)->isActive());
-    int tabs = form->ListPages()->count();
-    form->OpenListTab(0, QString());
-    form->NewChannelDirMenuClick();
-    QCOMPARE(form->ListPages()->count(), tabs);
+    int tabs = form->Tabs().ListPages()->count();
+    form->Tabs().OpenListTab(0, QString());
+    form->Tree().NewChannelDirMenuClick();
+    QCOMPARE(form->Tabs().ListPages()->count(), tabs);
   }
 
   void versionNumbers() {
-    QCOMPARE(TVuvEzedMainForm::ParseVersionNumber("1.9"), 1);
-    QCOMPARE(TVuvEzedMainForm::ParseVersionNumber("2"), 2);
-    QCOMPARE(TVuvEzedMainForm::ParseVersionNumber(""), 9999);
-    QCOMPARE(TVuvEzedMainForm::ParseVersionNumber("abc"), 9999);
+    QCOMPARE(TVersionCheck::ParseVersionNumber("1.9"), 1);
+    QCOMPARE(TVersionCheck::ParseVersionNumber("2"), 2);
+    QCOMPARE(TVersionCheck::ParseVersionNumber(""), 9999);
+    QCOMPARE(TVersionCheck::ParseVersionNumber("abc"), 9999);
   }
 
   void noUpdateServerMeansNoRequest() {

@@ -9,6 +9,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/window/AlertForm.h"
 #include "app/window/MainForm.h"
+#include "app/window/WindowTray.h"
 #include "core/settings/Settings.h"
 
 using namespace apptest;
@@ -41,51 +42,52 @@ class TrayAndNoticeTest : public QObject {
 
   void defaultTypeUsesTheTrayOnlyWhileHidden() {
     Start("");
-    QVERIFY(!form_->Tray()->isVisible());
-    form_->MinimizeMenuClick();
-    QVERIFY(form_->HiddenInTray());
+    QVERIFY(!form_->Tray().Icon()->isVisible());
+    form_->Tray().MinimizeMenuClick();
+    QVERIFY(form_->Tray().HiddenInTray());
     QVERIFY(!form_->isVisible());
-    QVERIFY(form_->Tray()->isVisible());
+    QVERIFY(form_->Tray().Icon()->isVisible());
     QVERIFY(!MenuShows("MinimizeMenu"));
     QVERIFY(MenuShows("RestoreMenu"));
-    form_->NewTrayIcon1LeftBtnDown();
+    form_->Tray().NewTrayIcon1LeftBtnDown();
     QVERIFY(form_->isVisible());
     QVERIFY(!form_->isMinimized());
-    QVERIFY(!form_->Tray()->isVisible());
+    QVERIFY(!form_->Tray().Icon()->isVisible());
     QVERIFY(MenuShows("MinimizeMenu"));
   }
 
   void typeTwoKeepsTheIcon() {
     Start("2");
-    QVERIFY(form_->Tray()->isVisible());
-    form_->MinimizeMenuClick();
+    QVERIFY(form_->Tray().Icon()->isVisible());
+    form_->Tray().MinimizeMenuClick();
     QVERIFY(!form_->isVisible());
-    form_->NewTrayIcon1LeftBtnDown();
-    QVERIFY(form_->Tray()->isVisible());
+    form_->Tray().NewTrayIcon1LeftBtnDown();
+    QVERIFY(form_->Tray().Icon()->isVisible());
   }
 
   void trayTipFollowsTheCaptionCutTo127Characters() {
     Start("");
     form_->setWindowTitle("Pelinor");
-    QCOMPARE(form_->Tray()->toolTip(), QString("Pelinor"));
+    QCOMPARE(form_->Tray().Icon()->toolTip(), QString("Pelinor"));
     // Characters, not UTF-16 units: a character outside the BMP counts once.
     QString longTitle = QString(120, QChar('a')) + QString::fromUtf8("新闻🙂🙂🙂🙂🙂🙂");
     form_->setWindowTitle(longTitle);
-    QCOMPARE(form_->Tray()->toolTip(), QString(120, QChar('a')) + QString::fromUtf8("新闻🙂🙂🙂🙂🙂"));
-    QCOMPARE(TVuvEzedMainForm::TrayTip(QString(127, QChar('x'))), QString(127, QChar('x')));
+    QCOMPARE(form_->Tray().Icon()->toolTip(),
+             QString(120, QChar('a')) + QString::fromUtf8("新闻🙂🙂🙂🙂🙂"));
+    QCOMPARE(TWindowTray::TrayTip(QString(127, QChar('x'))), QString(127, QChar('x')));
   }
 
   void typeThreeMinimisesNormally() {
     Start("3");
-    form_->MinimizeMenuClick();
-    QVERIFY(!form_->HiddenInTray());
-    QVERIFY(!form_->Tray()->isVisible());
+    form_->Tray().MinimizeMenuClick();
+    QVERIFY(!form_->Tray().HiddenInTray());
+    QVERIFY(!form_->Tray().Icon()->isVisible());
   }
 
   void placementSavedFromTheTray() {
     Start("");
     form_->setGeometry(60, 70, 640, 480);
-    form_->MinimizeMenuClick();
+    form_->Tray().MinimizeMenuClick();
     form_->close();
     // The last normal placement is kept.
     QCOMPARE(ReadSetting(MainSetting, "Width"), std::string());

@@ -14,6 +14,7 @@
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/tree/TreePane.h"
 #include "app/window/MainForm.h"
 #include "core/channels/OpmlFile.h"
 #include "core/settings/Settings.h"
@@ -81,16 +82,16 @@ class TreeCommandsTest : public QObject {
     form_->TreeView()->expand(news);
     QCOMPARE(form_->TreeModel()->rowCount(news), 2);
     QVERIFY(Node("Sport").isValid());
-    form_->FullExpandChannelMenuClick();
+    form_->Tree().FullExpandChannelMenuClick();
     QVERIFY(Node("Inner").isValid());
     QVERIFY(form_->TreeView()->isExpanded(Node("Deep")));
-    form_->FullCollapseChannelMenuClick();
+    form_->Tree().FullCollapseChannelMenuClick();
     QVERIFY(!form_->TreeView()->isExpanded(Node("News")));
   }
 
   void newFolderThenRename() {
     form_->TreeView()->setCurrentIndex(Root());
-    form_->NewChannelDirMenuClick();
+    form_->Tree().NewChannelDirMenuClick();
     QVERIFY(InFile({"New Channels"}));
     QModelIndex added = Node("New Channels");
     QVERIFY(added.isValid());
@@ -109,26 +110,26 @@ class TreeCommandsTest : public QObject {
     QModelIndex one = Node("One");
     QCOMPARE(one.data().toString(), QString("One(2/4)"));
     QCOMPARE(one.data(Qt::EditRole).toString(), QString("One"));
-    form_->RenameNode(one, "Uno");
+    form_->Tree().RenameNode(one, "Uno");
     QCOMPARE(Node("Uno").data().toString(), QString("Uno(2/4)"));
     QCOMPARE(Attr({"Uno"}, "lid"), std::string("{LID-ONE}"));
-    form_->RenameNode(Node("Uno"), "");  // emptied: the old name stays
+    form_->Tree().RenameNode(Node("Uno"), "");  // emptied: the old name stays
     QCOMPARE(Node("Uno").data().toString(), QString("Uno(2/4)"));
     QVERIFY(InFile({"Uno"}));
   }
 
   void deleteAsksAndRemovesFiles() {
     form_->TreeView()->setCurrentIndex(Node("One"));
-    QString asked = Answer(QMessageBox::No, [&] { form_->DelChannelMenuClick(); });
+    QString asked = Answer(QMessageBox::No, [&] { form_->Tree().DelChannelMenuClick(); });
     QCOMPARE(asked, QString::fromUtf8("警告"));
     QVERIFY(InFile({"One"}));
-    Answer(QMessageBox::Yes, [&] { form_->DelChannelMenuClick(); });
+    Answer(QMessageBox::Yes, [&] { form_->Tree().DelChannelMenuClick(); });
     QVERIFY(!InFile({"One"}));
     QVERIFY(!Node("One").isValid());
     QVERIFY(!QFile::exists(QString::fromStdString(FeedsFolder() + "{LID-ONE}.xml")));
     // The root asks and stays.
     form_->TreeView()->setCurrentIndex(Root());
-    Answer(QMessageBox::Yes, [&] { form_->DelChannelMenuClick(); });
+    Answer(QMessageBox::Yes, [&] { form_->Tree().DelChannelMenuClick(); });
     QVERIFY(Root().isValid());
     QVERIFY(InFile({"Two"}));
   }
@@ -178,22 +179,22 @@ class TreeCommandsTest : public QObject {
     ITEM_NOTICE_STRUCT n;
     n.treeItemId = form_->TreeModel()->IdOf(Node("Two"));
     n.title = "-";
-    form_->AdjustUnreadCount(n);
+    form_->Tree().AdjustUnreadCount(n);
     QCOMPARE(Node("Two").data().toString(), QString("Two(0/0)"));
     n.title = "+";
-    form_->AdjustUnreadCount(n);
+    form_->Tree().AdjustUnreadCount(n);
     QCOMPARE(Node("Two").data().toString(), QString("Two(1/0)"));
     QCOMPARE(Attr({"Two"}, "unreadinfo"), std::string("1"));
   }
 
   void unavailableDialogsSaySo() {
     form_->TreeView()->setCurrentIndex(Node("One"));
-    form_->ChannelPropertyMenuClick();
-    form_->NewChannelMenuClick();
+    form_->Tree().ChannelPropertyMenuClick();
+    form_->Tree().NewChannelMenuClick();
     QCOMPARE(form_->findChildren<QMessageBox*>("InfoBox").size(), 2);
     // Import and export without the library do nothing.
-    form_->ImportOPMLMenuClick();
-    form_->ExportSelectedMenuClick(0);
+    form_->Tree().ImportOPMLMenuClick();
+    form_->Tree().ExportSelectedMenuClick(0);
   }
 
   void reloadKeepsFileAndDropsStaleIds() {

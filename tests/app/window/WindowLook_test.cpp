@@ -18,6 +18,7 @@
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/window/MainForm.h"
+#include "app/window/TabArea.h"
 #include "core/settings/Settings.h"
 #include "nubra/NubraApi.h"
 
@@ -36,7 +37,7 @@ class WindowLookTest : public QObject {
   TListViewFrame* OpenChannel() {
     TChannelTreeModel* m = form_->TreeModel();
     form_->TreeView()->setCurrentIndex(m->index(0, 0, m->index(0, 0)));
-    return form_->ActiveList();
+    return form_->Tabs().ActiveList();
   }
   QString BodyText(TExploreFrame* reader) {
     QVariant v;
@@ -95,10 +96,10 @@ class WindowLookTest : public QObject {
     TListViewFrame* list = OpenChannel();
     QVERIFY(list);
     list->ListView()->setCurrentIndex(list->Model()->index(0, 1));
-    TExploreFrame* reader = form_->ActiveReader();
+    TExploreFrame* reader = form_->Tabs().ActiveReader();
     QVERIFY(reader && reader->ShowsItemPage());
     QTRY_VERIFY_WITH_TIMEOUT(BodyText(reader).contains("first style"), Wait);
-    form_->ViewStyles()->FillViewStyleMenu();
+    form_->Tabs().ViewStyles()->FillViewStyleMenu();
     QAction* second = form_->findChild<QAction*>("ViewStyle_Bbb");
     QVERIFY(second);
     second->trigger();
@@ -110,7 +111,7 @@ class WindowLookTest : public QObject {
   void disabledEntriesLookDisabledUnderTheDefaultSkin() {
     const QString skin = QString::fromStdString(StyleFolder()) + "Glazeui.so";
     QVERIFY(QFile::copy(QStringLiteral(PELINOR_BIN_DIR "/data/style/Glazeui.so"), skin));
-    form_->ViewStyles()->LoadStylePlugin(skin);
+    form_->Tabs().ViewStyles()->LoadStylePlugin(skin);
     QVERIFY(!qApp->styleSheet().isEmpty());
     // The menu of the item list with no row selected: its entries are disabled.
     TListViewFrame* list = OpenChannel();
@@ -139,7 +140,7 @@ class WindowLookTest : public QObject {
     QVERIFY2(darkest(copy) > darkest(filter) + 90,
              qPrintable(QString("disabled %1, enabled %2").arg(darkest(copy)).arg(darkest(filter))));
     menu->close();
-    form_->ViewStyles()->UnloadStylePlugin();
+    form_->Tabs().ViewStyles()->UnloadStylePlugin();
   }
 };
 

@@ -1,4 +1,6 @@
 // The version check against the update server named by setting UpdateServer.
+#include "app/window/VersionCheck.h"
+
 #include <QFile>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -15,14 +17,14 @@
 #include "core/store/LocalFeedFile.h"
 #include "core/xml/XmlFile.h"
 
-int TVuvEzedMainForm::ParseVersionNumber(const std::string& text) {
+int TVersionCheck::ParseVersionNumber(const std::string& text) {
   bool ok = false;
   double v = QString::fromStdString(text).trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(v) || std::fabs(v) > 1e9) return 9999;
   return int(std::trunc(v));
 }
 
-void TVuvEzedMainForm::StartVersionCheck() {
+void TVersionCheck::Start() {
   std::string server = Setting(Key::UpdateServer);
   // No address configured: no request is made.
   if (server.empty()) return;
@@ -38,15 +40,15 @@ void TVuvEzedMainForm::StartVersionCheck() {
   connect(reply, &QNetworkReply::finished, this, [this, reply, manager, target] {
     reply->deleteLater();
     manager->deleteLater();
-    if (Closing || reply->error() != QNetworkReply::NoError) return;
+    if (form_.IsClosing() || reply->error() != QNetworkReply::NoError) return;
     QByteArray body = reply->read(1 << 20);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) return;
-    VersionCheckDone(target.toStdString());
+    Done(target.toStdString());
   });
 }
 
-void TVuvEzedMainForm::VersionCheckDone(const std::string& file) {
+void TVersionCheck::Done(const std::string& file) {
   std::string error;
   std::string version = GetItemField(file, "Ver", "Version", &error);
   std::string message = GetItemField(file, "Message", "Message", &error);
@@ -57,7 +59,7 @@ void TVuvEzedMainForm::VersionCheckDone(const std::string& file) {
   if (ParseVersionNumber(version) > 1 && !message.empty()) {
     const QString title = QString::fromStdString(Tr("ReadMain", "NewVersionTitle", "新版本"));
     auto* box =
-        new QMessageBox(QMessageBox::Information, title, QString::fromStdString(message), QMessageBox::Ok, this);
+        new QMessageBox(QMessageBox::Information, title, QString::fromStdString(message), QMessageBox::Ok, &form_);
     box->setObjectName("NewVersionBox");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);

@@ -1,18 +1,21 @@
-// Reading with the keyboard: next and previous unread item across channels,
-// Space to read on, and marking a channel, a folder or everything read (with
-// undo of the last such mark).
+#include "app/window/ReadingCommands.h"
+
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <algorithm>
+#include <functional>
 
 #include "app/lists/ListViewFram.h"
 #include "app/reader/ExploreFram.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
+#include "app/tree/TreePane.h"
 #include "app/window/MainForm.h"
+#include "app/window/NamedAction.h"
 #include "app/window/PelinorApp.h"
+#include "app/window/TabArea.h"
 #include "core/base/Paths.h"
 #include "core/store/LocalFeedFile.h"
 #include "core/xml/XmlFile.h"
@@ -26,71 +29,65 @@ std::string FeedOf(const ChannelNode* node) {
 }
 }  // namespace
 
-void TVuvEzedMainForm::BuildReadingActions() {
+TReadingCommands::TReadingCommands(TVuvEzedMainForm& form, const std::vector<QWidget*>& keyPanels) : form_(form) {
   struct Command {
     const char* name;
     const char* caption;
     QKeySequence keys;
-    void (TVuvEzedMainForm::*run)();
+    std::function<void()> run;
   };
   const Command commands[] = {
-      {"NextUnreadAction", "下一条未读信息", QKeySequence(Qt::Key_N), &TVuvEzedMainForm::NextUnreadClick},
-      {"PrevUnreadAction", "上一条未读信息", QKeySequence(Qt::SHIFT | Qt::Key_N), &TVuvEzedMainForm::PrevUnreadClick},
-      {"ReadOnAction", "继续阅读", QKeySequence(Qt::Key_Space), &TVuvEzedMainForm::ReadOn},
+      {"NextUnreadAction", "下一条未读信息", QKeySequence(Qt::Key_N), [this] { NextUnread(true); }},
+      {"PrevUnreadAction", "上一条未读信息", QKeySequence(Qt::SHIFT | Qt::Key_N), [this] { NextUnread(false); }},
+      {"ReadOnAction", "继续阅读", QKeySequence(Qt::Key_Space), [this] { ReadOn(); }},
       {"MarkChannelReadMenu", "将所选频道标记为已读", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-       &TVuvEzedMainForm::MarkChannelReadMenuClick},
+       [this] { MarkChannelReadMenuClick(); }},
       {"MarkAllReadMenu", "将所有频道标记为已读", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R),
-       &TVuvEzedMainForm::MarkAllReadMenuClick},
-      {"UndoMarkReadMenu", "撤销标记为已读", QKeySequence(Qt::CTRL | Qt::Key_Z),
-       &TVuvEzedMainForm::UndoMarkReadMenuClick},
+       [this] { MarkAllReadMenuClick(); }},
+      {"UndoMarkReadMenu", "撤销标记为已读", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { UndoMarkReadMenuClick(); }},
   };
   for (const Command& c : commands) {
-    QAction* a = MakeAction(c.name, U(c.caption), this);
+    QAction* a = MakeNamedAction(c.name, U(c.caption), &form_);
     a->setShortcut(c.keys);
-    // The keys belong to the channel tree and the item lists: typing in the
-    // address box, the filter or a web page keeps them.
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    Panel_LeftTool->addAction(a);
-    Panel_Channel->addAction(a);
+    for (QWidget* panel : keyPanels) panel->addAction(a);
     connect(a, &QAction::triggered, this, c.run);
   }
   // Stars the selected item of an online account (checked while it is starred).
-  QAction* star = MakeAction("StarItemAction", U("为本条信息加星标"), this);
+  QAction* star = MakeNamedAction("StarItemAction", U("为本条信息加星标"), &form_);
   star->setCheckable(true);
   star->setEnabled(false);
   connect(star, &QAction::triggered, this, [this] {
-    TListViewFrame* list = Closing ? nullptr : ActiveList();
+    TListViewFrame* list = form_.IsClosing() ? nullptr : form_.Tabs().ActiveList();
     if (!list || !list->ToggleStarred()) ShowStarState();
   });
   // Between the update entries and the "new" sub-menu, set off by separators.
-  QAction* first = TreePopupMenu->actions().value(5);
-  TreePopupMenu->insertActions(first, {ReadingAction("MarkChannelReadMenu"), ReadingAction("MarkAllReadMenu"),
-                                       ReadingAction("UndoMarkReadMenu")});
-  TreePopupMenu->insertSeparator(first);
-  ReadingAction("UndoMarkReadMenu")->setEnabled(false);
+  QMenu* treeMenu = form_.Tree().PopupMenu();
+  QAction* first = treeMenu->actions().value(5);
+  treeMenu->insertActions(first,
+                          {Action("MarkChannelReadMenu"), Action("MarkAllReadMenu"), Action("UndoMarkReadMenu")});
+  treeMenu->insertSeparator(first);
+  Action("UndoMarkReadMenu")->setEnabled(false);
 }
 
-void TVuvEzedMainForm::ShowStarState() {
-  QAction* star = ReadingAction("StarItemAction");
+void TReadingCommands::ShowStarState() {
+  QAction* star = Action("StarItemAction");
   if (!star) return;
   bool starred = false;
-  TListViewFrame* list = Closing ? nullptr : ActiveList();
+  TListViewFrame* list = form_.IsClosing() ? nullptr : form_.Tabs().ActiveList();
   star->setEnabled(list && list->SelectedCanStar(&starred));
   star->setChecked(starred);
 }
 
-QAction* TVuvEzedMainForm::ReadingAction(const char* name) const {
-  return findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+QAction* TReadingCommands::Action(const char* name) const {
+  return form_.findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
 }
 
-void TVuvEzedMainForm::NextUnreadClick() { NextUnread(true); }
-void TVuvEzedMainForm::PrevUnreadClick() { NextUnread(false); }
-
-bool TVuvEzedMainForm::NextUnread(bool forward) {
-  if (Closing) return false;
-  TListViewFrame* list = ActiveList();
+bool TReadingCommands::NextUnread(bool forward) {
+  if (form_.IsClosing()) return false;
+  TListViewFrame* list = form_.Tabs().ActiveList();
   if (list && !list->FeedFile.isEmpty() && list->SelectUnread(forward, false)) return true;
-  ChannelTree* tree = treeModel_->Tree();
+  ChannelTree* tree = form_.TreeModel()->Tree();
   if (!tree->FullyLoaded()) {
     std::string error;
     if (!tree->LoadAllFolders(&error)) TErrorReporter::Instance().Report(error);
@@ -101,7 +98,8 @@ bool TVuvEzedMainForm::NextUnread(bool forward) {
     if (!FeedOf(tree->Node(id)).empty()) channels.push_back(id);
   if (channels.empty()) return false;
   const int n = int(channels.size());
-  NodeId from = list && list->TreeKind == TREE_KIND_CHANNEL && list->TreeItemId ? list->TreeItemId : SelectedNodeId();
+  NodeId from = list && list->TreeKind == TREE_KIND_CHANNEL && list->TreeItemId ? list->TreeItemId
+                                                                                : form_.Tree().SelectedNodeId();
   auto at = std::find(channels.begin(), channels.end(), from);
   int start = at == channels.end() ? (forward ? -1 : n) : int(at - channels.begin());
   // Every channel once in tree order, wrapping around, ending with the one we came from.
@@ -113,34 +111,34 @@ bool TVuvEzedMainForm::NextUnread(bool forward) {
     int unread = QString::fromStdString(node->info.unreadinfo).toInt(&ok);
     if (ok && unread <= 0) continue;
     if (!QFileInfo::exists(QString::fromStdString(FeedOf(node)))) continue;
-    QModelIndex index = treeModel_->IndexOf(id);
-    if (TreeView1->currentIndex() == index)
-      TreeView1Change(index);
+    QModelIndex index = form_.TreeModel()->IndexOf(id);
+    if (form_.TreeView()->currentIndex() == index)
+      form_.Tree().TreeView1Change(index);
     else
-      TreeView1->setCurrentIndex(index);
-    TreeView1->scrollTo(index);
-    if (Closing) return false;
-    TListViewFrame* target = ListFrameOfNode(id);
+      form_.TreeView()->setCurrentIndex(index);
+    form_.TreeView()->scrollTo(index);
+    if (form_.IsClosing()) return false;
+    TListViewFrame* target = form_.Tabs().ListFrameOfNode(id);
     if (target && target->SelectUnread(forward, true)) return true;
   }
   return false;
 }
 
-void TVuvEzedMainForm::ReadOn() {
-  if (Closing) return;
-  TExploreFrame* reader = ActiveReader();
+void TReadingCommands::ReadOn() {
+  if (form_.IsClosing()) return;
+  TExploreFrame* reader = form_.Tabs().ActiveReader();
   if (!reader || !reader->ShowsItemPage()) {
     NextUnread(true);
     return;
   }
-  QPointer<TVuvEzedMainForm> self(this);
+  QPointer<TReadingCommands> self(this);
   reader->ScrollPageDown([self](bool scrolled) {
-    if (self && !self->Closing && !scrolled) self->NextUnread(true);
+    if (self && !self->form_.IsClosing() && !scrolled) self->NextUnread(true);
   });
 }
 
-std::vector<quint64> TVuvEzedMainForm::ChannelsBelow(quint64 nodeId) const {
-  ChannelTree* tree = treeModel_->Tree();
+std::vector<quint64> TReadingCommands::ChannelsBelow(quint64 nodeId) const {
+  ChannelTree* tree = form_.TreeModel()->Tree();
   std::vector<quint64> out;
   if (!tree->Exists(nodeId)) return out;
   if (tree->ChildCount(nodeId) > 0 && tree->HasPlaceholder(nodeId)) {
@@ -158,20 +156,20 @@ std::vector<quint64> TVuvEzedMainForm::ChannelsBelow(quint64 nodeId) const {
   return out;
 }
 
-void TVuvEzedMainForm::MarkChannelReadMenuClick() {
-  if (Closing) return;
-  NodeId id = SelectedNodeId();
+void TReadingCommands::MarkChannelReadMenuClick() {
+  if (form_.IsClosing()) return;
+  NodeId id = form_.Tree().SelectedNodeId();
   if (id == NoNode) return;
   MarkChannelsRead(ChannelsBelow(id));
 }
 
-void TVuvEzedMainForm::MarkAllReadMenuClick() {
-  if (Closing) return;
-  MarkChannelsRead(ChannelsBelow(treeModel_->Tree()->Root()));
+void TReadingCommands::MarkAllReadMenuClick() {
+  if (form_.IsClosing()) return;
+  MarkChannelsRead(ChannelsBelow(form_.TreeModel()->Tree()->Root()));
 }
 
-void TVuvEzedMainForm::SetUnreadFromFile(quint64 nodeId, const std::string& feed) {
-  ChannelTree* tree = treeModel_->Tree();
+void TReadingCommands::SetUnreadFromFile(quint64 nodeId, const std::string& feed) {
+  ChannelTree* tree = form_.TreeModel()->Tree();
   const ChannelNode* node = tree->Node(nodeId);
   if (!node || !node->hasRecord) return;
   TREE_INFO_OPMLSTRUCT info = node->info;
@@ -180,11 +178,11 @@ void TVuvEzedMainForm::SetUnreadFromFile(quint64 nodeId, const std::string& feed
   tree->SetRecord(nodeId, info);
   if (Result<bool> saved = tree->SetAttrs(nodeId, {{"unreadinfo", info.unreadinfo}}); !saved.ok())
     TErrorReporter::Instance().Report(saved.reason());
-  ReloadListTabOfNode(nodeId);
+  form_.Tabs().ReloadListTabOfNode(nodeId);
 }
 
-void TVuvEzedMainForm::MarkChannelsRead(const std::vector<quint64>& channels) {
-  ChannelTree* tree = treeModel_->Tree();
+void TReadingCommands::MarkChannelsRead(const std::vector<quint64>& channels) {
+  ChannelTree* tree = form_.TreeModel()->Tree();
   std::vector<MarkReadEntry> done;
   for (quint64 id : channels) {
     std::string feed = FeedOf(tree->Node(id));
@@ -202,17 +200,15 @@ void TVuvEzedMainForm::MarkChannelsRead(const std::vector<quint64>& channels) {
   // channels that were read already leaves the previous undo in place.
   if (done.empty()) return;
   lastMarkRead_ = std::move(done);
-  ReadingAction("UndoMarkReadMenu")->setEnabled(true);
+  Action("UndoMarkReadMenu")->setEnabled(true);
 }
 
-bool TVuvEzedMainForm::CanUndoMarkRead() const { return !lastMarkRead_.empty(); }
-
-void TVuvEzedMainForm::UndoMarkReadMenuClick() {
-  if (Closing || lastMarkRead_.empty()) return;
+void TReadingCommands::UndoMarkReadMenuClick() {
+  if (form_.IsClosing() || lastMarkRead_.empty()) return;
   std::vector<MarkReadEntry> entries = std::move(lastMarkRead_);
   lastMarkRead_.clear();
-  ReadingAction("UndoMarkReadMenu")->setEnabled(false);
-  ChannelTree* tree = treeModel_->Tree();
+  Action("UndoMarkReadMenu")->setEnabled(false);
+  ChannelTree* tree = form_.TreeModel()->Tree();
   for (const MarkReadEntry& e : entries) {
     // A channel deleted or given another feed file since keeps what it has.
     if (FeedOf(tree->Node(e.node)) != e.feed) continue;
