@@ -17,7 +17,9 @@
 #include "app/tree/ChannelTreeView.h"
 #include "app/update/AccountGlue.h"
 #include "app/update/UpdateGlue.h"
+#include "app/window/CommandBars.h"
 #include "app/window/MainForm.h"
+#include "app/window/ReadingCommands.h"
 #include "app/window/TabArea.h"
 #include "core/store/AccountFeedFile.h"
 #include "core/sync/AccountSettings.h"
@@ -111,7 +113,7 @@ class AccountWindowTest : public QObject {
 
     QAction* barStar = form_->Reading().Action("StarItemAction");
     QVERIFY(barStar);
-    QVERIFY(form_->BarMenuOf(TVuvEzedMainForm::BarMenu::Item)->actions().contains(barStar));
+    QVERIFY(form_->Bars().BarMenuOf(TCommandBars::BarMenu::Item)->actions().contains(barStar));
     form_->Reading().ShowStarState();
     QVERIFY(barStar->isEnabled() && barStar->isChecked());
     barStar->trigger();
