@@ -18,6 +18,7 @@
 #include "core/base/Utils.h"
 #include "core/channels/OpmlFile.h"
 #include "core/desktop/StartupFiles.h"
+#include "core/net/ConditionalGet.h"
 #include "core/settings/Language.h"
 #include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
@@ -263,7 +264,9 @@ void TVuvEzedMainForm::DeleteChannelNode(quint64 id) {
   if (!node || tree->Parent(id) == NoNode) return;
   if (!node->info.lid.empty()) {
     QFile::remove(Q(FeedsFolder() + node->info.lid + ".xml"));
-    QFile::remove(Q(IconFolderPath + node->info.lid + ".ico"));
+    const std::string icon = IconFolderPath + node->info.lid + ".ico";
+    QFile::remove(Q(icon));
+    ForgetNoIcon(icon);
   }
   if (Result<bool> removed = tree->RemoveNode(id); !removed.ok()) TErrorReporter::Instance().Report(removed.reason());
 }
