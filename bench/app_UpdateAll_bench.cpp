@@ -44,6 +44,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
+#include "UpdateBenchFeeds.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
@@ -59,46 +60,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Article text that compresses about as well as real prose.
-std::string Prose(unsigned seed, size_t bytes) {
-  static const char* const kWords[] = {"update", "channel", "release", "notes",  "server", "reader", "news",
-                                       "today",  "new",     "version", "fixed",  "with",   "the",    "and",
-                                       "for",    "more",    "about",   "people", "market", "city",   "weather"};
-  std::string out;
-  while (out.size() < bytes) {
-    seed = seed * 1103515245u + 12345u;
-    out += kWords[(seed >> 16) % (sizeof kWords / sizeof kWords[0])];
-    out += (seed >> 8) % 11 == 0 ? ". " : " ";
-  }
-  return out;
-}
-
-std::string FeedText(const std::string& site, int channel, int items) {
-  const std::string c = std::to_string(channel);
-  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>Channel " + c +
-                  "</title>\n<link>" + site + c +
-                  "/</link>\n<description>Bench</description>\n"
-                  "<pubDate>Mon, 14 Dec 2026 10:10:00 GMT</pubDate>\n";
-  for (int i = 0; i < items; ++i) {
-    const std::string n = std::to_string(i);
-    s += "<item>\n<title>Item " + n + " of channel " + c + "</title>\n<link>" + site + c + "/" + n +
-         "</link>\n<guid>c" + c + "i" + n + "</guid>\n<description><![CDATA[<p>" +
-         Prose(static_cast<unsigned>(channel * 100 + i), 300) +
-         "</p>]]></description>\n<pubDate>Mon, 14 Dec 2026 09:00:00 GMT</pubDate>\n</item>\n";
-  }
-  return s + "</channel>\n</rss>\n";
-}
-
 // The child process: serves /<n>.xml for n < channels (with ETag and
 // Last-Modified, 304 when they match) until its standard input closes.
 int ServeFeeds(int channels, int items, int latencyMs) {
   LoopbackHttpServer server;
-  server.SetKeepAlive(true);
-  server.SetLatency(std::chrono::milliseconds(latencyMs));
-  const std::string site = server.Url("/");
-  for (int c = 0; c < channels; ++c)
-    server.ServeConditional("/" + std::to_string(c) + ".xml", FeedText(site, c, items),
-                            "\"v1-" + std::to_string(c) + "\"", "Mon, 14 Dec 2026 10:10:00 GMT");
+  ServeBenchFeeds(server, channels, items, latencyMs);
   std::printf("%d\n", server.Port());
   std::fflush(stdout);
   char buffer[256];
@@ -124,39 +90,17 @@ class FeedServer {
     if (!process_.waitForFinished(30000)) process_.kill();
   }
   bool Ok() const { return port_ > 0; }
-  std::string Url(int channel) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::to_string(channel) + ".xml";
-  }
+  std::string Url(int channel) const { return "http://127.0.0.1:" + std::to_string(port_) + BenchFeedPath(channel); }
 
  private:
   QProcess process_;
   int port_ = 0;
 };
 
-double CpuSeconds(const rusage& u) {
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 struct Figures {
   double wall = 0;
   double cpu = 0;
 };
-
-// The channel list of an import: folders of 100 channels, no lid.
-void WriteImportedList(const FeedServer& server, int channels) {
-  std::string body;
-  for (int c = 0; c < channels; ++c) {
-    if (c % 100 == 0) body += "<outline text=\"Folder " + std::to_string(c / 100) + "\" title=\"Folder\">\n";
-    const std::string name = "Channel " + std::to_string(c);
-    body += "<outline text=\"" + name + "\" title=\"" + name + "\" type=\"rss\" xmlUrl=\"" + server.Url(c) + "\"/>\n";
-    if (c % 100 == 99 || c + 1 == channels) body += "</outline>\n";
-  }
-  WriteAll(ChannelsFilePath(),
-           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\">\n<head><title>t"
-           "</title></head>\n<body>\n" +
-               body + "</body>\n</opml>\n");
-}
 
 // Runs the event loop for ms milliseconds.
 void Settle(int ms) {
@@ -273,7 +217,7 @@ void BM_UpdateAllInWindow(benchmark::State& state) {
     }
     TempHome home;
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home.path() + "nolib")});
-    WriteImportedList(server, channels);
+    WriteImportedChannelList(channels, 100, [&](int c) { return server.Url(c); });
     WriteSetting(MainSetting, "ThreadCount", std::to_string(kDownloads));
     std::unique_ptr<TVuvEzedMainForm> form = ShowWindow();
     const Figures first = UpdateAll(form.get());

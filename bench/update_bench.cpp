@@ -15,6 +15,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
+#include "UpdateBenchFeeds.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/ChannelTree.h"
@@ -29,35 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kChannels = 200;
 constexpr int kItems = 50;
 
-// Article text that compresses about as well as real prose (not a run of one letter).
-std::string Prose(unsigned seed, size_t bytes) {
-  static const char* const kWords[] = {"update", "channel", "release", "notes",  "server", "reader", "news",
-                                       "today",  "new",     "version", "fixed",  "with",   "the",    "and",
-                                       "for",    "more",    "about",   "people", "market", "city",   "weather"};
-  std::string out;
-  while (out.size() < bytes) {
-    seed = seed * 1103515245u + 12345u;
-    out += kWords[(seed >> 16) % (sizeof kWords / sizeof kWords[0])];
-    out += (seed >> 8) % 11 == 0 ? ". " : " ";
-  }
-  return out;
-}
-
-std::string FeedText(int channel) {
-  const std::string c = std::to_string(channel);
-  std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n<title>Channel " + c +
-                  "</title>\n<link>http://127.0.0.1/</link>\n<description>Bench</description>\n"
-                  "<pubDate>Mon, 14 Dec 2026 10:10:00 GMT</pubDate>\n";
-  for (int i = 0; i < kItems; ++i) {
-    std::string n = std::to_string(i);
-    s += "<item>\n<title>Item " + n + " of channel " + c + "</title>\n<link>http://127.0.0.1/" + c + "/" + n +
-         "</link>\n<guid>c" + c + "i" + n + "</guid>\n<description><![CDATA[<p>" +
-         Prose(static_cast<unsigned>(channel * 100 + i), 300) +
-         "</p>]]></description>\n<pubDate>Mon, 14 Dec 2026 09:00:00 GMT</pubDate>\n</item>\n";
-  }
-  return s + "</channel>\n</rss>\n";
-}
-
 long PeakRssKiB() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -71,28 +43,14 @@ struct RunFigures {
   int connections = 0;
 };
 
-// A fresh home with 200 channels in four folders, served by a loopback server.
-class UpdateBed {
- public:
-  UpdateBed(int latencyMs, bool gzip) {
-    server.SetLatency(std::chrono::milliseconds(latencyMs));
-    server.SetKeepAlive(true);
-    std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n";
-    for (int folder = 0; folder < 4; ++folder) {
-      opml += "<outline text=\"Folder " + std::to_string(folder) + "\">\n";
-      for (int c = folder * 50; c < folder * 50 + 50; ++c) {
-        std::string path = "/feed" + std::to_string(c) + ".xml";
-        server.ServeConditional(path, FeedText(c), "\"v1-" + std::to_string(c) + "\"", "Mon, 14 Dec 2026 10:10:00 GMT",
-                                gzip);
-        opml += "<outline text=\"Channel " + std::to_string(c) + "\" xmlUrl=\"" + server.Url(path) + "\"/>\n";
-      }
-      opml += "</outline>\n";
-    }
-    opml += "</body></opml>\n";
-    server.ServeText("/favicon.ico", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(1134, 'i'),
-                     "image/x-icon");
-    WriteAll(ChannelsFilePath(), opml);
-    WriteSetting(MainSetting, "ThreadCount", "5");
+// A fresh home whose channels are served by a loopback server (UpdateBenchFeeds.h),
+// and the scheduler with its download queue.
+class SchedulerBed {
+ protected:
+  SchedulerBed(int channels, int perFolder, int items, size_t proseBytes, int latencyMs, bool gzip, int downloads) {
+    ServeBenchFeeds(server, channels, items, latencyMs, gzip, proseBytes);
+    WriteImportedChannelList(channels, perFolder, [&](int c) { return server.Url(BenchFeedPath(c)); });
+    WriteSetting(MainSetting, "ThreadCount", std::to_string(downloads));
     tree.LoadChannelTree();
     scheduler.ReadUpdateLimit();
     UpdateSchedulerHooks hooks;
@@ -102,10 +60,9 @@ class UpdateBed {
 
   // The update-all command, run the way the main window runs it: finished
   // downloads drained as they come, the batch timer ticking every second.
-  RunFigures UpdateAll() {
-    server.ResetBytesSent();
-    const int requestsBefore = server.TotalRequests();
-    const int connectionsBefore = server.ConnectionsAccepted();
+  // Returns the seconds until the last download was applied; the batch has
+  // ended (and saved the list) on return.
+  double RunUpdateAll() {
     const auto start = Clock::now();
     auto nextTick = start + std::chrono::seconds(1);
     scheduler.UpdateAllChannelMenuClick();
@@ -116,21 +73,37 @@ class UpdateBed {
         nextTick += std::chrono::seconds(1);
       }
     }
-    RunFigures f;
-    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    f.bytes = server.BytesSent();
-    f.requests = server.TotalRequests() - requestsBefore;
-    f.connections = server.ConnectionsAccepted() - connectionsBefore;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     scheduler.ThreadCheckTimerTimer();  // ends the batch
-    return f;
+    return seconds;
   }
 
- private:
   TempHome home;
   LoopbackHttpServer server;
   ChannelTree tree{ChannelsFilePath()};
   DownloadQueue queue;
   UpdateScheduler scheduler{tree, QueueStarter(queue)};
+};
+
+// 200 channels in four folders, UpdateLimit 5; every site has an icon.
+class UpdateBed : SchedulerBed {
+ public:
+  UpdateBed(int latencyMs, bool gzip) : SchedulerBed(kChannels, 50, kItems, 300, latencyMs, gzip, 5) {
+    server.ServeText("/favicon.ico", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(1134, 'i'),
+                     "image/x-icon");
+  }
+
+  RunFigures UpdateAll() {
+    server.ResetBytesSent();
+    const int requestsBefore = server.TotalRequests();
+    const int connectionsBefore = server.ConnectionsAccepted();
+    RunFigures f;
+    f.seconds = RunUpdateAll();
+    f.bytes = server.BytesSent();
+    f.requests = server.TotalRequests() - requestsBefore;
+    f.connections = server.ConnectionsAccepted() - connectionsBefore;
+    return f;
+  }
 };
 
 void BM_UpdateAllChannelsTwice(benchmark::State& state) {
@@ -167,74 +140,22 @@ BENCHMARK(BM_UpdateAllChannelsTwice)
 // and sites without icons: the first update-all after the import, then a
 // second one where every answer is a 304. The floor is what the network
 // alone needs: channels x latency / downloads.
-class ImportBed {
+class ImportBed : SchedulerBed {
  public:
-  ImportBed(int channels, int latencyMs, int downloads) : channels_(channels) {
-    server.SetLatency(std::chrono::milliseconds(latencyMs));
-    server.SetKeepAlive(true);
-    std::string opml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n";
-    for (int c = 0; c < channels; ++c) {
-      const std::string n = std::to_string(c), path = "/f" + n + ".xml";
-      std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel><title>C" + n +
-                         "</title><link>http://127.0.0.1/</link><description>d</description>"
-                         "<pubDate>Mon, 14 Dec 2026 10:10:00 GMT</pubDate>\n";
-      for (int i = 0; i < 10; ++i) {
-        const std::string k = std::to_string(i);
-        feed += "<item><title>Item " + k + " of " + n + "</title><link>http://127.0.0.1/" + n + "/" + k +
-                "</link><guid>c" + n + "i" + k + "</guid><description>" +
-                Prose(static_cast<unsigned>(c * 10 + i), 200) + "</description></item>\n";
-      }
-      server.ServeConditional(path, feed + "</channel></rss>\n", "\"v-" + n + "\"", "Mon, 14 Dec 2026 10:10:00 GMT",
-                              false);
-      opml += "<outline text=\"Channel " + n + "\" type=\"rss\" xmlUrl=\"" + server.Url(path) + "\"/>\n";
-    }
-    WriteAll(ChannelsFilePath(), opml + "</body></opml>\n");
-    WriteSetting(MainSetting, "ThreadCount", std::to_string(downloads));
-    tree.LoadChannelTree();
-    scheduler.ReadUpdateLimit();
-    UpdateSchedulerHooks hooks;
-    hooks.desktopNotice = [](const std::string&) {};
-    scheduler.SetHooks(hooks);
-  }
+  ImportBed(int channels, int latencyMs, int downloads)
+      : SchedulerBed(channels, 0, 10, 200, latencyMs, false, downloads) {}
 
   struct Figures {
     double seconds = 0, cpuSeconds = 0, mainThreadCpuSeconds = 0;
   };
   Figures UpdateAll() {
     const double cpu0 = CpuSeconds(RUSAGE_SELF), main0 = CpuSeconds(RUSAGE_THREAD);
-    const auto start = Clock::now();
-    auto nextTick = start + std::chrono::seconds(1);
-    scheduler.UpdateAllChannelMenuClick();
-    while (scheduler.RunningUpdates() > 0 || scheduler.NextToUpdate() != NoNode) {
-      if (queue.WaitForFinished(std::chrono::milliseconds(100))) queue.Drain();
-      if (Clock::now() >= nextTick) {
-        scheduler.ThreadCheckTimerTimer();
-        nextTick += std::chrono::seconds(1);
-      }
-    }
     Figures f;
-    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    scheduler.ThreadCheckTimerTimer();  // ends the batch (and saves the list)
+    f.seconds = RunUpdateAll();
     f.cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpu0;
     f.mainThreadCpuSeconds = CpuSeconds(RUSAGE_THREAD) - main0;
     return f;
   }
-  int Channels() const { return channels_; }
-
- private:
-  static double CpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  }
-
-  int channels_;
-  TempHome home;
-  LoopbackHttpServer server;
-  ChannelTree tree{ChannelsFilePath()};
-  DownloadQueue queue;
-  UpdateScheduler scheduler{tree, QueueStarter(queue)};
 };
 
 void BM_UpdateAfterImport(benchmark::State& state) {

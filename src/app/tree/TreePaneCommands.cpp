@@ -21,6 +21,7 @@
 #include "core/base/Utils.h"
 #include "core/channels/OpmlFile.h"
 #include "core/desktop/StartupFiles.h"
+#include "core/net/ConditionalGet.h"
 #include "core/settings/Language.h"
 #include "core/xml/BrokenFile.h"
 #include "core/xml/XmlFile.h"
@@ -209,7 +210,9 @@ void TTreePane::DeleteChannelNode(quint64 id) {
   if (!node || tree->Parent(id) == NoNode) return;
   if (!node->info.lid.empty()) {
     QFile::remove(Q(FeedsFolder() + node->info.lid + ".xml"));
-    QFile::remove(Q(iconFolder_ + node->info.lid + ".ico"));
+    const std::string icon = iconFolder_ + node->info.lid + ".ico";
+    QFile::remove(Q(icon));
+    ForgetNoIcon(icon);
   }
   if (Result<bool> removed = tree->RemoveNode(id); !removed.ok()) TErrorReporter::Instance().Report(removed.reason());
 }

@@ -13,7 +13,7 @@ extern const char* const EmptyChannelList;
 // this user works on the data folder then) and before the window loads
 // anything: removes "*.tmp~PID" files of programs that no longer run and
 // "*.xml_" feed and "*.ico_" icon downloads from the data folders and the icon
-// folder, and checks the
-// settings, the channel list, Extended.ext with its bins and watches, and the
-// current language file.
+// folder, checks the settings, the channel list, Extended.ext with its bins and
+// watches, and the current language file, and removes the icon folder's
+// no-icon markers of channels the channel list does not hold.
 void PrepareDataFiles();

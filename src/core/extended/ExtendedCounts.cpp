@@ -1,14 +1,19 @@
+#include <utility>
+
 #include "core/channels/OpmlFile.h"
 #include "core/extended/Watch.h"
 #include "core/store/LocalFeedFile.h"
 #include "core/xml/XmlFile.h"
 
-bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile) {
+bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile, bool onlyChanged) {
   std::string file = ItemFileOf(record);
-  record.unreadinfo = std::to_string(file.empty() ? 0 : CountItems(file, true));
-  record.allinfo = std::to_string(file.empty() ? 0 : CountItems(file, false));
+  std::string unread = std::to_string(file.empty() ? 0 : CountItems(file, true));
+  std::string all = std::to_string(file.empty() ? 0 : CountItems(file, false));
+  const bool same = unread == record.unreadinfo && all == record.allinfo;
+  record.unreadinfo = std::move(unread);
+  record.allinfo = std::move(all);
   std::string path = OutlinePathOf(record);
-  if (path.empty()) return true;
+  if (path.empty() || (onlyChanged && same)) return true;
   try {
     SetOutlineAttrsAt(extendedFile, record.place, record.text, path,
                       {{"unreadinfo", record.unreadinfo}, {"allinfo", record.allinfo}});

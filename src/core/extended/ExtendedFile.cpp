@@ -1,6 +1,7 @@
 #include "core/extended/ExtendedFile.h"
 
 #include <cstring>
+#include <functional>
 
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -91,6 +92,22 @@ namespace {
 bool IsOutline(pugi::xml_node n) { return n.type() == pugi::node_element && std::strcmp(n.name(), "outline") == 0; }
 }  // namespace
 
+void ForEachExtendedOutline(const pugi::xml_document& doc,
+                            const std::function<void(pugi::xml_node outline, const std::vector<int>& place)>& f) {
+  pugi::xml_node body = doc.document_element().child("body");
+  int topIndex = -1;
+  for (pugi::xml_node top = body.first_child(); top; top = top.next_sibling()) {
+    if (top.type() == pugi::node_element) ++topIndex;
+    if (!IsOutline(top)) continue;
+    f(top, {topIndex});
+    int childIndex = -1;
+    for (pugi::xml_node c = top.first_child(); c; c = c.next_sibling()) {
+      if (c.type() == pugi::node_element) ++childIndex;
+      if (IsOutline(c)) f(c, {topIndex, childIndex});
+    }
+  }
+}
+
 bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes, std::string& error) {
   pugi::xml_document doc;
   std::string encoding;
@@ -98,13 +115,13 @@ bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes
     if (!RecoverBrokenXmlFile(path, ExtendedTemplate) || !LoadXmlFile(path, doc, encoding, error)) return false;
   }
   std::vector<ExtendedNode> result;
-  pugi::xml_node body = doc.document_element().child("body");
-  int topIndex = -1;
-  for (pugi::xml_node top = body.first_child(); top; top = top.next_sibling()) {
-    if (top.type() == pugi::node_element) ++topIndex;
-    if (!IsOutline(top)) continue;
-    ExtendedNode node = MakeExtendedNode(top);
-    node.record.place = {topIndex};
+  ForEachExtendedOutline(doc, [&](pugi::xml_node outline, const std::vector<int>& place) {
+    ExtendedNode node = MakeExtendedNode(outline);
+    node.record.place = place;
+    if (place.size() > 1) {
+      result.back().children.push_back(std::move(node));
+      return;
+    }
     // The two roots are named in the file by their fixed texts (the paths
     // refer to them); the tree shows them in the interface's language.
     if (node.record.nodetype != RootNodeType) {
@@ -116,15 +133,8 @@ bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes
                            ? shown
                            : CountCaption(shown, node.record.unreadinfo, node.record.allinfo);
     }
-    int childIndex = -1;
-    for (pugi::xml_node c = top.first_child(); c; c = c.next_sibling()) {
-      if (c.type() == pugi::node_element) ++childIndex;
-      if (!IsOutline(c)) continue;
-      node.children.push_back(MakeExtendedNode(c));
-      node.children.back().record.place = {topIndex, childIndex};
-    }
     result.push_back(std::move(node));
-  }
+  });
   nodes = std::move(result);
   return true;
 }

@@ -2,6 +2,7 @@
 // each an outline below one of the two roots, and the two-level tree shown for it.
 #pragma once
 
+#include <functional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ struct ExtendedNode {
 // nodes is then left as it was. A file that is there but does not load as XML
 // is set aside at once (BrokenFile.h) and the built-in file read in its place.
 bool LoadExtendedNodes(const std::string& path, std::vector<ExtendedNode>& nodes, std::string& error);
+
+// Calls f for every outline of body and, below each, for its own child
+// outlines (the two levels the tree shows), parents first, with each one's
+// place (element indexes below body). Reads doc only.
+void ForEachExtendedOutline(const pugi::xml_document& doc,
+                            const std::function<void(pugi::xml_node outline, const std::vector<int>& place)>& f);
 
 // The node made for one outline element: caption with "(unread/all)" when both
 // counts are present, image 8 for a bin, 9 for a watch, 0 otherwise.

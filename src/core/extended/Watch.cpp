@@ -9,6 +9,7 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
+#include "core/xml/XmlFile.h"
 
 bool WatchSource::LoadBytes(const std::string& bytes) {
   feed_ = {};
@@ -155,30 +156,96 @@ bool SearchWatch(EXTENDED_TREE_INFO_STRUCT& watch, const WatchProgress& progress
   return completed;
 }
 
+namespace {
+// The watches of the extended file, read without writing anything: a broken
+// file is left for SearchWatchesInFile to set aside.
+bool ReadWatches(const std::string& extendedFile, std::vector<EXTENDED_TREE_INFO_STRUCT>& watches) {
+  pugi::xml_document doc;
+  std::string encoding, error;
+  if (!LoadXmlFile(extendedFile, doc, encoding, error)) return false;
+  ForEachExtendedOutline(doc, [&](pugi::xml_node outline, const std::vector<int>& place) {
+    EXTENDED_TREE_INFO_STRUCT record = ExtendedRecordOf(outline);
+    if (record.path.empty() || record.extendedtype != WatchType) return;
+    record.place = place;
+    watches.push_back(std::move(record));
+  });
+  return true;
+}
+
+// Whether b searches as a did and writes to the same files and outline.
+bool SameSearch(const EXTENDED_TREE_INFO_STRUCT& a, const EXTENDED_TREE_INFO_STRUCT& b) {
+  return a.text == b.text && a.path == b.path && a.keywords == b.keywords && a.location == b.location &&
+         a.options == b.options && a.place == b.place;
+}
+
+void MatchWatches(WatchFinds& finds) {
+  WatchSource source;
+  finds.feedLoaded = source.Load(finds.feedFile);
+  finds.found.assign(finds.watches.size(), {});
+  if (!finds.feedLoaded) return;
+  for (size_t i = 0; i < finds.watches.size(); ++i) {
+    std::set<ItemKey> inFeed;
+    CollectMatches(source, MatcherOf(finds.watches[i]), inFeed, {}, finds.found[i]);
+  }
+}
+
+// Writes what finds found, watch by watch, for watches (the extended file's
+// records now, searching as finds' did).
+std::vector<EXTENDED_TREE_INFO_STRUCT> StoreFinds(const WatchFinds& finds,
+                                                  std::vector<EXTENDED_TREE_INFO_STRUCT> watches) {
+  for (size_t i = 0; i < watches.size(); ++i) {
+    EXTENDED_TREE_INFO_STRUCT& w = watches[i];
+    const std::string watchFile = WatchFileOf(w);
+    // A watch file is made even when the feed could not be read.
+    if (!watchFile.empty() && CreateItemFile(watchFile, "      ", w.text) && !finds.found[i].empty()) {
+      std::set<ItemKey> known = KeysInFile(watchFile);
+      std::vector<std::string> fresh;
+      for (const std::string& item : finds.found[i])
+        if (known.insert(KeyOf(item)).second) fresh.push_back(item);
+      if (!fresh.empty()) AddItemTexts(watchFile, "      ", w.text, fresh);
+    }
+    // Most changed feeds add nothing to most watches: their outlines stay as they are.
+    StoreExtendedCounts(w, finds.extendedFile, true);
+  }
+  return watches;
+}
+}  // namespace
+
 std::vector<EXTENDED_TREE_INFO_STRUCT> SearchWatchesInFile(const std::string& feedFile,
                                                            const std::string& extendedFile) {
-  std::vector<EXTENDED_TREE_INFO_STRUCT> done;
   std::vector<ExtendedNode> nodes;
   std::string error;
-  if (!LoadExtendedNodes(extendedFile, nodes, error)) return done;
-  std::vector<EXTENDED_TREE_INFO_STRUCT> watches;
+  if (!LoadExtendedNodes(extendedFile, nodes, error)) return {};
+  WatchFinds finds;
+  finds.feedFile = feedFile;
+  finds.extendedFile = extendedFile;
+  finds.read = true;
   for (const ExtendedNode& top : nodes) {
     auto take = [&](const ExtendedNode& n) {
-      if (!n.record.path.empty() && n.record.extendedtype == WatchType) watches.push_back(n.record);
+      if (!n.record.path.empty() && n.record.extendedtype == WatchType) finds.watches.push_back(n.record);
     };
     take(top);
     for (const ExtendedNode& c : top.children) take(c);
   }
-  if (watches.empty()) return done;
-  WatchSource source;
-  bool loaded = source.Load(feedFile);
-  for (EXTENDED_TREE_INFO_STRUCT& w : watches) {
-    if (loaded)
-      SearchSourceForWatch(source, w);
-    else if (!WatchFileOf(w).empty())
-      CreateItemFile(WatchFileOf(w), "      ", w.text);
-    StoreExtendedCounts(w, extendedFile);
-    done.push_back(w);
-  }
-  return done;
+  if (finds.watches.empty()) return {};
+  MatchWatches(finds);
+  return StoreFinds(finds, finds.watches);
+}
+
+WatchFinds FindWatchMatches(const std::string& feedFile, const std::string& extendedFile) {
+  WatchFinds finds;
+  finds.feedFile = feedFile;
+  finds.extendedFile = extendedFile;
+  finds.read = ReadWatches(extendedFile, finds.watches);
+  if (finds.read && !finds.watches.empty()) MatchWatches(finds);
+  return finds;
+}
+
+std::vector<EXTENDED_TREE_INFO_STRUCT> StoreWatchFinds(const WatchFinds& finds) {
+  std::vector<EXTENDED_TREE_INFO_STRUCT> now;
+  if (!finds.read || !ReadWatches(finds.extendedFile, now) || now.size() != finds.watches.size() ||
+      !std::equal(now.begin(), now.end(), finds.watches.begin(), SameSearch))
+    return SearchWatchesInFile(finds.feedFile, finds.extendedFile);
+  if (now.empty()) return {};
+  return StoreFinds(finds, std::move(now));
 }

@@ -53,7 +53,28 @@ bool SearchWatch(EXTENDED_TREE_INFO_STRUCT& watch, const WatchProgress& progress
 std::vector<EXTENDED_TREE_INFO_STRUCT> SearchWatchesInFile(const std::string& feedFile,
                                                            const std::string& extendedFile = ExtendedFilePath());
 
+// The search of SearchWatchesInFile in two halves, so that the matching runs
+// where the feed was just stored and only the writes where the extended tree
+// lives. FindWatchMatches only reads files (the extended file and the feed),
+// so any thread may run it; StoreWatchFinds writes what it found.
+struct WatchFinds {
+  std::string feedFile, extendedFile;
+  bool read = false;                               // the extended file was read
+  bool feedLoaded = false;                         // and the feed too
+  std::vector<EXTENDED_TREE_INFO_STRUCT> watches;  // tree order
+  std::vector<std::vector<std::string>> found;     // per watch: its matching items, each once
+};
+WatchFinds FindWatchMatches(const std::string& feedFile, const std::string& extendedFile = ExtendedFilePath());
+// Appends the items found to the watch files (those not there yet) and writes
+// the counts that changed; the same as SearchWatchesInFile of the feed. When
+// the extended file could not be read then, or its watches are no longer the
+// ones searched, the whole search runs anew here.
+std::vector<EXTENDED_TREE_INFO_STRUCT> StoreWatchFinds(const WatchFinds& finds);
+
 // Recounts the item file of a bin or watch into record (allinfo, unreadinfo) and
 // writes unreadinfo, then allinfo to its outline in the extended file.
 // False when the extended file could not be read or written.
-bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile = ExtendedFilePath());
+// With onlyChanged, the extended file is written only when the counts differ
+// from the record's.
+bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile = ExtendedFilePath(),
+                         bool onlyChanged = false);

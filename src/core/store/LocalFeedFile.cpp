@@ -510,30 +510,47 @@ std::unique_lock<std::mutex> LockFeedFile(const std::string& path) {
   return std::unique_lock<std::mutex>(locks[std::hash<std::string>{}(path) % 64]);
 }
 
-bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
-                  std::string* error) {
+namespace {
+// The guids of the items a mark write changed, by mark.
+struct MarkedItems {
+  std::vector<std::string> read;
+  std::vector<std::string> starred;
+};
+
+// The frame of every mark write: under the file's lock, loads the stored feed,
+// lets mark change it and saves it when mark says so; then, with the lock
+// released, tells the observers that the items mark listed are now read or
+// starred (value) or unread or not starred (!value). mark(doc, marked) adds
+// the guid of every item whose read or starred mark it changed to marked and
+// returns whether the file is to be saved.
+template <typename Mark>
+bool MarkStoredItems(const std::string& path, bool value, std::string* error, Mark mark) {
   auto lock = LockFeedFile(path);
   RawDoc d;
   std::string err;
-  if (!LoadRaw(path, d, err)) {
-    if (error) *error = err;
-    return false;
-  }
-  std::vector<std::string> marked, starred;
-  if (pugi::xml_node item = FindItem(d.doc, title)) {
-    if (field == "read" && RawText(item.child("read")) != value) marked.push_back(RawText(item.child("guid")));
-    if (field == "starred" && (RawText(item.child("starred")) == "Y") != (value == "Y"))
-      starred.push_back(RawText(item.child("guid")));
-    SetChildText(item, field, value);
-  }
-  if (!SaveRaw(d, path, err)) {
+  MarkedItems marked;
+  if (!LoadRaw(path, d, err) || (mark(d.doc, marked) && !SaveRaw(d, path, err))) {
     if (error) *error = err;
     return false;
   }
   lock.unlock();  // the observer may read or write the file itself
-  TellMarks(path, marked, value == "Y");
-  if (!starred.empty() && StarsObserver()) StarsObserver()(path, starred, value == "Y");
+  TellMarks(path, marked.read, value);
+  if (!marked.starred.empty() && StarsObserver()) StarsObserver()(path, marked.starred, value);
   return true;
+}
+}  // namespace
+
+bool SetItemField(const std::string& path, const std::string& title, const std::string& field, const std::string& value,
+                  std::string* error) {
+  return MarkStoredItems(path, value == "Y", error, [&](pugi::xml_document& doc, MarkedItems& marked) {
+    if (pugi::xml_node item = FindItem(doc, title)) {
+      if (field == "read" && RawText(item.child("read")) != value) marked.read.push_back(RawText(item.child("guid")));
+      if (field == "starred" && (RawText(item.child("starred")) == "Y") != (value == "Y"))
+        marked.starred.push_back(RawText(item.child("guid")));
+      SetChildText(item, field, value);
+    }
+    return true;
+  });
 }
 
 std::string GetItemField(const std::string& path, const std::string& title, const std::string& field,
@@ -550,62 +567,38 @@ std::string GetItemField(const std::string& path, const std::string& title, cons
 }
 
 bool MarkAllItemsRead(const std::string& path, std::vector<std::string>* newlyRead, std::string* error) {
-  auto lock = LockFeedFile(path);
-  RawDoc d;
-  std::string err;
-  if (!LoadRaw(path, d, err)) {
-    if (error) *error = err;
-    return false;
-  }
-  bool changed = false;
-  std::vector<std::string> marked;
-  ForEachItem(d.doc, [&](pugi::xml_node item) {
-    if (RawText(item.child("read")) != "Y") {
-      SetChildText(item, "read", "Y");
-      if (newlyRead) newlyRead->push_back(RawText(item.child("title")));
-      marked.push_back(RawText(item.child("guid")));
-      changed = true;
-    }
-    return true;
+  return MarkStoredItems(path, true, error, [&](pugi::xml_document& doc, MarkedItems& marked) {
+    bool changed = false;
+    ForEachItem(doc, [&](pugi::xml_node item) {
+      if (RawText(item.child("read")) != "Y") {
+        SetChildText(item, "read", "Y");
+        if (newlyRead) newlyRead->push_back(RawText(item.child("title")));
+        marked.read.push_back(RawText(item.child("guid")));
+        changed = true;
+      }
+      return true;
+    });
+    return changed;
   });
-  if (changed && !SaveRaw(d, path, err)) {
-    if (error) *error = err;
-    return false;
-  }
-  lock.unlock();  // the observer may read or write the file itself
-  TellMarks(path, marked, true);
-  return true;
 }
 
 bool MarkItemsUnread(const std::string& path, const std::vector<std::string>& titles, std::string* error) {
-  auto lock = LockFeedFile(path);
-  RawDoc d;
-  std::string err;
-  if (!LoadRaw(path, d, err)) {
-    if (error) *error = err;
-    return false;
-  }
-  std::unordered_map<std::string, int> wanted;
-  for (const std::string& t : titles) ++wanted[WithLf(t.c_str())];
-  bool changed = false;
-  std::vector<std::string> marked;
-  ForEachItem(d.doc, [&](pugi::xml_node item) {
-    auto it = wanted.find(RawText(item.child("title")));
-    if (it != wanted.end() && it->second > 0 && RawText(item.child("read")) == "Y") {
-      --it->second;
-      SetChildText(item, "read", "N");
-      marked.push_back(RawText(item.child("guid")));
-      changed = true;
-    }
-    return true;
+  return MarkStoredItems(path, false, error, [&](pugi::xml_document& doc, MarkedItems& marked) {
+    std::unordered_map<std::string, int> wanted;
+    for (const std::string& t : titles) ++wanted[WithLf(t.c_str())];
+    bool changed = false;
+    ForEachItem(doc, [&](pugi::xml_node item) {
+      auto it = wanted.find(RawText(item.child("title")));
+      if (it != wanted.end() && it->second > 0 && RawText(item.child("read")) == "Y") {
+        --it->second;
+        SetChildText(item, "read", "N");
+        marked.read.push_back(RawText(item.child("guid")));
+        changed = true;
+      }
+      return true;
+    });
+    return changed;
   });
-  if (changed && !SaveRaw(d, path, err)) {
-    if (error) *error = err;
-    return false;
-  }
-  lock.unlock();  // the observer may read or write the file itself
-  TellMarks(path, marked, false);
-  return true;
 }
 
 int CountItems(const std::string& path, bool subtractRead) {

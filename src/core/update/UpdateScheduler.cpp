@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "core/base/FileIo.h"
 #include "core/base/Log.h"
@@ -23,6 +24,7 @@ struct UpdateScheduler::WorkerStore {
   std::string feedFile;  // where the worker stored the feed
   bool done = false;     // the stages ran (a written download)
   StoredFeedOutcome outcome;
+  std::optional<WatchFinds> watchFinds;  // what the watches found in a replaced feed
 };
 
 namespace {
@@ -39,6 +41,8 @@ FeedStages DefaultFeedStages() {
     return ReplaceStoredFeed(stored, download, FeedHistoryFromSettings(now));
   };
   s.watches = [](const std::string& feedFile) { return SearchWatchesInFile(feedFile); };
+  s.findWatches = [](const std::string& feedFile) { return FindWatchMatches(feedFile); };
+  s.storeWatchFinds = [](const WatchFinds& finds) { return StoreWatchFinds(finds); };
   return s;
 }
 
@@ -373,13 +377,17 @@ bool UpdateScheduler::StartChannelUpdate(NodeId id) {
   // so no other download of the lid stores at the same time.
   auto stored = std::make_shared<WorkerStore>();
   stored->feedFile = FeedsFolder() + r.lid + ".xml";
-  download->OnWorkerDone = [normalize = stages_.normalize, store = stages_.store, stored, now = Now(),
+  // The watches are matched there too; their files are written on this thread.
+  auto findWatches = stages_.storeWatchFinds ? stages_.findWatches : nullptr;
+  download->OnWorkerDone = [normalize = stages_.normalize, store = stages_.store, findWatches, stored, now = Now(),
                             closing = closingFlag_](TInetGetFileThread& d) {
     // Once the window closes no handler takes an outcome any more: a feed
     // stored now would not match the counts of the channel list.
     if (d.ResultCode != DownloadOk || !d.Feed.written || !store || closing->load()) return;
     if (normalize) normalize(d.TargetFile);
     stored->outcome = store(stored->feedFile, d.TargetFile, now);
+    if (findWatches && stored->outcome.outcome == StoredFeedOutcome::Replaced)
+      stored->watchFinds = findWatches(stored->feedFile);
     stored->done = true;
   };
   std::weak_ptr<UpdateScheduler*> self = self_;
@@ -522,7 +530,8 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
     }
   }
   if (notice.changed) {
-    RunWatchStage(notice.feedFile);
+    const bool found = stored && stored->watchFinds && stored->watchFinds->feedFile == notice.feedFile;
+    RunWatchStage(notice.feedFile, found ? &*stored->watchFinds : nullptr);
     for (const FeedChangedHook& hook : feedChangedHooks_) hook(id, record, notice.feedFile);
   }
   tree_.SetFailure(id, notice.failure);
@@ -532,13 +541,15 @@ ChannelUpdateNotice UpdateScheduler::ApplyDownload(TInetGetFileThread& download,
   return notice;
 }
 
-void UpdateScheduler::RunWatchStage(const std::string& feedFile) {
+void UpdateScheduler::RunWatchStage(const std::string& feedFile, const WatchFinds* finds) {
   if (!stages_.watches) return;
   if (watchesHeld_) {
+    // Searched anew on release: the watches may change meanwhile.
     heldFeeds_.push_back(feedFile);
     return;
   }
-  std::vector<EXTENDED_TREE_INFO_STRUCT> watches = stages_.watches(feedFile);
+  std::vector<EXTENDED_TREE_INFO_STRUCT> watches =
+      finds && stages_.storeWatchFinds ? stages_.storeWatchFinds(*finds) : stages_.watches(feedFile);
   if (!watches.empty() && hooks_.watchesChanged) hooks_.watchesChanged(watches);
 }
 

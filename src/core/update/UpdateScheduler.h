@@ -22,6 +22,7 @@
 
 #include "core/channels/ChannelTree.h"
 #include "core/extended/ExtendedFile.h"
+#include "core/extended/Watch.h"
 #include "core/net/InetGetFileThread.h"
 #include "core/store/LocalFeedFile.h"
 
@@ -61,6 +62,11 @@ struct FeedStages {
   // Runs every watch over a stored feed that changed (writing what they
   // collect and their counts); returns the watches with their new counts.
   std::function<std::vector<EXTENDED_TREE_INFO_STRUCT>(const std::string& feedFile)> watches;
+  // The same in two halves, when both are set: findWatches runs on the
+  // download's worker right after the store and only reads files;
+  // storeWatchFinds takes its result on the scheduler's thread and writes.
+  std::function<WatchFinds(const std::string& feedFile)> findWatches;
+  std::function<std::vector<EXTENDED_TREE_INFO_STRUCT>(const WatchFinds& finds)> storeWatchFinds;
 };
 FeedStages DefaultFeedStages();
 
@@ -245,7 +251,8 @@ class UpdateScheduler : private ChannelTreeObserver {
   struct WorkerStore;
   void FinishDownload(TInetGetFileThread& download, const WorkerStore* stored);
   ChannelUpdateNotice ApplyDownload(TInetGetFileThread& download, NodeId id, const WorkerStore* stored);
-  void RunWatchStage(const std::string& feedFile);
+  // finds: what the download's worker found for feedFile, when it searched.
+  void RunWatchStage(const std::string& feedFile, const WatchFinds* finds = nullptr);
   void LogOutcome(const TREE_INFO_OPMLSTRUCT& record, const TInetGetFileThread& download,
                   const ChannelUpdateNotice& notice);
   void RememberAcceptedFeed(const TInetGetFileThread& download, TREE_INFO_OPMLSTRUCT& record,

@@ -17,6 +17,7 @@
 #include "app/tree/TreePane.h"
 #include "app/window/MainForm.h"
 #include "core/channels/OpmlFile.h"
+#include "core/net/ConditionalGet.h"
 #include "core/settings/Settings.h"
 #include "core/xml/XmlFile.h"
 
@@ -119,6 +120,10 @@ class TreeCommandsTest : public QObject {
   }
 
   void deleteAsksAndRemovesFiles() {
+    // The site icon, or the marker of a site without one.
+    const std::string icon = GetIconFolder() + "{LID-ONE}.ico", noIcon = NoIconMarkerFor(icon);
+    WriteAll(icon, "icon");
+    WriteAll(noIcon, "");
     form_->TreeView()->setCurrentIndex(Node("One"));
     QString asked = Answer(QMessageBox::No, [&] { form_->Tree().DelChannelMenuClick(); });
     QCOMPARE(asked, QString::fromUtf8("警告"));
@@ -127,6 +132,8 @@ class TreeCommandsTest : public QObject {
     QVERIFY(!InFile({"One"}));
     QVERIFY(!Node("One").isValid());
     QVERIFY(!QFile::exists(QString::fromStdString(FeedsFolder() + "{LID-ONE}.xml")));
+    QVERIFY(!QFile::exists(QString::fromStdString(icon)));
+    QVERIFY(!QFile::exists(QString::fromStdString(noIcon)));
     // The root asks and stays.
     form_->TreeView()->setCurrentIndex(Root());
     Answer(QMessageBox::Yes, [&] { form_->Tree().DelChannelMenuClick(); });

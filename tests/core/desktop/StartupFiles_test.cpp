@@ -147,3 +147,42 @@ TEST(StartupFiles, AFreshDataFolderGetsItsFeedsFolder) {
   EXPECT_TRUE(FolderExists(FeedsFolder()));
   EXPECT_TRUE(WriteFileAtomic(FeedsFolder() + "x.xml", "<rss/>"));
 }
+
+// A no-icon marker stays while its channel is in the list, wherever it sits in
+// the list; the markers of channels the list lost go at start, and nothing else
+// in the icon folder does.
+TEST(StartupFiles, NoIconMarkersOfChannelsNoLongerListedGo) {
+  TempHome home;
+  WriteAll(ChannelsFilePath(),
+           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<opml version=\"1.0\"><head/><body>"
+           "<outline text=\"Top\" xmlUrl=\"http://127.0.0.1:1/t.xml\" lid=\"{TOP}\"/>"
+           "<outline text=\"News\"><outline text=\"Deep\">"
+           "<outline text=\"Inner\" xmlUrl=\"http://127.0.0.1:1/i.xml\" lid=\"{INNER}\"/>"
+           "</outline></outline>"
+           "<outline text=\"No lid yet\" xmlUrl=\"http://127.0.0.1:1/n.xml\"/>"
+           "</body></opml>\r\n");
+  const std::string icons = GetIconFolder();
+  struct Case {
+    std::string name;
+    bool kept;
+  } cases[] = {
+      {"{TOP}.ico.none", true},     // a channel at the top
+      {"{INNER}.ico.none", true},   // a channel two folders down
+      {"{GONE}.ico.none", false},   // deleted inside a folder
+      {"{OTHER}.ico.none", false},  // another stray one
+      {".ico.none", true},          // no lid at all: not a marker
+      {"{GONE}.ico", true},         // icons are not markers
+      {"{GONE}.none", true},
+  };
+  for (const Case& c : cases) WriteAll(icons + c.name, "");
+  PrepareDataFiles();
+  for (const Case& c : cases) EXPECT_EQ(FileExists(icons + c.name), c.kept) << c.name;
+
+  // A channel list that cannot be read removes no marker.
+  WriteAll(icons + "{GONE}.ico.none", "");
+  std::filesystem::remove(ChannelsFilePath());
+  MakeFolders(ChannelsFilePath());
+  PrepareDataFiles();
+  EXPECT_TRUE(FileExists(icons + "{GONE}.ico.none"));
+  EXPECT_TRUE(FileExists(icons + "{TOP}.ico.none"));
+}

@@ -1,6 +1,7 @@
 #include "core/extended/Watch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -211,6 +212,81 @@ TEST(Watch, SearchWatchesInFileRunsEveryWatch) {
   EXPECT_TRUE(SearchWatchesInFile(feed).empty());
   EXPECT_EQ(KeptCopies(ExtendedFilePath()).size(), 1u);
   EXPECT_EQ(ReadAll(ExtendedFilePath()), ExtendedTemplate);
+}
+
+// The search of every watch over a changed feed in its two halves: the
+// matching writes nothing, and what it found is stored as the whole search
+// would store it, by the watches as they are when it is stored.
+TEST(Watch, FoundMatchesAreStoredByTheWatchesOfThatTime) {
+  const std::string watches =
+      "<outline text=\"A\" path=\"A\" extendedtype=\"Watch\" keywords=\"alpha\" location=\"11\" options=\"100\"/>"
+      "<outline text=\"B\" path=\"B\" extendedtype=\"Watch\" keywords=\"beta\" location=\"11\" options=\"100\"/>";
+  struct Case {
+    const char* what;
+    std::string between;            // the watches written between matching and storing; "" leaves them
+    std::vector<std::string> a, b;  // the titles in each watch file afterwards
+  } cases[] = {
+      {"unchanged", "", {"alpha one ", "alpha two "}, {"beta one "}},
+      {"keywords changed",
+       "<outline text=\"A\" path=\"A\" extendedtype=\"Watch\" keywords=\"two\" location=\"11\" options=\"100\"/>"
+       "<outline text=\"B\" path=\"B\" extendedtype=\"Watch\" keywords=\"beta\" location=\"11\" options=\"100\"/>",
+       {"alpha two "},
+       {"beta one "}},
+      {"watch deleted",
+       "<outline text=\"B\" path=\"B\" extendedtype=\"Watch\" keywords=\"beta\" location=\"11\" options=\"100\"/>",
+       {},
+       {"beta one "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    WriteExtended(watches);
+    const std::string feed = FeedsFolder() + "f.xml";
+    WriteAll(feed, Feed(Item("alpha one", "1", "x") + Item("beta one", "2", "x") + Item("alpha two", "3", "x") +
+                        Item("alpha one", "1", "again")));
+    const std::string extendedBefore = ReadAll(ExtendedFilePath());
+    WatchFinds finds = FindWatchMatches(feed);
+    EXPECT_FALSE(FileExists(ExtendedFolder() + "A.wah"));
+    EXPECT_EQ(ReadAll(ExtendedFilePath()), extendedBefore);
+    if (!c.between.empty()) WriteExtended(c.between);
+    std::vector<EXTENDED_TREE_INFO_STRUCT> done = StoreWatchFinds(finds);
+    if (c.a.empty()) {
+      EXPECT_FALSE(FileExists(ExtendedFolder() + "A.wah"));
+    } else {
+      EXPECT_EQ(Titles(ExtendedFolder() + "A.wah"), c.a);
+      EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo"), std::to_string(c.a.size()));
+    }
+    EXPECT_EQ(Titles(ExtendedFolder() + "B.wah"), c.b);
+    ASSERT_EQ(done.size(), c.a.empty() ? 1u : 2u);
+    EXPECT_EQ(done.back().allinfo, "1");
+    // Stored again (a later download of the same items): nothing is added.
+    StoreWatchFinds(FindWatchMatches(feed));
+    EXPECT_EQ(Titles(ExtendedFolder() + "B.wah"), c.b);
+  }
+}
+
+// A changed feed that adds nothing to any watch leaves the extended file as it
+// is, not written again with the same counts.
+TEST(Watch, AFeedThatAddsNothingLeavesTheExtendedFileAlone) {
+  TempHome home;
+  WriteExtended(
+      "<outline text=\"A\" path=\"A\" extendedtype=\"Watch\" keywords=\"alpha\" location=\"11\" options=\"100\"/>");
+  const std::string feed = FeedsFolder() + "f.xml";
+  WriteAll(feed, Feed(Item("alpha one", "1", "x")));
+  SearchWatchesInFile(feed);
+  ASSERT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo"), "1");
+  struct stat before {};
+  ASSERT_EQ(::stat(ExtendedFilePath().c_str(), &before), 0);
+  WriteAll(feed, Feed(Item("alpha one", "1", "x") + Item("other", "2", "x")));
+  SearchWatchesInFile(feed);
+  StoreWatchFinds(FindWatchMatches(feed));
+  struct stat after {};
+  ASSERT_EQ(::stat(ExtendedFilePath().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the extended file was replaced";
+  // A new match changes the counts, which are written.
+  WriteAll(feed, Feed(Item("alpha two", "3", "x")));
+  StoreWatchFinds(FindWatchMatches(feed));
+  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo"), "2");
 }
 
 TEST(Watch, SearchWatchCollectsAnItemOnceOverFeedsAndEarlierSearches) {

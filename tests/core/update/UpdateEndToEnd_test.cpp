@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
@@ -181,6 +183,57 @@ TEST_F(UpdateEndToEnd, NothingIsStoredOnceTheWindowClosed) {
   EXPECT_EQ(server.RequestCount("/a.xml"), 1);
   EXPECT_FALSE(FileExists(FeedOf("A")));
   EXPECT_TRUE(updates.empty());
+}
+
+// The watches are matched on the download's worker, and only what they found
+// is written on this thread. While the stage is held (a search of one watch
+// over every feed runs) nothing reaches the watch files; on release it does.
+TEST_F(UpdateEndToEnd, WatchesMatchOnTheWorkerAndWriteOnlyHereAndNotWhileHeld) {
+  WriteAll(ExtendedFilePath(),
+           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Extended version=\"1.0\"><body>"
+           "<outline text=\"监视室\" ExtendedType=\"Watch\"><outline text=\"W\" path=\"W\" extendedtype=\"Watch\" "
+           "keywords=\"About\" location=\"11\" options=\"100\"/></outline></body></Extended>\r\n");
+  const std::thread::id here = std::this_thread::get_id();
+  std::mutex m;
+  std::vector<std::thread::id> matchedOn, storedOn;
+  FeedStages stages = DefaultFeedStages();
+  stages.findWatches = [&](const std::string& feedFile) {
+    std::lock_guard lock(m);
+    matchedOn.push_back(std::this_thread::get_id());
+    return FindWatchMatches(feedFile);
+  };
+  stages.storeWatchFinds = [&](const WatchFinds& finds) {
+    std::lock_guard lock(m);
+    storedOn.push_back(std::this_thread::get_id());
+    return StoreWatchFinds(finds);
+  };
+  UpdateScheduler watching{tree, QueueStarter(queue), stages};
+  std::vector<std::string> counts;
+  hooks.watchesChanged = [&](const std::vector<EXTENDED_TREE_INFO_STRUCT>& w) { counts.push_back(w.at(0).allinfo); };
+  watching.SetHooks(hooks);
+  const std::string wah = ExtendedFolder() + "W.wah";
+  auto update = [&] {
+    ASSERT_TRUE(watching.StartChannelUpdate(tree.FindNodeByName("A")));
+    ASSERT_TRUE(queue.WaitForFinished(20s));
+    queue.Drain();
+  };
+
+  update();
+  ASSERT_EQ(matchedOn.size(), 1u);
+  EXPECT_NE(matchedOn[0], here);
+  EXPECT_EQ(storedOn, std::vector<std::thread::id>{here});
+  EXPECT_EQ(CountItems(wah, false), 3);
+  EXPECT_EQ(counts, std::vector<std::string>{"3"});
+
+  watching.HoldWatchStage(true);
+  Serve("Mon, 14 Dec 2026 10:00:00 GMT", {"a0", "a1", "a2", "a3"});
+  update();
+  EXPECT_EQ(CountItems(wah, false), 3);
+  EXPECT_EQ(storedOn.size(), 1u);
+  EXPECT_EQ(counts.size(), 1u);
+  watching.HoldWatchStage(false);
+  EXPECT_EQ(CountItems(wah, false), 4);
+  EXPECT_EQ(counts, (std::vector<std::string>{"3", "4"}));
 }
 
 TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeepMarks) {
