@@ -27,6 +27,7 @@
 #include "core/desktop/InstanceProtocol.h"
 #include "core/desktop/StartupFiles.h"
 #include "core/settings/FirstLanguage.h"
+#include "core/settings/ReasonText.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -209,7 +210,8 @@ void TErrorReporter::Report(const std::string& message) {
   auto told = toldCauses_.find(cause);
   if (told != toldCauses_.end() && told->second == writes) return;
   toldCauses_[cause] = writes;
-  errorLog_ = "Error occur:\r\n\t" + message + "\r\n" + std::string(59, '-') + "\r\n" + errorLog_;
+  // The reason in the user's language; the cause above stays the code's words.
+  errorLog_ = "Error occur:\r\n\t" + ReasonText(message) + "\r\n" + std::string(59, '-') + "\r\n" + errorLog_;
   // Shown from the event loop, never from inside the code that failed (a
   // download's finished handler, a save in the middle of a batch).
   ScheduleShow();
