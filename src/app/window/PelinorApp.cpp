@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QDialog>
-#include <QLocale>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSplashScreen>
@@ -68,18 +67,11 @@ void WatchTerminateSignals(TVuvEzedMainForm* form) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
 }
-// The desktop's language as a locale name ("zh-CN", "en-US").
-std::string DesktopLanguage() {
-  return QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString();
-}
-
 // A text of the start, before the window: in the language chosen, or on a
 // first start the one the desktop's language will choose.
 QString StartText(const char* key, const char* defaultText) {
-  std::string file =
-      Setting(Key::LanguagePath).empty() ? LanguageFileForLocale(DesktopLanguage()) : CurrentLanguageFile();
   std::string caption = defaultText, hint;
-  LookupText(file, "ReadMain", key, hint, caption);
+  LookupText(StartLanguageFile(DesktopLanguage()), "ReadMain", key, hint, caption);
   return QString::fromStdString(caption);
 }
 
