@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QUrl>
 #include <cstdio>
 
@@ -37,14 +39,24 @@ QStringList LibraryCandidates() {
   return out;
 }
 
-// A text of the help in the language a start speaks: the user's choice, or on a
-// first start the desktop's.
+// The language file of the help: the user's choice, or on a first start the desktop's.
+std::string HelpLanguageFile() {
+  return StartLanguageFile(QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString());
+}
+
 QString HelpText(const char* key, const char* builtIn) {
-  static const std::string file =
-      StartLanguageFile(QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString());
   std::string caption = builtIn, hint;
-  LookupText(file, "CommandLine", key, hint, caption);
+  LookupText(HelpLanguageFile(), "CommandLine", key, hint, caption);
   return QString::fromStdString(caption);
+}
+
+// Qt's own words of the help ("Usage:", "Options:") for the Chinese file, when
+// Qt's translations are installed.
+void LoadQtTranslations(QTranslator& translator) {
+  const QString name = QFileInfo(QString::fromStdString(HelpLanguageFile())).fileName();
+  if (name.compare(QString::fromLatin1(DefaultLanguageName), Qt::CaseInsensitive) != 0) return;
+  if (translator.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&translator);
 }
 
 // feed:/feeds: links become web addresses.
@@ -67,6 +79,8 @@ int main(int argc, char* argv[]) {
   if (parser.isSet(help)) {
     // Described only now: the texts come from the language file of the data folder.
     InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
+    QTranslator translator;
+    LoadQtTranslations(translator);
     QCommandLineParser described;
     described.setApplicationDescription(
         HelpText("HandoffDescription", "把网页或频道链接交给正在运行的 Pelinor（需要时先启动它），由它提议订阅。"));

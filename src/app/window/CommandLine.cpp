@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/dialogs/DialogTexts.h"
+#include "app/platform/QtTranslations.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
 #include "app/window/SingleInstance.h"
@@ -181,6 +182,7 @@ std::string DesktopLanguage() {
 
 QString CommandLineHelpText() {
   const std::string file = StartLanguageFile(DesktopLanguage());
+  ApplyQtTranslations(file);  // the parser's own headings ("Usage:", "Options:")
   QCommandLineParser parser;
   AddOptions(parser, [&](const char* key, const char* builtIn) {
     std::string caption = builtIn, hint;
