@@ -202,8 +202,7 @@ void TErrorReporter::Report(const std::string& message) {
   auto told = toldCauses_.find(cause);
   if (told != toldCauses_.end() && told->second == writes) return;
   toldCauses_[cause] = writes;
-  // The reason in the user's language; the cause above stays the code's words.
-  errorLog_ = "Error occur:\r\n\t" + ReasonText(message) + "\r\n" + std::string(59, '-') + "\r\n" + errorLog_;
+  errorLog_ = "Error occur:\r\n\t" + message + "\r\n" + std::string(59, '-') + "\r\n" + errorLog_;
   // Shown from the event loop, never from inside the code that failed (a
   // download's finished handler, a save in the middle of a batch).
   ScheduleShow();
@@ -221,9 +220,11 @@ void TErrorReporter::ShowPending() {
   if (showing_ || errorLog_.empty() || QCoreApplication::closingDown()) return;
   if (showAllowed_ && !showAllowed_()) return;
   showing_ = true;
-  // Copy first: the dialog runs a nested loop in which more errors arrive.
+  // Copy first: the dialog runs a nested loop in which more errors arrive. The
+  // reasons are told in the user's language (looked up here, not while
+  // reporting: a lookup may write the settings file, which counts as a save).
   std::string text = errorLog_;
-  bool shown = NubraLibrary::ShowError(text);
+  bool shown = NubraLibrary::ShowError(ReasonText(text));
   showing_ = false;
   if (!shown) return;  // kept for the next report
   // Errors raised while the report was open were put in front of the shown text.

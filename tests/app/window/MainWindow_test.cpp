@@ -359,7 +359,7 @@ class MainWindowTest : public QObject {
     WriteSetting(MainSetting, "Left", "1");
     reporter.Report(cases[1].message);
     QVERIFY(WaitFor([] { return shown.size() >= 3 && !reportOpen; }, 3000));
-    QVERIFY(shown[2].find(cases[1].message) != std::string::npos);
+    QVERIFY(shown[2].find(ReasonText(cases[1].message)) != std::string::npos);
     NubraLibrary::SetResolverForTesting({});
   }
 
