@@ -83,6 +83,10 @@ chmod 0700 "$root/tmp/runtime"
 stage "start"
 check "pelinor --version" bash -c "\"\$@\" pelinor --version | grep -q ." _ "${as_user[@]}"
 check "pelinor-handoff --version" bash -c "\"\$@\" pelinor-handoff --version | grep -q ." _ "${as_user[@]}"
+# Before any start chose a language: the help speaks the desktop's, from the installed language file.
+check "pelinor --help in English for en_US" bash -c "\"\$@\" pelinor --help | grep -q 'Shows this help and exits.'" _ "${as_user[@]}"
+check "pelinor-handoff --help in English for en_US" \
+  bash -c "\"\$@\" pelinor-handoff --help | grep -q 'The page title'" _ "${as_user[@]}"
 check "plug-in under /usr/lib" bash -c "ls '$root'/usr/lib/*/pelinor/*.so >/dev/null"
 check "man pages" test -f "$root/usr/share/man/man1/pelinor.1.gz"
 

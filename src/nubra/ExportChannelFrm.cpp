@@ -161,8 +161,8 @@ void TExportChannelForm::ExportBtnClick() {
                             &error);
   SetBusy(false);
   if (!ok) {
-    ShowFixedMessage(this, QString::fromStdString(error),
-                     NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")), QMessageBox::Critical);
+    ShowFixedMessage(this, ReasonWords(error), NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")),
+                     QMessageBox::Critical);
     return;
   }
   accept();

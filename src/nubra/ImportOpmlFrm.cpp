@@ -145,7 +145,7 @@ TImportOpmlForm::TImportOpmlForm(QWidget* parent) : QDialog(parent) {
     root->setExpanded(true);
     DestTreeView->setCurrentItem(root);
   } else {
-    Label3->setText(Q(error));
+    Label3->setText(ReasonWords(error));
   }
 }
 
@@ -193,7 +193,7 @@ bool TImportOpmlForm::LoadSourceFile(const QString& path) {
   pugi::xml_document doc;
   std::string error;
   if (!LoadOpmlSource(path.toStdString(), doc, error)) {
-    ShowFixedMessage(this, Q(error), ErrorTitle(), QMessageBox::Critical);
+    ShowFixedMessage(this, ReasonWords(error), ErrorTitle(), QMessageBox::Critical);
     return false;
   }
   source_.reset(doc);
@@ -269,7 +269,7 @@ void TImportOpmlForm::Import(QTreeWidgetItem* dest, QTreeWidgetItem* source, boo
 bool TImportOpmlForm::SaveWorkingCopy() {
   std::string error;
   if (copy_->Save(error)) return true;
-  ShowFixedMessage(this, Q(error), ErrorTitle(), QMessageBox::Critical);
+  ShowFixedMessage(this, ReasonWords(error), ErrorTitle(), QMessageBox::Critical);
   return false;
 }
 
@@ -310,7 +310,7 @@ void TImportOpmlForm::OKBtnClick() {
   // The additions are made again on the channel list as it is now: what a
   // download stored in it while the dialog was open is kept.
   if (!ApplyPendingImports(ChannelsFilePath(), imports_, error)) {
-    ShowFixedMessage(this, Q(error), ErrorTitle(), QMessageBox::Critical);
+    ShowFixedMessage(this, ReasonWords(error), ErrorTitle(), QMessageBox::Critical);
     return;
   }
   Tag = 1;

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/settings/Language.h"
+#include "core/settings/ReasonText.h"
 #include "core/settings/Settings.h"
 
 namespace {
@@ -31,6 +32,8 @@ QMessageBox::StandardButton ShowTextMessage(QWidget* parent, const char* section
   LangText t = NubraText(section, key, defaultMessage, defaultTitle);
   return ShowFixedMessage(parent, t.caption, t.hint, icon, buttons);
 }
+
+QString ReasonWords(const std::string& reason) { return QString::fromStdString(ReasonText(reason)); }
 
 QMessageBox::StandardButton ShowFixedMessage(QWidget* parent, const QString& message, const QString& title,
                                              QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <string>
 
 #include "core/settings/SettingsKeys.h"
 
@@ -25,6 +26,8 @@ QMessageBox::StandardButton ShowTextMessage(QWidget* parent, const char* section
                                             const QString& defaultMessage, const QString& defaultTitle,
                                             QMessageBox::Icon icon,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+// Why something failed, with the phrases of the lower layers in the current language.
+QString ReasonWords(const std::string& reason);
 // A message box with fixed texts.
 QMessageBox::StandardButton ShowFixedMessage(QWidget* parent, const QString& message, const QString& title,
                                              QMessageBox::Icon icon,

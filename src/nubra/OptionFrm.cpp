@@ -362,15 +362,18 @@ void TOptionForm::BuildPages() {
 void TOptionForm::ApplyTexts() {
   setWindowTitle(NubraCaption(Section, "Caption", U("配置")));
   // Each named control's caption comes from the language file, its design text
-  // being the default; hints are not used here.
+  // being the default; hints are not used here. A control without a design text
+  // (an answer line) is filled while the dialog runs and has no entry.
   for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-    if (!b->objectName().isEmpty()) b->setText(NubraCaption(Section, b->objectName().toUtf8().constData(), b->text()));
+    if (!b->objectName().isEmpty() && !b->text().isEmpty())
+      b->setText(NubraCaption(Section, b->objectName().toUtf8().constData(), b->text()));
   }
   for (QLabel* l : findChildren<QLabel*>()) {
-    if (!l->objectName().isEmpty()) l->setText(NubraCaption(Section, l->objectName().toUtf8().constData(), l->text()));
+    if (!l->objectName().isEmpty() && !l->text().isEmpty())
+      l->setText(NubraCaption(Section, l->objectName().toUtf8().constData(), l->text()));
   }
   for (QGroupBox* g : findChildren<QGroupBox*>()) {
-    if (!g->objectName().isEmpty())
+    if (!g->objectName().isEmpty() && !g->title().isEmpty())
       g->setTitle(NubraCaption(Section, g->objectName().toUtf8().constData(), g->title()));
   }
   QString pages = NubraCaption(Section, "OptionListBox", U("浏览器设置,代理服务器,选项,颜色与字体,快捷方式,更新设置"));

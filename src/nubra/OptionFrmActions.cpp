@@ -113,7 +113,7 @@ void TOptionForm::ApplyColorBtnClick() {
   if (written)
     written = StoreSetting(Key::ListFontReadColor, std::to_string(TColorBox::ToColorNumber(ReadColorBox->color())));
   if (!written) {
-    ShowFixedMessage(this, QString::fromStdString(written.reason()),
+    ShowFixedMessage(this, ReasonWords(written.reason()),
                      NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")), QMessageBox::Critical);
     return;
   }

@@ -90,14 +90,15 @@ void TOptionForm::LoadSettings() {
 
 void TOptionForm::OkBtnClick() {
   if (Result<> checked = CheckAccounts(); !checked) {
-    ShowFixedMessage(this, QString::fromStdString(checked.reason()), QString::fromUtf8("错误"), QMessageBox::Critical);
+    ShowFixedMessage(this, ReasonWords(checked.reason()),
+                     NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")), QMessageBox::Critical);
     return;
   }
   Result<> written = WriteSettings();
   if (written) written = WriteAccounts();
   if (!written) {
     // The dialog stays open with Tag 2; what was written before the error stays.
-    ShowFixedMessage(this, QString::fromStdString(written.reason()),
+    ShowFixedMessage(this, ReasonWords(written.reason()),
                      NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")), QMessageBox::Critical);
     return;
   }

@@ -14,12 +14,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QUrl>
 #include <cstdio>
 
 #include "NubraApi.h"
+#include "core/base/Paths.h"
 #include "core/desktop/HandoffFile.h"
 #include "core/desktop/LocalFeedAddress.h"
+#include "core/settings/FirstLanguage.h"
+#include "core/settings/Language.h"
 
 namespace {
 QStringList LibraryCandidates() {
@@ -33,6 +39,26 @@ QStringList LibraryCandidates() {
   return out;
 }
 
+// The language file of the help: the user's choice, or on a first start the desktop's.
+std::string HelpLanguageFile() {
+  return StartLanguageFile(QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString());
+}
+
+QString HelpText(const char* key, const char* builtIn) {
+  std::string caption = builtIn, hint;
+  LookupText(HelpLanguageFile(), "CommandLine", key, hint, caption);
+  return QString::fromStdString(caption);
+}
+
+// Qt's own words of the help ("Usage:", "Options:") for the Chinese file, when
+// Qt's translations are installed.
+void LoadQtTranslations(QTranslator& translator) {
+  const QString name = QFileInfo(QString::fromStdString(HelpLanguageFile())).fileName();
+  if (name.compare(QString::fromLatin1(DefaultLanguageName), Qt::CaseInsensitive) != 0) return;
+  if (translator.load("qtbase_zh_CN", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&translator);
+}
+
 // feed:/feeds: links become web addresses.
 QString Address(const QString& argument) { return QString::fromStdString(FeedLinkToHttp(argument.toStdString())); }
 }  // namespace
@@ -42,22 +68,29 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName("pelinor-handoff");
   QCoreApplication::setApplicationVersion(QString::fromLatin1(PELINOR_VERSION));
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Hands a web page or feed link over to the running Pelinor (starting it when needed),\n"
-      "which then offers to subscribe to it.");
-  QCommandLineOption help(QStringList{"h", "help"}, "Shows this help and exits.");
-  QCommandLineOption version(QStringList{"v", "version"}, "Shows the version and exits.");
+  QCommandLineOption help(QStringList{"h", "help"});
+  QCommandLineOption version(QStringList{"v", "version"});
   parser.addOption(help);
   parser.addOption(version);
-  parser.addPositionalArgument("URL", "http:, https:, feed: or feeds: address, or a feed file on disk.");
-  parser.addPositionalArgument("TITLE", "The page title (default: the address).", "[TITLE]");
-  parser.addPositionalArgument("TYPE", "0 for a page, 1 (the default) for a link.", "[TYPE]");
   if (!parser.parse(QCoreApplication::arguments())) {
     std::fprintf(stderr, "pelinor-handoff: %s\nTry 'pelinor-handoff --help'.\n", qPrintable(parser.errorText()));
     return 2;
   }
   if (parser.isSet(help)) {
-    std::fputs(qPrintable(parser.helpText()), stdout);
+    // Described only now: the texts come from the language file of the data folder.
+    InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
+    QTranslator translator;
+    LoadQtTranslations(translator);
+    QCommandLineParser described;
+    described.setApplicationDescription(
+        HelpText("HandoffDescription", "把网页或频道链接交给正在运行的 Pelinor（需要时先启动它），由它提议订阅。"));
+    described.addOption({{"h", "help"}, HelpText("HelpOption", "显示本帮助并退出。")});
+    described.addOption({{"v", "version"}, HelpText("VersionOption", "显示版本号并退出。")});
+    described.addPositionalArgument(
+        "URL", HelpText("HandoffUrlHelp", "http:、https:、feed: 或 feeds: 地址，或者磁盘上的频道文件。"));
+    described.addPositionalArgument("TITLE", HelpText("HandoffTitleHelp", "页面标题（默认为地址）。"), "[TITLE]");
+    described.addPositionalArgument("TYPE", HelpText("HandoffTypeHelp", "0 表示网页，1（默认）表示链接。"), "[TYPE]");
+    std::fputs(described.helpText().toUtf8().constData(), stdout);
     return 0;
   }
   if (parser.isSet(version)) {

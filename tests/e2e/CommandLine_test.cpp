@@ -21,7 +21,9 @@
 #include "app/window/MainForm.h"
 #include "app/window/ProgramWiring.h"
 #include "app/window/SingleInstance.h"
+#include "core/base/Paths.h"
 #include "core/channels/OpmlMerge.h"
+#include "core/settings/SettingsKeys.h"
 #include "core/xml/XmlFile.h"
 
 using namespace apptest;
@@ -159,6 +161,39 @@ class CommandLineTest : public QObject {
       QVERIFY2(r.kind == (error ? CommandLineRequest::Error : CommandLineRequest::None), qPrintable(c.arg));
       QCOMPARE(r.subscribe, c.subscribe);
       QCOMPARE(r.offerImport, c.offerImport);
+    }
+  }
+
+  // The help speaks the language a start would: the user's choice, or before
+  // there is one the desktop's; asking for it chooses nothing.
+  void helpInTheStartLanguage() {
+    struct Case {
+      const char* desktop;   // LANGUAGE and LANG
+      const char* choice;    // setting LanguagePath: a file of the language folder, or none
+      const char* expected;  // in the help
+      const char* absent;
+    } cases[] = {
+        {"en_US.UTF-8", "", "Adds the feeds of an OPML file to the channel list.", "显示本帮助"},
+        {"zh_CN.UTF-8", "", "把 OPML 文件中的频道加入频道列表。", "Shows this help"},
+        {"zh_CN.UTF-8", "English.lng", "Shows this help and exits.", "显示本帮助"},
+        {"en_US.UTF-8", "Chinese (Simplified).lng", "显示本帮助并退出。", "Shows this help"},
+    };
+    const QByteArray language = qgetenv("LANGUAGE"), lang = qgetenv("LANG");
+    for (const Case& c : cases) {
+      TempHome home;
+      const std::string choice = *c.choice ? LanguageFolder() + c.choice : std::string();
+      if (!choice.empty()) QVERIFY(StoreSetting(Key::LanguagePath, choice).ok());
+      qputenv("LANGUAGE", c.desktop);
+      qputenv("LANG", c.desktop);
+      Run r = RunProgram({"--help"});
+      qputenv("LANGUAGE", language);
+      qputenv("LANG", lang);
+      const QString name = QString("%1 %2").arg(c.desktop, c.choice);
+      QVERIFY2(r.code == 0, qPrintable(name + ": " + r.err));
+      QVERIFY2(r.out.contains(QString::fromUtf8(c.expected)), qPrintable(name + ": " + r.out));
+      QVERIFY2(!r.out.contains(QString::fromUtf8(c.absent)), qPrintable(name + ": " + r.out));
+      QVERIFY2(r.out.contains("--import") && r.out.contains("--into") && r.out.contains("--export"), qPrintable(r.out));
+      QCOMPARE(SettingOr(Key::LanguagePath), choice);
     }
   }
 

@@ -17,6 +17,7 @@
 #include "LoopbackHttpServer.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/update/UpdateGlue.h"
+#include "core/settings/ReasonText.h"
 #include "core/settings/Settings.h"
 
 using namespace apptest;
@@ -129,8 +130,9 @@ class FullDiskTest : public QObject {
     QVERIFY(WaitFor([&] { return reportsOpened_ >= 1 && !openReport_; }, 10000));
     QTest::qWait(200);
     QCOMPARE(reportsOpened_, 1);
-    // The system's own words for ENOSPC, in the language the tests run in.
-    QVERIFY2(lastReportText_.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(lastReportText_));
+    // The system's words for ENOSPC, in the words of the language file (Chinese here).
+    const QString told = QString::fromStdString(ReasonText(std::strerror(ENOSPC)));
+    QVERIFY2(lastReportText_.contains(told), qPrintable(lastReportText_));
     QVERIFY(libraryHeldWhileOpen_);
 
     // Room again: a save works, so the next refusal is news and is told; the

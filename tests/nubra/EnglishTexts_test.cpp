@@ -76,6 +76,37 @@ class EnglishTextsTest : public QObject {
     QStringList found = visibletexts::WithCjk(texts);
     QVERIFY2(found.isEmpty(), qPrintable("\n" + found.join('\n')));
   }
+
+  // Why a file cannot be imported is told in the chosen language, the file's
+  // path as it is.
+  void importReasonInTheChosenLanguage() {
+    TempHome home;
+    const std::string source = home.data() + "no-body.opml";
+    WriteAll(source, "<opml version=\"1.0\"><head><title>t</title></head></opml>");
+    const struct {
+      const char* file;
+      const char* expected;
+      const char* absent;
+    } cases[] = {
+        {"English.lng", "not an OPML file", "OPML 文件"},
+        {"Chinese (Simplified).lng", "不是 OPML 文件", "no body element"},
+    };
+    for (const auto& c : cases) {
+      WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + c.file);
+      ModalDriver driver;
+      TImportOpmlForm form;
+      QVERIFY(!form.LoadSourceFile(QString::fromStdString(source)));
+      QCOMPARE(driver.messages.size(), 1);
+      const QString text = driver.messages[0].text;
+      QVERIFY2(text.contains(QString::fromUtf8(c.expected)) && !text.contains(QString::fromUtf8(c.absent)),
+               qPrintable(text));
+      QVERIFY2(text.contains(QString::fromStdString(source)), qPrintable(text));
+      if (std::string(c.file) == "English.lng") {
+        QStringList found = visibletexts::WithCjk(QList<visibletexts::Text>{{"message", text}});
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+      }
+    }
+  }
 };
 
 QTEST_MAIN(EnglishTextsTest)

@@ -14,6 +14,7 @@
 #include "core/base/Paths.h"
 #include "core/desktop/HandoffFile.h"
 #include "core/desktop/InstanceProtocol.h"
+#include "core/settings/SettingsKeys.h"
 
 namespace {
 int RunTool(const QStringList& args, QString* errors = nullptr, QString* output = nullptr) {
@@ -123,6 +124,35 @@ class HandoffToolTest : public QObject {
         QCOMPARE(program.lines, QStringList());
         QVERIFY(!QFileInfo::exists(QString::fromStdString(HandoffFilePath())));
       }
+    }
+  }
+
+  // The help speaks the user's language, or before a choice the desktop's.
+  void helpInTheStartLanguage() {
+    struct Case {
+      const char* desktop;  // LANGUAGE and LANG
+      const char* choice;   // setting LanguagePath: a file of the language folder, or none
+      const char* expected;
+      const char* absent;
+    } cases[] = {
+        {"en_US.UTF-8", "", "The page title (default: the address).", "页面标题"},
+        {"zh_CN.UTF-8", "", "页面标题（默认为地址）。", "The page title"},
+        {"zh_CN.UTF-8", "English.lng", "Shows this help and exits.", "显示本帮助"},
+    };
+    const QByteArray language = qgetenv("LANGUAGE"), lang = qgetenv("LANG");
+    for (const Case& c : cases) {
+      TempHome home;
+      if (*c.choice) QVERIFY(StoreSetting(Key::LanguagePath, LanguageFolder() + c.choice).ok());
+      qputenv("LANGUAGE", c.desktop);
+      qputenv("LANG", c.desktop);
+      QString errors, output;
+      const int code = RunTool({"--help"}, &errors, &output);
+      qputenv("LANGUAGE", language);
+      qputenv("LANG", lang);
+      QVERIFY2(code == 0, qPrintable(errors));
+      QVERIFY2(output.contains(QString::fromUtf8(c.expected)), qPrintable(QString(c.desktop) + ": " + output));
+      QVERIFY2(!output.contains(QString::fromUtf8(c.absent)), qPrintable(QString(c.desktop) + ": " + output));
+      QVERIFY2(output.contains("URL") && output.contains("TITLE") && output.contains("TYPE"), qPrintable(output));
     }
   }
 

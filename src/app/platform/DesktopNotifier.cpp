@@ -8,6 +8,7 @@
 
 #include "app/window/AlertForm.h"
 #include "core/base/DesktopNotice.h"
+#include "core/settings/ReasonText.h"
 
 namespace {
 const char* const kService = "org.freedesktop.Notifications";
@@ -31,7 +32,9 @@ bool SendToService(const QString& text) {
 }
 }  // namespace
 
-bool TDesktopNotifier::Show(const QString& text) {
+bool TDesktopNotifier::Show(const QString& notice) {
+  // A reader's notice carries the reason of the lower layers: in the user's language.
+  const QString text = QString::fromStdString(ReasonText(notice.toStdString()));
   WriteNoticeFile(text.toStdString());
   if (BusAllowed() && SendToService(text)) return true;
   // One popup at a time, in the place the program chooses.

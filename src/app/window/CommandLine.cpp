@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTextStream>
 #include <QUrl>
 #include <ctime>
+#include <functional>
 
 #include "app/dialogs/DialogTexts.h"
+#include "app/platform/QtTranslations.h"
 #include "app/tree/TreePane.h"
 #include "app/update/UpdateGlue.h"
 #include "app/window/MainForm.h"
@@ -21,6 +24,7 @@
 #include "core/desktop/HandoffFile.h"
 #include "core/desktop/InstanceProtocol.h"
 #include "core/desktop/LocalFeedAddress.h"
+#include "core/settings/FirstLanguage.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
@@ -145,19 +149,16 @@ CommandLineRequest OpenRequest(const QString& argument) {
   r.subscribe = QString::fromStdString(address);
   return r;
 }
-}  // namespace
 
-CommandLineRequest ParseCommandLine(const QStringList& arguments) {
-  CommandLineRequest r;
-  QCommandLineParser parser;
+// Adds the program's options, each described by text(key, built-in text).
+void AddOptions(QCommandLineParser& parser, const std::function<QString(const char*, const char*)>& text) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription("Pelinor, a feed reader.");
-  QCommandLineOption helpOption(QStringList{"h", "help"}, "Shows this help and exits.");
-  QCommandLineOption versionOption(QStringList{"v", "version"}, "Shows the version and exits.");
-  QCommandLineOption importOption("import", "Adds the feeds of an OPML file to the channel list.", "file");
-  QCommandLineOption intoOption("into", "The folder the import goes into, as Folder/Sub.", "folder");
-  QCommandLineOption exportOption("export", "Writes the channel list to an OPML file.", "file");
-  parser.addOptions({helpOption, versionOption, importOption, intoOption, exportOption});
+  parser.setApplicationDescription(text("Description", "Pelinor，RSS 阅读器。"));
+  parser.addOption({{"h", "help"}, text("HelpOption", "显示本帮助并退出。")});
+  parser.addOption({{"v", "version"}, text("VersionOption", "显示版本号并退出。")});
+  parser.addOption({"import", text("ImportOption", "把 OPML 文件中的频道加入频道列表。"), text("FileValue", "文件")});
+  parser.addOption({"into", text("IntoOption", "导入到哪个目录，写作 目录/子目录。"), text("FolderValue", "目录")});
+  parser.addOption({"export", text("ExportOption", "把频道列表导出到 OPML 文件。"), text("FileValue", "文件")});
   for (const char* name : QtValueOptions) {
     QCommandLineOption o(QString::fromLatin1(name), QString(), "value");
     o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -168,42 +169,65 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
-  parser.addPositionalArgument("address",
-                               "A feed address (http:, https:, feed:, feeds:) to subscribe to, a feed file, "
-                               "or an OPML file to import.",
-                               "[address|file]");
+  parser.addPositionalArgument(text("AddressArgument", "地址"),
+                               text("AddressHelp",
+                                    "要订阅的频道地址（http:、https:、feed:、feeds:）、频道文件，"
+                                    "或者要导入的 OPML 文件。"),
+                               text("AddressSyntax", "[地址|文件]"));
+}
+}  // namespace
+
+std::string DesktopLanguage() {
+  return QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString();
+}
+
+QString CommandLineHelpText() {
+  const std::string file = StartLanguageFile(DesktopLanguage());
+  ApplyQtTranslations(file);  // the parser's own headings ("Usage:", "Options:")
+  QCommandLineParser parser;
+  AddOptions(parser, [&](const char* key, const char* builtIn) {
+    std::string caption = builtIn, hint;
+    LookupText(file, "CommandLine", key, hint, caption);
+    return QString::fromStdString(caption);
+  });
+  return parser.helpText();
+}
+
+CommandLineRequest ParseCommandLine(const QStringList& arguments) {
+  CommandLineRequest r;
+  QCommandLineParser parser;
+  // Only the options count here: the help is made in its language by CommandLineHelpText.
+  AddOptions(parser, [](const char*, const char* builtIn) { return QString::fromUtf8(builtIn); });
   // The embedded browser's own switches follow --webEngineArgs.
   QStringList ours = arguments;
   const qsizetype browserArgs = ours.indexOf("--webEngineArgs");
   if (browserArgs > 0) ours = ours.mid(0, browserArgs);
   if (!parser.parse(ours)) return Failed(parser.errorText());
-  if (parser.isSet(helpOption)) {
+  if (parser.isSet("help")) {
     r.kind = CommandLineRequest::Help;
-    // Names the program by the application object's arguments when there is one.
-    if (QCoreApplication::instance()) r.text = parser.helpText();
     return r;
   }
-  if (parser.isSet(versionOption)) {
+  if (parser.isSet("version")) {
     r.kind = CommandLineRequest::Version;
     r.text = QString("Pelinor %1\n").arg(QLatin1String(PELINOR_VERSION));
     return r;
   }
-  const bool import = parser.isSet(importOption), exportSet = parser.isSet(exportOption);
+  const bool import = parser.isSet("import"), exportSet = parser.isSet("export");
   const QStringList positional = parser.positionalArguments();
-  if (!positional.isEmpty() && (import || exportSet || parser.isSet(intoOption)))
+  if (!positional.isEmpty() && (import || exportSet || parser.isSet("into")))
     return Failed(QString("unexpected argument %1").arg(positional.first().left(200)));
   if (positional.size() > 1) return Failed(QString("only one address or file can be opened at a time"));
   if (!import && !exportSet) {
-    if (parser.isSet(intoOption)) return Failed("--into goes with --import");
+    if (parser.isSet("into")) return Failed("--into goes with --import");
     if (positional.size() == 1) return OpenRequest(positional.first());
     return r;
   }
   if (import && exportSet) return Failed("--import and --export cannot be given together");
   r.kind = import ? CommandLineRequest::Import : CommandLineRequest::Export;
-  r.file = QFileInfo(parser.value(import ? importOption : exportOption)).absoluteFilePath();
-  if (parser.isSet(intoOption)) {
+  r.file = QFileInfo(parser.value(import ? "import" : "export")).absoluteFilePath();
+  if (parser.isSet("into")) {
     if (!import) return Failed("--into goes with --import");
-    for (const QString& part : parser.value(intoOption).split('/', Qt::SkipEmptyParts)) r.into << part.trimmed();
+    for (const QString& part : parser.value("into").split('/', Qt::SkipEmptyParts)) r.into << part.trimmed();
   }
   return r;
 }
@@ -250,8 +274,8 @@ bool RunScriptedCommand(int argc, char* argv[], int& exitCode, CommandLineReques
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("Pelinor");
   QCoreApplication::setOrganizationName("Torvane");
-  if (request.kind == CommandLineRequest::Help) request = ParseCommandLine(QCoreApplication::arguments());
   InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
+  if (request.kind == CommandLineRequest::Help) request.text = CommandLineHelpText();
   QTextStream out(stdout), err(stderr);
   exitCode = RunCommandLineRequest(request, out, err);
   return true;

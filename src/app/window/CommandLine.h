@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 
 class QTextStream;
 class TVuvEzedMainForm;
@@ -29,6 +30,14 @@ struct CommandLineRequest {
   QString subscribe;    // a web address for the subscription wizard
   QString offerImport;  // an OPML file (absolute) offered for import
 };
+
+// The desktop's language as a locale name ("zh-CN", "en-US").
+std::string DesktopLanguage();
+
+// What --help prints, in the language a start speaks (StartLanguageFile: the
+// user's choice, or on a first start the desktop's). Needs a QCoreApplication
+// and the application folder.
+QString CommandLineHelpText();
 
 // Reads the arguments (program name first). None when the window is to start
 // (Qt's own options such as -platform or -style are left to Qt).

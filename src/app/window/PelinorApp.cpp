@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QDialog>
-#include <QLocale>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSplashScreen>
@@ -27,6 +26,7 @@
 #include "core/desktop/InstanceProtocol.h"
 #include "core/desktop/StartupFiles.h"
 #include "core/settings/FirstLanguage.h"
+#include "core/settings/ReasonText.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -67,18 +67,11 @@ void WatchTerminateSignals(TVuvEzedMainForm* form) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
 }
-// The desktop's language as a locale name ("zh-CN", "en-US").
-std::string DesktopLanguage() {
-  return QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString();
-}
-
 // A text of the start, before the window: in the language chosen, or on a
 // first start the one the desktop's language will choose.
 QString StartText(const char* key, const char* defaultText) {
-  std::string file =
-      Setting(Key::LanguagePath).empty() ? LanguageFileForLocale(DesktopLanguage()) : CurrentLanguageFile();
   std::string caption = defaultText, hint;
-  LookupText(file, "ReadMain", key, hint, caption);
+  LookupText(StartLanguageFile(DesktopLanguage()), "ReadMain", key, hint, caption);
   return QString::fromStdString(caption);
 }
 
@@ -227,9 +220,11 @@ void TErrorReporter::ShowPending() {
   if (showing_ || errorLog_.empty() || QCoreApplication::closingDown()) return;
   if (showAllowed_ && !showAllowed_()) return;
   showing_ = true;
-  // Copy first: the dialog runs a nested loop in which more errors arrive.
+  // Copy first: the dialog runs a nested loop in which more errors arrive. The
+  // reasons are told in the user's language (looked up here, not while
+  // reporting: a lookup may write the settings file, which counts as a save).
   std::string text = errorLog_;
-  bool shown = NubraLibrary::ShowError(text);
+  bool shown = NubraLibrary::ShowError(ReasonText(text));
   showing_ = false;
   if (!shown) return;  // kept for the next report
   // Errors raised while the report was open were put in front of the shown text.

@@ -2,6 +2,7 @@
 
 #include "core/base/Utils.h"
 #include "core/settings/Language.h"
+#include "core/settings/ReasonText.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ std::string FailureText(const UpdateFailure& f) {
     case FailureKind::Cancelled:
       return Text("FailCancelledMsg", "下载已取消。");
     case FailureKind::Local:
-      return Fill(Text("FailLocalMsg", "无法保存下载的频道文件：%1"), f.detail);
+      return Fill(Text("FailLocalMsg", "无法保存下载的频道文件：%1"), ReasonText(f.detail));
     case FailureKind::Other:
-      return Fill(Text("FailOtherMsg", "下载失败：%1"), f.detail);
+      return Fill(Text("FailOtherMsg", "下载失败：%1"), ReasonText(f.detail));
   }
   return {};
 }

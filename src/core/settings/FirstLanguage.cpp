@@ -10,6 +10,10 @@ std::string LanguageFileForLocale(const std::string& locale) {
   return LanguageFolder() + (chinese ? DefaultLanguageName : EnglishLanguageName);
 }
 
+std::string StartLanguageFile(const std::string& locale) {
+  return SettingOr(Key::LanguagePath).empty() ? LanguageFileForLocale(locale) : CurrentLanguageFile();
+}
+
 bool ChooseFirstStartLanguage(const std::string& locale) {
   if (!SettingOr(Key::LanguagePath).empty()) return false;
   return StoreSetting(Key::LanguagePath, LanguageFileForLocale(locale)).ok();

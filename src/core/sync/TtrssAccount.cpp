@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/settings/Language.h"
+#include "core/settings/ReasonText.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ std::string SyncText(const char* key, const char* fallback) { return Tr("Sync", 
 // The text with ": detail" (in the language's own punctuation) when there is one.
 std::string WithDetail(const char* key, const char* fallback, const std::string& detail) {
   std::string text = SyncText(key, fallback);
-  return detail.empty() ? text : text + SyncText("DetailSeparator", "：") + detail;
+  return detail.empty() ? text : text + SyncText("DetailSeparator", "：") + ReasonText(detail);
 }
 }  // namespace
 

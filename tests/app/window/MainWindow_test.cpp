@@ -31,6 +31,7 @@
 #include "app/window/VersionCheck.h"
 #include "core/desktop/InstanceProtocol.h"
 #include "core/desktop/StartupFiles.h"
+#include "core/settings/ReasonText.h"
 #include "core/settings/Settings.h"
 #include "core/xml/BrokenFile.h"
 
@@ -351,15 +352,17 @@ class MainWindowTest : public QObject {
     QTest::qWait(50);
     QCOMPARE(shown.size(), size_t(2));
     for (const Case& c : cases)
-      if (c.message != "Unknown error") QCOMPARE(shown[0].find(c.message) != std::string::npos, c.told);
+      if (c.message != "Unknown error") QCOMPARE(shown[0].find(ReasonText(c.message)) != std::string::npos, c.told);
     QCOMPARE(QString::fromStdString(shown[0]).count("Unknown error"), 1);
-    QVERIFY(shown[1].find("late.xml: Read-only file system") != std::string::npos);
-    QVERIFY(shown[1].find("No space") == std::string::npos);
+    // The system's words are told in the interface's language (Chinese here).
+    QVERIFY(shown[1].find(ReasonText("late.xml: Read-only file system")) != std::string::npos);
+    QVERIFY(shown[1].find("Read-only") == std::string::npos);
+    QVERIFY(shown[1].find(ReasonText(full)) == std::string::npos);
     // Once a save has worked again, the same cause is worth telling again.
     WriteSetting(MainSetting, "Left", "1");
     reporter.Report(cases[1].message);
     QVERIFY(WaitFor([] { return shown.size() >= 3 && !reportOpen; }, 3000));
-    QVERIFY(shown[2].find(cases[1].message) != std::string::npos);
+    QVERIFY(shown[2].find(ReasonText(cases[1].message)) != std::string::npos);
     NubraLibrary::SetResolverForTesting({});
   }
 

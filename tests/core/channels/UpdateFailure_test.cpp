@@ -56,8 +56,8 @@ const Case kCases[] = {
     {{FailureKind::BadAddress, 0, "", 0, ""}, "只能使用 http 或 https 地址", "only http and https addresses"},
     {{FailureKind::Cancelled, 0, "", 0, ""}, "下载已取消", "cancelled"},
     {{FailureKind::Local, 0, "", 0, "No space left on device"},
-     "无法保存下载的频道文件：No space left on device",
-     "could not be saved: No space left on device"},
+     "无法保存下载的频道文件：磁盘空间不足",
+     "could not be saved: no space left on the disk"},
     {{FailureKind::Other, 0, "", 0, "weird"}, "下载失败：weird", "The download failed: weird"},
 };
 
