@@ -16,6 +16,7 @@
 
 #include "AppBenchMain.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
@@ -216,7 +217,7 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
     body += Channel("C" + std::to_string(i), server.Url("/" + std::to_string(i) + ".xml"));
   }
   WriteChannels(body);
-  WriteSetting(MainSetting, "ThreadCount", "5");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "5"));
   EnsureExtendedFile(ExtendedFilePath());
   for (const char* name : {"Items", "Text", "Other"}) {
     AddOutline(ExtendedFilePath(), WatchRootText, name);

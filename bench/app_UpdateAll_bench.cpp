@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/update/UpdateGlue.h"
@@ -274,7 +275,7 @@ void BM_UpdateAllInWindow(benchmark::State& state) {
     TempHome home;
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home.path() + "nolib")});
     WriteImportedList(server, channels);
-    WriteSetting(MainSetting, "ThreadCount", std::to_string(kDownloads));
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", std::to_string(kDownloads)));
     std::unique_ptr<TVuvEzedMainForm> form = ShowWindow();
     const Figures first = UpdateAll(form.get());
     state.SetIterationTime(first.wall);

@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -92,7 +93,7 @@ class UpdateBed {
     server.ServeText("/favicon.ico", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(1134, 'i'),
                      "image/x-icon");
     WriteAll(ChannelsFilePath(), opml);
-    WriteSetting(MainSetting, "ThreadCount", "5");
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "5"));
     tree.LoadChannelTree();
     scheduler.ReadUpdateLimit();
     UpdateSchedulerHooks hooks;
@@ -189,7 +190,7 @@ class ImportBed {
       opml += "<outline text=\"Channel " + n + "\" type=\"rss\" xmlUrl=\"" + server.Url(path) + "\"/>\n";
     }
     WriteAll(ChannelsFilePath(), opml + "</body></opml>\n");
-    WriteSetting(MainSetting, "ThreadCount", std::to_string(downloads));
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", std::to_string(downloads)));
     tree.LoadChannelTree();
     scheduler.ReadUpdateLimit();
     UpdateSchedulerHooks hooks;

@@ -12,6 +12,7 @@
 #include "../app/AppTestSupport.h"
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "app/dialogs/PropertyFram.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
@@ -129,7 +130,7 @@ class UpdateChannelsTest : public QObject {
   }
 
   void openingAChannelWithoutFeedDownloadsWhenAsked() {
-    WriteSetting(MainSetting, "GetNewWhileNoneFile", "y");
+    Unwrap(StoreSettingValue(MainSetting, "GetNewWhileNoneFile", "y"));
     form_->TreeView()->setCurrentIndex(Node("Solo"));
     TListViewFrame* list = form_->ActiveList();
     QVERIFY(list);

@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
@@ -116,7 +117,7 @@ class NewChannelFrmTest : public QObject {
     server.ServeStatus("/empty.xml", 204);
     server.ServeText("/page.html", "<!DOCTYPE html><html><body><p>No feed here</p></body></html>", "text/html");
     server.ServeOversized("/huge.xml", 4000, true);
-    WriteSetting(MainSetting, MaxFeedBytesKey, "2000");
+    Unwrap(StoreSettingValue(MainSetting, MaxFeedBytesKey, "2000"));
     const std::string closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
     // Each failed check names its own cause.
     struct Case {
@@ -288,7 +289,7 @@ class NewChannelFrmTest : public QObject {
 
   void EnglishTexts() {
     TempHome home;
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     TNewChannelForm form;
     QCOMPARE(form.windowTitle(), QString("Add a New Channel"));
     QCOMPARE(form.Label4->text(), QString("Check the channel address"));

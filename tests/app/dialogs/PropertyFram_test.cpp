@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
@@ -168,7 +169,7 @@ class PropertyFramTest : public QObject {
       QCOMPARE(form.InfoLabel->text(), QString::fromUtf8(c.shown));
       QVERIFY(!form.OKBtn->isEnabled());  // showing it is no edit
     }
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     TPropertyForm form;
     Open(form, r);
     form.ShowLastFailure({FailureKind::NotAFeed, 0, "", 0, ""});

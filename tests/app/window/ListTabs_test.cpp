@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
 #include "app/platform/NubraLibrary.h"
@@ -112,11 +113,11 @@ class ListTabsTest : public QObject {
         {"", "  Item with blanks  ", "Item with blanks"},
     };
     for (const auto& c : cases) {
-      WriteSetting(MainSetting, "ChannelViewTitleLength", c.setting);
+      Unwrap(StoreSettingValue(MainSetting, "ChannelViewTitleLength", c.setting));
       QCOMPARE(TVuvEzedMainForm::CutCaption(c.text), c.caption);
     }
     // The whole title is the tab's hint.
-    WriteSetting(MainSetting, "ChannelViewTitleLength", "");
+    Unwrap(StoreSettingValue(MainSetting, "ChannelViewTitleLength", ""));
     WriteFeed(kLidA, Feed(long25.toStdString(), 3));
     Select("Alpha");
     QCOMPARE(form_->ListPages()->tabText(form_->ListPages()->currentIndex()), cut20);
@@ -353,7 +354,7 @@ class ListTabsTest : public QObject {
   }
 
   void listColoursFromSettings() {
-    WriteSetting(ChannelListItemSetting, "ListFontUnreadColor", "255");
+    Unwrap(StoreSettingValue(ChannelListItemSetting, "ListFontUnreadColor", "255"));
     TListViewFrame* f = Select("Beta");
     QCOMPARE(f->Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
     QCOMPARE(f->Model()->index(0, 1).data(Qt::FontRole).value<QFont>().family(), QString::fromUtf8("宋体"));

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
@@ -159,7 +160,7 @@ class TreeCommandsTest : public QObject {
   }
 
   void dropNeedShiftRule() {
-    WriteSetting(MainSetting, "DropNeedShift", "Y");
+    Unwrap(StoreSettingValue(MainSetting, "DropNeedShift", "Y"));
     QTreeView* v = form_->TreeView();
     QRect r = v->visualRect(Node("Two"));
     QTest::mousePress(v->viewport(), Qt::LeftButton, {}, r.center());
@@ -168,7 +169,7 @@ class TreeCommandsTest : public QObject {
     QTest::mousePress(v->viewport(), Qt::LeftButton, Qt::ShiftModifier, r.center());
     QVERIFY(form_->TreeView()->DragAllowed);
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, Qt::ShiftModifier, r.center());
-    WriteSetting(MainSetting, "DropNeedShift", "N");
+    Unwrap(StoreSettingValue(MainSetting, "DropNeedShift", "N"));
     QTest::mousePress(v->viewport(), Qt::LeftButton, {}, r.center());
     QVERIFY(form_->TreeView()->DragAllowed);
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, r.center());

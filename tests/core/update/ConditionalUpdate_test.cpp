@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -42,7 +43,7 @@ class ConditionalUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
     server.ServeText("/favicon.ico", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/x-icon");
-    WriteSetting(MainSetting, "ThreadCount", "2");
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "2"));
     scheduler.SetClock([this] { return now; });
     UpdateSchedulerHooks hooks;
     hooks.desktopNotice = [](const std::string&) {};

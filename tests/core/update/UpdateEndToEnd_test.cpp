@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -47,7 +48,7 @@ class UpdateEndToEnd : public ::testing::Test {
                  server.Url("/a.xml") + "\"/>\n<outline text=\"Broken\" xmlUrl=\"" + server.Url("/missing.xml") +
                  "\"/>\n<outline text=\"B\" xmlUrl=\"" + server.Url("/b.xml", "localhost") +
                  "\"/>\n</outline>\n</body></opml>\n");
-    WriteSetting(MainSetting, "ThreadCount", "2");
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "2"));
     ASSERT_TRUE(tree.LoadChannelTree());
     ASSERT_TRUE(tree.LoadAllFolders());
     hooks.desktopNotice = [this](const std::string& text) { notices.push_back(text); };
@@ -229,7 +230,7 @@ TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeep
 // Items that leave the feed stay in the stored file across updates: unread ones
 // until read, read ones for HistoryReadDays days and at most HistoryReadMax.
 TEST_F(UpdateEndToEnd, ItemsThatLeaveTheFeedAreKeptAsHistory) {
-  WriteSetting(MainSetting, HistoryReadMaxKey, "2");
+  Unwrap(StoreSettingValue(MainSetting, HistoryReadMaxKey, "2"));
   std::time_t now = 1797238800;  // 2026-12-14 09:00:00 UTC
   scheduler.SetClock([&now] { return now; });
   struct Expect {
