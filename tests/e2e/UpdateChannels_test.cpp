@@ -74,7 +74,7 @@ class UpdateChannelsTest : public QObject {
     QVERIFY(!form_->findChild<QAction*>("OptionBtn")->isEnabled());
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QCOMPARE(Node("Solo").data().toString(), QString("Solo(3/3)"));
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Solo"}), "allinfo"), std::string("3"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Solo"}), "allinfo")), std::string("3"));
     QVERIFY(form_->findChild<QAction*>("UpdateSelChannelBtn")->isEnabled());
     // The open tab reloaded with the feed and took its title.
     QCOMPARE(list->Model()->rowCount(), 3);
@@ -100,7 +100,7 @@ class UpdateChannelsTest : public QObject {
     QCOMPARE(Node("Solo").data().toString(), QString("Solo(3/3)"));
     NodeId broken = TChannelTreeModel::IdOf(Node("Broken"));
     QCOMPARE(form_->TreeModel()->Tree()->Node(broken)->state, NodeState::Failed);
-    QVERIFY(!GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Broken"}), "LastFreshTime").empty());
+    QVERIFY(!Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Broken"}), "LastFreshTime")).empty());
   }
 
   void readMarksSurviveAnUnchangedFeed() {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/FileIo.h"
+#include "core/base/Log.h"
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
 
@@ -127,6 +128,13 @@ std::vector<std::string> FeedFiles() {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Stores the watch's new counts; the record carries them on when the extended
+// file cannot take them (the tree shows them, the file is reported when it is
+// next loaded).
+void KeepCounts(EXTENDED_TREE_INFO_STRUCT& watch, const std::string& extendedFile) {
+  if (Result<> stored = StoreExtendedCounts(watch, extendedFile); !stored) LogWarning("files", stored.reason());
+}
 }  // namespace
 
 bool SearchWatch(EXTENDED_TREE_INFO_STRUCT& watch, const WatchProgress& progress, const std::string& extendedFile) {
@@ -151,7 +159,7 @@ bool SearchWatch(EXTENDED_TREE_INFO_STRUCT& watch, const WatchProgress& progress
     }
     if (!found.empty()) AddItemTexts(watchFile, "      ", watch.text, found);
   }
-  StoreExtendedCounts(watch, extendedFile);
+  KeepCounts(watch, extendedFile);
   return completed;
 }
 
@@ -177,7 +185,7 @@ std::vector<EXTENDED_TREE_INFO_STRUCT> SearchWatchesInFile(const std::string& fe
       SearchSourceForWatch(source, w);
     else if (!WatchFileOf(w).empty())
       CreateItemFile(WatchFileOf(w), "      ", w.text);
-    StoreExtendedCounts(w, extendedFile);
+    KeepCounts(w, extendedFile);
     done.push_back(w);
   }
   return done;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Result.h"
 #include "core/extended/ExtendedFile.h"
 #include "core/extended/ItemFile.h"
 #include "core/extended/WatchMatch.h"
@@ -55,5 +56,6 @@ std::vector<EXTENDED_TREE_INFO_STRUCT> SearchWatchesInFile(const std::string& fe
 
 // Recounts the item file of a bin or watch into record (allinfo, unreadinfo) and
 // writes unreadinfo, then allinfo to its outline in the extended file.
-// False when the extended file could not be read or written.
-bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile = ExtendedFilePath());
+// Fails with the reason when the extended file could not be read or written
+// (the record keeps the new counts).
+Result<> StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile = ExtendedFilePath());

@@ -128,11 +128,11 @@ class ListTabsTest : public QObject {
   void channelWithoutFeedGetsNewLidEachTimeAndFolderOpensNothing() {
     Select("Gamma");
     std::string path = JoinOutlinePath({"Gamma"});
-    std::string lid1 = GetOutlineAttr(ChannelsFilePath(), path, "lid");
+    std::string lid1 = Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "lid"));
     QCOMPARE(lid1.size(), size_t(38));
     Select("Beta");
     Select("Gamma");
-    std::string lid2 = GetOutlineAttr(ChannelsFilePath(), path, "lid");
+    std::string lid2 = Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "lid"));
     QVERIFY(lid2 != lid1);
     int tabs = form_->ListPages()->count();
     Select("Folder");
@@ -208,8 +208,9 @@ class ListTabsTest : public QObject {
     QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("Y"));
     QCOMPARE(GetItemField(FeedsFolder() + kLidA + ".xml", "Item 1", "read"), std::string("Y"));
     QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Alpha channel with a long name"}), "unreadinfo"),
-             std::string("2"));
+    QCOMPARE(
+        Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Alpha channel with a long name"}), "unreadinfo")),
+        std::string("2"));
     ClickCell(f, row, 2);  // a read item's title again: nothing
     QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
     ClickCell(f, row, 0);  // the icon: unread again

@@ -33,7 +33,7 @@ class TreeCommandsTest : public QObject {
   }
   QModelIndex Root() { return form_->TreeModel()->index(0, 0); }
   std::string Attr(const std::vector<std::string>& path, const char* attr) {
-    return GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath(path), attr);
+    return Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath(path), attr));
   }
   // Runs command, answering the question box it opens with answer; the box's title.
   static QString Answer(QMessageBox::StandardButton answer, const std::function<void()>& command) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Encoding.h"
 #include "core/base/FileIo.h"
@@ -179,8 +180,8 @@ TEST(Watch, SearchWatchRunsOverTheFeedsFolderAndStoresCounts) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a.xml", "b.xml"}));
   EXPECT_EQ(w.allinfo, "2");
   EXPECT_EQ(w.unreadinfo, "2");
-  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "allinfo"), "2");
-  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "unreadinfo"), "2");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "allinfo")), "2");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "unreadinfo")), "2");
   // Stopping after the first file.
   std::remove((ExtendedFolder() + "W.wah").c_str());
   EXPECT_FALSE(SearchWatch(w, [](const std::string&) { return false; }));
@@ -201,7 +202,7 @@ TEST(Watch, SearchWatchesInFileRunsEveryWatch) {
   EXPECT_EQ(done[0].allinfo, "1");
   EXPECT_EQ(done[1].text, "B");
   EXPECT_EQ(done[1].allinfo, "1");  // all words in the description: only the first item
-  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("B"), "allinfo"), "1");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("B"), "allinfo")), "1");
   // A second changed download with the same items adds nothing.
   done = SearchWatchesInFile(feed);
   EXPECT_EQ(done[0].allinfo, "1");

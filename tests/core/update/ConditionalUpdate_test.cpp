@@ -68,7 +68,7 @@ class ConditionalUpdate : public ::testing::Test {
     ASSERT_EQ(updates.size(), before + 1) << "the download did not finish";
   }
   NodeId Node() { return tree.FindNodeByName("News"); }
-  std::string Attr(const char* attr) { return GetOutlineAttr(ChannelsFilePath(), kPath, attr); }
+  std::string Attr(const char* attr) { return Unwrap(GetOutlineAttr(ChannelsFilePath(), kPath, attr)); }
   std::string LastRequestHeader(const std::string& path, const std::string& header) {
     std::string value;
     for (const HttpRequest& r : server.Requests())
@@ -97,7 +97,7 @@ TEST_F(ConditionalUpdate, UnchangedFeedAnswers304AndLeavesFileMarksAndCounts) {
   EXPECT_EQ(Attr("Last-Modified"), kModified);
   ASSERT_TRUE(SetItemField(feedFile, "t1 ", "read", "Y"));
   // What the reader's list reports after the item was read.
-  ASSERT_TRUE(SetOutlineAttr(ChannelsFilePath(), kPath, "unreadinfo", "2"));
+  ASSERT_TRUE(Unwrap(SetOutlineAttr(ChannelsFilePath(), kPath, "unreadinfo", "2")));
   ASSERT_TRUE(tree.LoadChannelTree());
   const std::string stored = ReadAll(feedFile);
 

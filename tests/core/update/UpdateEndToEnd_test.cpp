@@ -78,7 +78,9 @@ class UpdateEndToEnd : public ::testing::Test {
   std::string FeedOf(const std::string& name) {
     return FeedsFolder() + tree.Node(tree.FindNodeByName(name))->info.lid + ".xml";
   }
-  std::string Attr(const std::string& path, const char* attr) { return GetOutlineAttr(ChannelsFilePath(), path, attr); }
+  std::string Attr(const std::string& path, const char* attr) {
+    return Unwrap(GetOutlineAttr(ChannelsFilePath(), path, attr));
+  }
 
   TempHome home;
   LoopbackHttpServer server;

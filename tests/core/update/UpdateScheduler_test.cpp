@@ -139,7 +139,9 @@ class SchedulerTest : public ::testing::Test {
     d->IconFile = icon;
     d->OnFinished(*d);
   }
-  std::string Attr(NodeId id, const char* attr) { return GetOutlineAttr(ChannelsFilePath(), tree.NodePath(id), attr); }
+  std::string Attr(NodeId id, const char* attr) {
+    return Unwrap(GetOutlineAttr(ChannelsFilePath(), tree.NodePath(id), attr));
+  }
 
   TempHome home;
   ChannelTree tree{ChannelsFilePath()};
@@ -315,8 +317,8 @@ TEST_F(SchedulerTest, UnsavedChangesAreWrittenBeforeReloadShutdownAndEnd) {
     scheduler->StartChannelUpdate(Named("Solo"));
     Finish(Feed("way" + std::to_string(way), 4));
     leave[way]();
-    EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "LastFreshTime"), FormatLocalTime(now));
-    EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "allinfo"), "4");
+    EXPECT_EQ(Unwrap(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "LastFreshTime")), FormatLocalTime(now));
+    EXPECT_EQ(Unwrap(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "allinfo")), "4");
     if (way == 0) {
       EXPECT_EQ(tree.Node(Named("Three"))->info.LastFreshTime, FormatLocalTime(now));
     }
@@ -599,7 +601,7 @@ TEST_F(SchedulerTest, ReloadedTreeClearsCursorsAndDropsOldDownloads) {
 
 TEST_F(SchedulerTest, AutomaticWalkStartsChannelsWhoseIntervalPassed) {
   NodeId solo = Named("Solo");
-  ASSERT_TRUE(SetOutlineAttr(ChannelsFilePath(), "\"Solo\"", "LastFreshTime", FormatLocalTime(now - 11 * 60)));
+  ASSERT_TRUE(Unwrap(SetOutlineAttr(ChannelsFilePath(), "\"Solo\"", "LastFreshTime", FormatLocalTime(now - 11 * 60))));
   ASSERT_TRUE(tree.LoadChannelTree());
   solo = Named("Solo");
   // Root, News and its channels (no autoupdate), Deep, Inner: one node per tick.
