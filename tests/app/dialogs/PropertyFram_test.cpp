@@ -170,6 +170,8 @@ class PropertyFramTest : public QObject {
       TPropertyForm form;
       Open(form, r);
       form.NameEdit->setText("Renamed");
+      QTest::keyClick(form.NameEdit, Qt::Key_Space);  // an edit by the user
+      QTest::keyClick(form.NameEdit, Qt::Key_Backspace);
       form.UrlEdit->setText("http://new.example/rss");
       QTest::ignoreMessage(QtWarningMsg,
                            QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(file))));
