@@ -16,6 +16,7 @@
 
 #include "AppBenchMain.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
@@ -217,16 +218,16 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
     body += Channel("C" + std::to_string(i), server.Url("/" + std::to_string(i) + ".xml"));
   }
   WriteChannels(body);
-  WriteSetting(MainSetting, "ThreadCount", "5");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "5"));
   EnsureExtendedFile(ExtendedFilePath());
   for (const char* name : {"Items", "Text", "Other"}) {
-    AddOutline(ExtendedFilePath(), WatchRootText, name);
+    Unwrap(AddOutline(ExtendedFilePath(), WatchRootText, name));
     std::string path = WatchOutlinePath(name);
-    SetOutlineAttr(ExtendedFilePath(), path, "path", name);
-    SetOutlineAttr(ExtendedFilePath(), path, "extendedtype", WatchType);
-    SetOutlineAttr(ExtendedFilePath(), path, "keywords", std::string(name) == "Items" ? "item" : name);
-    SetOutlineAttr(ExtendedFilePath(), path, "location", "11");
-    SetOutlineAttr(ExtendedFilePath(), path, "options", "100");
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "path", name));
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "extendedtype", WatchType));
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "keywords", std::string(name) == "Items" ? "item" : name));
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "location", "11"));
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "options", "100"));
   }
   for (auto _ : state) {
     auto form = std::make_unique<TVuvEzedMainForm>();
@@ -236,7 +237,7 @@ void BM_LargestGuiStallDuringUpdateAll(benchmark::State& state) {
     state.counters["largest_gap_ms"] = double(largest);
     state.counters["largest_stall_ms"] = double(std::max<qint64>(0, largest - kStallTickMs));
     state.counters["watch_items"] =
-        std::atof(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Items"), "allinfo").c_str());
+        std::atof(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Items"), "allinfo")).c_str());
   }
 }
 // Argument 1: with the program's dialogs and watches wired in; 0: the bare window.

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "UpdateBenchFeeds.h"
 #include "app/platform/NubraLibrary.h"
@@ -218,7 +219,7 @@ void BM_UpdateAllInWindow(benchmark::State& state) {
     TempHome home;
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home.path() + "nolib")});
     WriteImportedChannelList(channels, 100, [&](int c) { return server.Url(c); });
-    WriteSetting(MainSetting, "ThreadCount", std::to_string(kDownloads));
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", std::to_string(kDownloads)));
     std::unique_ptr<TVuvEzedMainForm> form = ShowWindow();
     const Figures first = UpdateAll(form.get());
     state.SetIterationTime(first.wall);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Encoding.h"
 #include "core/base/FileIo.h"
@@ -51,7 +52,7 @@ EXTENDED_TREE_INFO_STRUCT Watch(const std::string& name, const std::string& keyw
 void BM_SearchWatch200Feeds(benchmark::State& state) {
   TempHome home;
   EnsureExtendedFile(ExtendedFilePath());
-  AddOutline(ExtendedFilePath(), WatchRootText, "W");
+  Unwrap(AddOutline(ExtendedFilePath(), WatchRootText, "W"));
   for (int i = 0; i < 200; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "{%04d}.xml", i);
@@ -75,13 +76,13 @@ void BM_SearchWatchesInFileTenWatches(benchmark::State& state) {
                             "python", "gnome",  "debian",          "release", "security"};
   for (int i = 0; i < 10; ++i) {
     std::string name = "W" + std::to_string(i);
-    AddOutline(ExtendedFilePath(), WatchRootText, name);
+    Unwrap(AddOutline(ExtendedFilePath(), WatchRootText, name));
     std::string path = WatchOutlinePath(name);
-    SetOutlineAttr(ExtendedFilePath(), path, "path", name);
-    SetOutlineAttr(ExtendedFilePath(), path, "extendedtype", WatchType);
-    SetOutlineAttr(ExtendedFilePath(), path, "keywords", keywords[i]);
-    SetOutlineAttr(ExtendedFilePath(), path, "location", "11");
-    SetOutlineAttr(ExtendedFilePath(), path, "options", "100");
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "path", name));
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "extendedtype", WatchType));
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "keywords", keywords[i]));
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "location", "11"));
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "options", "100"));
   }
   std::string feed = FeedsFolder() + "{BIG}.xml";
   WriteAll(feed, MakeFeed(1024 * 1024, 1, 50));

@@ -1,6 +1,7 @@
 // Language texts and settings: the costs every window pays when it applies its texts.
 #include <benchmark/benchmark.h>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -28,7 +29,7 @@ static void BM_MainWindowTexts56(benchmark::State& state) {
   TempHome home;
   std::string file = LanguageFolder() + "Big.lng";
   WriteAll(file, MakeLanguageFile());
-  WriteSetting(MainSetting, "LanguagePath", file);
+  Unwrap(StoreSettingValue(MainSetting, "LanguagePath", file));
   for (auto _ : state) {
     for (int k = 0; k < 56; ++k) {
       TextPair t = LookupTexts("Section0", "Key" + std::to_string(k), "default");
@@ -40,16 +41,16 @@ BENCHMARK(BM_MainWindowTexts56)->Unit(benchmark::kMillisecond);
 
 static void BM_ReadSetting(benchmark::State& state) {
   TempHome home;
-  for (int k = 0; k < 30; ++k) WriteSetting(MainSetting, "Key" + std::to_string(k), std::to_string(k));
+  for (int k = 0; k < 30; ++k) Unwrap(StoreSettingValue(MainSetting, "Key" + std::to_string(k), std::to_string(k)));
   for (auto _ : state) benchmark::DoNotOptimize(ReadSetting(MainSetting, "Key17"));
 }
 BENCHMARK(BM_ReadSetting)->Unit(benchmark::kMicrosecond);
 
 static void BM_WriteSetting(benchmark::State& state) {
   TempHome home;
-  for (int k = 0; k < 30; ++k) WriteSetting(MainSetting, "Key" + std::to_string(k), std::to_string(k));
+  for (int k = 0; k < 30; ++k) Unwrap(StoreSettingValue(MainSetting, "Key" + std::to_string(k), std::to_string(k)));
   int i = 0;
-  for (auto _ : state) WriteSetting(MainSetting, "Key17", std::to_string(++i));
+  for (auto _ : state) Unwrap(StoreSettingValue(MainSetting, "Key17", std::to_string(++i)));
 }
 BENCHMARK(BM_WriteSetting)->Unit(benchmark::kMicrosecond);
 

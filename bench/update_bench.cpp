@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "UpdateBenchFeeds.h"
 #include "core/base/FileIo.h"
@@ -50,7 +51,7 @@ class SchedulerBed {
   SchedulerBed(int channels, int perFolder, int items, size_t proseBytes, int latencyMs, bool gzip, int downloads) {
     ServeBenchFeeds(server, channels, items, latencyMs, gzip, proseBytes);
     WriteImportedChannelList(channels, perFolder, [&](int c) { return server.Url(BenchFeedPath(c)); });
-    WriteSetting(MainSetting, "ThreadCount", std::to_string(downloads));
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", std::to_string(downloads)));
     tree.LoadChannelTree();
     scheduler.ReadUpdateLimit();
     UpdateSchedulerHooks hooks;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "ResultCheck.h"
 #include "VisibleTexts.h"
 #include "app/dialogs/AboutFram.h"
 #include "app/dialogs/ExtendedFrm.h"
@@ -50,7 +51,7 @@ class EnglishTextsTest : public QObject {
   void init() {
     home_ = std::make_unique<TempHome>();
     NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home_->path() + "nolib")});
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     WriteChannels(Channel("Alpha", "http://127.0.0.1:1/a.xml", kLid, " allinfo=\"3\" unreadinfo=\"3\"") +
                   "<outline text=\"Folder\" title=\"Folder\">\n" + Channel("Inner", "http://127.0.0.1:1/i.xml") +
                   "</outline>\n");
@@ -92,7 +93,7 @@ class EnglishTextsTest : public QObject {
   void theWalkSeesTheChineseOfTheChineseFile() {
     // The same walk under the Chinese language file finds its texts: a walk
     // that saw nothing would pass the checks above whatever the window shows.
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "Chinese (Simplified).lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "Chinese (Simplified).lng"));
     QVERIFY(ShowNewForm(form_));
     QStringList found = visibletexts::WithCjk(form_.get());
     for (const char* name : {"NewChannelMenu.text", "TreeView1.accessibleName", "QAction.text"})

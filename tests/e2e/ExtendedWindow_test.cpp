@@ -17,6 +17,7 @@
 #include "../app/AppTestSupport.h"
 #include "../app/RecordedMessages.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/ExtendedFrm.h"
 #include "app/dialogs/PropertyFram.h"
@@ -140,9 +141,9 @@ class ExtendedWindowTest : public QObject {
     Action("ChannelPropertyMenu")->trigger();
     QVERIFY(shown);
     std::string path = JoinOutlinePath({"Renamed"});
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "xmlUrl"), server_->Url("/b.xml"));
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "title"), std::string("Renamed"));
-    QVERIFY(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Solo"}), "text").empty());
+    QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "xmlUrl")), server_->Url("/b.xml"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "title")), std::string("Renamed"));
+    QVERIFY(Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Solo"}), "text")).empty());
     QVERIFY(Node("Renamed").isValid());
     QVERIFY(!Node("Solo").isValid());
     // Cancel writes nothing.
@@ -153,7 +154,7 @@ class ExtendedWindowTest : public QObject {
     });
     Action("ChannelPropertyMenu")->trigger();
     QVERIFY(Node("Renamed").isValid());
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "text"), std::string("Renamed"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "text")), std::string("Renamed"));
   }
 
   void extendedTreeShowsBinsAndWatches() {
@@ -184,8 +185,8 @@ class ExtendedWindowTest : public QObject {
     std::string bin = ReadAll(ExtendedFolder() + "Keep.bin");
     QVERIFY(bin.find("<title>Item 2</title>") != std::string::npos);
     QVERIFY(bin.find("Item 1<") == std::string::npos);
-    std::string unread = GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo");
-    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo"), std::string("1"));
+    std::string unread = Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo")), std::string("1"));
     QCOMPARE(Caption("Keep"), QString::fromStdString("Keep(" + unread + "/1)"));
 
     // Opening the bin shows its item in a list of the extended tree.
@@ -200,7 +201,7 @@ class ExtendedWindowTest : public QObject {
     binList->ClickRow(0, 0);
     std::string now = wasUnread ? "0" : "1";
     QCOMPARE(Caption("Keep"), QString::fromStdString("Keep(" + now + "/1)"));
-    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo"), now);
+    QCOMPARE(Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo")), now);
     // A second copy goes to the same bin; the open bin list reloads.
     list = form_->Tabs().ListFrameOfNode(form_->TreeModel()->IdOf(Node("Solo")));
     QVERIFY(list);
@@ -208,7 +209,7 @@ class ExtendedWindowTest : public QObject {
     list->OperPopupMenuPopup();
     for (QAction* a : list->NewsBinMenu()->actions())
       if (a->text() == "Keep") a->trigger();
-    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo"), std::string("2"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo")), std::string("2"));
     QCOMPARE(binList->Model()->rowCount(), 2);
 
     // Deleting the bin (after the question) closes its list and removes its file.
@@ -220,7 +221,7 @@ class ExtendedWindowTest : public QObject {
     QVERIFY(!gone);
     QVERIFY(!FileExists(ExtendedFolder() + "Keep.bin"));
     QVERIFY(!Extended()->FindNodeByName("Keep"));
-    QVERIFY(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "text").empty());
+    QVERIFY(Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "text")).empty());
   }
 
   void damagedBinIsSetAsideAndANewOneTakesItems() {
@@ -250,7 +251,7 @@ class ExtendedWindowTest : public QObject {
     list->OperPopupMenuPopup();
     for (QAction* a : list->NewsBinMenu()->actions())
       if (a->text() == "Junk") a->trigger();
-    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Junk"), "allinfo"), std::string("1"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Junk"), "allinfo")), std::string("1"));
     QCOMPARE(binList->Model()->rowCount(), 1);
     QVERIFY(StrictlyWellFormed(ReadAll(bin)));
     QCOMPARE(KeptCopies(bin).size(), size_t(1));
@@ -283,7 +284,7 @@ class ExtendedWindowTest : public QObject {
     form_->Updates()->Scheduler().UpdateSelChannelMenuClick();
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QVERIFY(WaitFor([&] { return Caption("Tux") == "Tux(1/1)"; }));
-    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Tux"), "allinfo"), std::string("1"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Tux"), "allinfo")), std::string("1"));
     ClickExtended("Tux");
     TListViewFrame* watchList = form_->Tabs().ActiveList();
     QVERIFY(watchList);

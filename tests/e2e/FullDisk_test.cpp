@@ -15,6 +15,7 @@
 
 #include "../app/AppTestSupport.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/update/UpdateGlue.h"
 #include "core/settings/ReasonText.h"
@@ -99,7 +100,7 @@ class FullDiskTest : public QObject {
       channels += Channel("F" + std::to_string(i), server_->Url(name));
     }
     WriteChannels(channels);
-    WriteSetting(MainSetting, "ThreadCount", "2");
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "2"));
     reportsOpened_ = 0;
     libraryHeldWhileOpen_ = true;
     closeWindow_ = nullptr;
@@ -138,7 +139,7 @@ class FullDiskTest : public QObject {
     // Room again: a save works, so the next refusal is news and is told; the
     // window is closed while that report is open.
     fs::remove(disk_ + "filler");
-    WriteSetting(MainSetting, "Left", "1");
+    Unwrap(StoreSettingValue(MainSetting, "Left", "1"));
     FillDisk(disk_);
     closeWindow_ = form.get();
     form->SaveWindowPlacement();

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "ResultCheck.h"
 #include "RunningProgram.h"
 #include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/NewChannelFrm.h"
@@ -163,7 +164,7 @@ class HandoffTest : public QObject {
       QVERIFY2(seenParent == "\"News\"", seenParent.c_str());
     }
     // The channel was added below the selected folder and shows there at once.
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Handed over\"", "xmlUrl"),
+    QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Handed over\"", "xmlUrl")),
              std::string("http://127.0.0.1:9/same.xml"));
     form.TreeView()->expand(findNews());
     QTRY_COMPARE(model->rowCount(findNews()), 2);

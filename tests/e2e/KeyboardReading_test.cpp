@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "../app/AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListRows.h"
 #include "app/lists/ListViewFram.h"
@@ -188,7 +189,7 @@ class KeyboardReadingTest : public QObject {
                   Channel("Short", "http://127.0.0.1:9/s.xml", kTwo));
     WriteFeed(kOne, MarkedFeed("Long", "NY", lines));
     WriteFeed(kTwo, MarkedFeed("Short", "N"));
-    WriteSetting(MainSetting, "ShowInfoType", "");  // items shown as pages written from the feed
+    Unwrap(StoreSettingValue(MainSetting, "ShowInfoType", ""));  // items shown as pages written from the feed
     WriteAll(ViewStylesFolder() + "default.html",
              "<html><head><title>%TAG_TITLE%</title></head><body><div>%TAG_DESCRIPTION%</div></body></html>");
     StartForm();

@@ -20,6 +20,7 @@
 #include "../app/AppTestSupport.h"
 #include "../app/WebPageHtml.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "app/lists/ItemNotice.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
@@ -102,7 +103,7 @@ class ReaderTabsTest : public QObject {
              "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>F</title>"
              "<item><title></title><link>" +
                  WebAddressOf(path) + "</link><description>text</description></item></channel></rss>");
-    WriteSetting(MainSetting, "ShowInfoType", "DIRECT");
+    Unwrap(StoreSettingValue(MainSetting, "ShowInfoType", "DIRECT"));
     ITEM_NOTICE_STRUCT r;
     r.feedPath = feed;
     r.treeItemId = nodeId;
@@ -152,7 +153,7 @@ class ReaderTabsTest : public QObject {
              "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>F</title>"
              "<item><title>Item one</title><link>http://127.0.0.1:9/</link><description>text</description></item>"
              "</channel></rss>");
-    WriteSetting(MainSetting, "ShowInfoType", "");
+    Unwrap(StoreSettingValue(MainSetting, "ShowInfoType", ""));
     ITEM_NOTICE_STRUCT r;
     r.feedPath = feed;
     r.title = "Item one";

@@ -16,6 +16,7 @@
 #include "../app/AppTestSupport.h"
 #include "../app/WebPageHtml.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "app/lists/ItemNotice.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
@@ -115,7 +116,7 @@ class ReaderTest : public QObject {
     QVERIFY(PageHtml(reader->page()).contains("<article>"));
 
     // DIRECT opens the article itself.
-    WriteSetting(MainSetting, "ShowInfoType", "DIRECT");
+    Unwrap(StoreSettingValue(MainSetting, "ShowInfoType", "DIRECT"));
     reader = Show("First");
     QVERIFY(reader);
     QCOMPARE(reader->page()->url(), QUrl(QString::fromStdString(articleUrl_)));
@@ -125,7 +126,7 @@ class ReaderTest : public QObject {
   void addressBoxDropAndNewTabs() {
     TExploreFrame* reader = form_->Tabs().ActiveReader();
     QVERIFY(reader);
-    WriteSetting(MainSetting, "SearchHostB", "127.0.0.1:9");
+    Unwrap(StoreSettingValue(MainSetting, "SearchHostB", "127.0.0.1:9"));
     form_->Tabs().AddressBox()->setEditText(QString::fromUtf8("b:天气"));
     QTest::keyClick(form_->Tabs().AddressBox()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(reader->CurrentUrl, QString("http://127.0.0.1:9/s?wd=%CC%EC%C6%F8"), Wait);

@@ -12,6 +12,7 @@
 #include "../app/AppTestSupport.h"
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "app/dialogs/PropertyFram.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
@@ -76,7 +77,7 @@ class UpdateChannelsTest : public QObject {
     QVERIFY(!form_->findChild<QAction*>("OptionBtn")->isEnabled());
     QVERIFY(WaitFor([&] { return Idle(); }, 15000));
     QCOMPARE(Node("Solo").data().toString(), QString("Solo(3/3)"));
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Solo"}), "allinfo"), std::string("3"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Solo"}), "allinfo")), std::string("3"));
     QVERIFY(form_->findChild<QAction*>("UpdateSelChannelBtn")->isEnabled());
     // The open tab reloaded with the feed and took its title.
     QCOMPARE(list->Model()->rowCount(), 3);
@@ -102,7 +103,7 @@ class UpdateChannelsTest : public QObject {
     QCOMPARE(Node("Solo").data().toString(), QString("Solo(3/3)"));
     NodeId broken = TChannelTreeModel::IdOf(Node("Broken"));
     QCOMPARE(form_->TreeModel()->Tree()->Node(broken)->state, NodeState::Failed);
-    QVERIFY(!GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Broken"}), "LastFreshTime").empty());
+    QVERIFY(!Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Broken"}), "LastFreshTime")).empty());
   }
 
   void readMarksSurviveAnUnchangedFeed() {
@@ -132,7 +133,7 @@ class UpdateChannelsTest : public QObject {
   }
 
   void openingAChannelWithoutFeedDownloadsWhenAsked() {
-    WriteSetting(MainSetting, "GetNewWhileNoneFile", "y");
+    Unwrap(StoreSettingValue(MainSetting, "GetNewWhileNoneFile", "y"));
     form_->TreeView()->setCurrentIndex(Node("Solo"));
     TListViewFrame* list = form_->Tabs().ActiveList();
     QVERIFY(list);

@@ -11,7 +11,6 @@
 #include "FuzzHome.h"
 #include "core/channels/ChannelTree.h"
 #include "core/channels/OpmlFile.h"
-#include "core/xml/XmlFile.h"
 
 namespace {
 // Whether the node or one of its ancestors shares its name with a sibling.
@@ -50,12 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!n->hasRecord || checked >= 50 || AmbiguousPath(tree, id)) continue;
     ++checked;
     // The path of a node names an outline whose name is the node's name.
-    std::string text;
-    try {
-      text = GetOutlineAttr(file, tree.NodePath(id), "text");
-    } catch (const XmlFileError&) {
-      continue;
-    }
+    Result<std::string> found = GetOutlineAttr(file, tree.NodePath(id), "text");
+    if (!found.ok()) continue;
+    const std::string& text = found.value();
     if (text != n->info.text) {
       std::fprintf(stderr, "path %s finds \"%s\", not \"%s\"\n", tree.NodePath(id).c_str(), text.c_str(),
                    n->info.text.c_str());

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "ModalDriver.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "VisibleTexts.h"
 #include "core/base/Paths.h"
@@ -20,7 +21,7 @@ class EnglishTextsTest : public QObject {
   // What a dialog shows in Chinese under a language file, "where: text" lines.
   template <typename Dialog>
   static QStringList ChineseIn(const std::string& languageFile) {
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + languageFile);
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + languageFile));
     Dialog dialog;
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog)) return {"not shown"};
@@ -50,7 +51,7 @@ class EnglishTextsTest : public QObject {
 
   void importMessagesAndFileChooserInEnglish() {
     TempHome home;
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     WriteAll(ChannelsFilePath(), ReadAll(FixturePath("nubra/foreign-channels.opml")));
     ModalDriver driver;
     QStringList filters;
@@ -92,7 +93,7 @@ class EnglishTextsTest : public QObject {
         {"Chinese (Simplified).lng", "不是 OPML 文件", "no body element"},
     };
     for (const auto& c : cases) {
-      WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + c.file);
+      Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + c.file));
       ModalDriver driver;
       TImportOpmlForm form;
       QVERIFY(!form.LoadSourceFile(QString::fromStdString(source)));

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "NubraText.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
@@ -27,7 +28,7 @@ class ErrFramTest : public QObject {
 
   void englishTexts() {
     TempHome home;
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     TErrorForm form;
     QCOMPARE(form.MailBtn->text(), QString("Send report"));
     QCOMPARE(form.CloseBtn->text(), QString("Close"));
@@ -35,7 +36,7 @@ class ErrFramTest : public QObject {
 
   void mailReportCarriesTheEditedMemo() {
     TempHome home;
-    WriteSetting(MainSetting, MakerMailAddressKey, "bugs@pelinor.test");
+    Unwrap(StoreSettingValue(MainSetting, MakerMailAddressKey, "bugs@pelinor.test"));
     TErrorForm form;
     form.SetErrorText("first line\r\nsecond line");
     QCOMPARE(

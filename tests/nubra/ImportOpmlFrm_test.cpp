@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "ModalDriver.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -95,8 +96,8 @@ class ImportOpmlFrmTest : public QObject {
     QCOMPARE(driver.messages.size(), 1);
     QVERIFY(driver.messages[0].text.contains(PresentHeading + "\n  New \"Three\" <http://new3.example/rss>"));
     // A download finishing meanwhile writes the real channel list: OK keeps it.
-    QVERIFY(
-        SetOutlineAttrs(ChannelsFilePath(), "\"Top level\"", {{"lid", "{L}"}, {"unreadinfo", "7"}, {"ETag", "\"e\""}}));
+    QVERIFY(Unwrap(SetOutlineAttrs(ChannelsFilePath(), "\"Top level\"",
+                                   {{"lid", "{L}"}, {"unreadinfo", "7"}, {"ETag", "\"e\""}})));
     form.OKBtnClick();
     QCOMPARE(form.Tag, 1);
     QVERIFY(!FileExists(ChannelsFilePath() + "_"));

@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include "ModalDriver.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -73,7 +74,7 @@ class OptionFrmTest : public QObject {
     QFETCH(int, selected);
     QFETCH(QString, written);
     TempHome home;
-    WriteSetting(MainSetting, "ThreadCount", stored.toStdString());
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", stored.toStdString()));
     TOptionForm form;
     QCOMPARE(form.ThreadCountComboBox->currentIndex(), selected);
     form.OkBtnClick();
@@ -109,8 +110,8 @@ class OptionFrmTest : public QObject {
     QFETCH(QString, info);
     QFETCH(QString, infoWritten);
     TempHome home;
-    WriteSetting(MainSetting, "ShowTrayType", tray.toStdString());
-    WriteSetting(MainSetting, "ShowInfoType", info.toStdString());
+    Unwrap(StoreSettingValue(MainSetting, "ShowTrayType", tray.toStdString()));
+    Unwrap(StoreSettingValue(MainSetting, "ShowInfoType", info.toStdString()));
     TOptionForm form;
     QCOMPARE(form.TrayMiniBtn->isChecked(), trayWritten == "1");
     QCOMPARE(form.DriectRadioButton->isChecked(), infoWritten == "DIRECT");
@@ -123,13 +124,13 @@ class OptionFrmTest : public QObject {
     TempHome home;
     for (const char* key : {"DropNeedShift", "GetNewWhileNoneFile", "AutoUpdateAtStart", "AutoCheckNewVersion",
                             "AutoUpdateChannel", "UseProxy"})
-      WriteSetting(MainSetting, key, "Y");
-    WriteSetting(ChannelListItemSetting, "ShowHideItem", "Y");
-    WriteSetting(MainSetting, "StarPage", "https://start.example/");
-    WriteSetting(MainSetting, "ChannelViewTitleLength", "12");
-    WriteSetting(MainSetting, "ProxySvr", "proxy.example.org");
-    WriteSetting(MainSetting, "ProxyPort", "3128");
-    WriteSetting(MainSetting, "MsgColorType", "7");
+      Unwrap(StoreSettingValue(MainSetting, key, "Y"));
+    Unwrap(StoreSettingValue(ChannelListItemSetting, "ShowHideItem", "Y"));
+    Unwrap(StoreSettingValue(MainSetting, "StarPage", "https://start.example/"));
+    Unwrap(StoreSettingValue(MainSetting, "ChannelViewTitleLength", "12"));
+    Unwrap(StoreSettingValue(MainSetting, "ProxySvr", "proxy.example.org"));
+    Unwrap(StoreSettingValue(MainSetting, "ProxyPort", "3128"));
+    Unwrap(StoreSettingValue(MainSetting, "MsgColorType", "7"));
     TOptionForm form;
     for (QCheckBox* c :
          {form.DragNeedShitfCheckBox, form.NoneForUpdateCheckBox, form.UpdateAtStartCheckBox, form.CheckNewVerCheckBox,
@@ -173,7 +174,7 @@ class OptionFrmTest : public QObject {
 
   void proxyPasswordIsStoredProtectedAndApplied() {
     TempHome home;
-    WriteSetting(MainSetting, "ProxyPsw", "");
+    Unwrap(StoreSettingValue(MainSetting, "ProxyPsw", ""));
     // A plain password left in an older file is still read.
     std::string config = ReadAll(ConfigFilePath());
     config = ReplaceAll(config, "<ProxyPsw />", "<ProxyPsw>plain-old</ProxyPsw>");
@@ -220,8 +221,8 @@ class OptionFrmTest : public QObject {
   void okWithoutUpdateChangesLeavesChannelListAlone() {
     TempHome home;
     WriteAll(ChannelsFilePath(), ReadAll(std::string(PELINOR_SOURCE_DIR) + "/data/channels.opml"));
-    WriteSetting(MainSetting, "ChangeAllUpdateTime", "Y");
-    WriteSetting(MainSetting, "AllUpdateTime", "60");
+    Unwrap(StoreSettingValue(MainSetting, "ChangeAllUpdateTime", "Y"));
+    Unwrap(StoreSettingValue(MainSetting, "AllUpdateTime", "60"));
     std::string before = ReadAll(ChannelsFilePath());
     TOptionForm form;
     form.OkBtnClick();
@@ -232,8 +233,8 @@ class OptionFrmTest : public QObject {
   void uncheckingChangeAllSetsEveryChannelOfAForeignFile() {
     TempHome home;
     WriteAll(ChannelsFilePath(), ReadAll(FixturePath("nubra/foreign-channels.opml")));
-    WriteSetting(MainSetting, "ChangeAllUpdateTime", "Y");
-    WriteSetting(MainSetting, "AllUpdateTime", "30");
+    Unwrap(StoreSettingValue(MainSetting, "ChangeAllUpdateTime", "Y"));
+    Unwrap(StoreSettingValue(MainSetting, "AllUpdateTime", "30"));
     TOptionForm form;
     QVERIFY(form.AllNewTimeCheckBox->isChecked());
     QVERIFY(form.AllNewComboBox->isEnabled());
@@ -347,8 +348,8 @@ class OptionFrmTest : public QObject {
 
   void colourSettingsReadAsNumbers() {
     TempHome home;
-    WriteSetting(ChannelListItemSetting, "ListFontUnreadColor", "8388608.7");  // navy, as a float
-    WriteSetting(ChannelListItemSetting, "ListFontReadColor", "grey");
+    Unwrap(StoreSettingValue(ChannelListItemSetting, "ListFontUnreadColor", "8388608.7"));  // navy, as a float
+    Unwrap(StoreSettingValue(ChannelListItemSetting, "ListFontReadColor", "grey"));
     TOptionForm form;
     QCOMPARE(form.UnReadColorBox->color(), QColor(0, 0, 128));
     QCOMPARE(form.ReadColorBox->color(), QColor(0, 0, 0));
@@ -406,7 +407,7 @@ class OptionFrmTest : public QObject {
 
   void pagesAndLanguage() {
     TempHome home;
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     TOptionForm form;
     QCOMPARE(form.windowTitle(), QString("Options"));
     QCOMPARE(form.OptionListBox->count(), 7);

@@ -7,17 +7,18 @@
 #include <QtTest>
 
 #include "ModalDriver.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
 
 namespace {
 void Proxy(const char* use, const char* server, const char* port, const char* user = "", const char* psw = "") {
-  WriteSetting(MainSetting, "UseProxy", use);
-  WriteSetting(MainSetting, "ProxySvr", server);
-  WriteSetting(MainSetting, "ProxyPort", port);
-  WriteSetting(MainSetting, "ProxyUser", user);
-  WriteSetting(MainSetting, "ProxyPsw", psw);
+  Unwrap(StoreSettingValue(MainSetting, "UseProxy", use));
+  Unwrap(StoreSettingValue(MainSetting, "ProxySvr", server));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPort", port));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyUser", user));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPsw", psw));
 }
 
 // A loopback HTTP proxy that asks for a login once, then answers every request.
@@ -156,7 +157,7 @@ class ProxySetupTest : public QObject {
     QCOMPARE(driver.messages[0].icon, QMessageBox::Critical);
     QCOMPARE(driver.messages[1].text, QString::fromUtf8("设置代理服务器的失败！"));
     QCOMPARE(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     Proxy("Y", "ab", "1");
     ApplyProxySettings(nullptr);
     QCOMPARE(driver.messages.last().text, QString("Please enter the proxy server's address first!"));

@@ -13,9 +13,9 @@
 #include "app/dialogs/CheckBoxLabel.h"
 #include "app/dialogs/DialogPictures.h"
 #include "app/dialogs/DialogTexts.h"
+#include "app/window/AppLog.h"
 #include "core/channels/OpmlFile.h"
 #include "core/extended/WatchMatch.h"
-#include "core/xml/XmlFile.h"
 
 namespace {
 constexpr const char* Section = "ExtendedFunForm";
@@ -264,19 +264,19 @@ std::vector<std::string> TExtendedFunForm::Keywords() const {
 }
 
 void TExtendedFunForm::OKBtnClick() {
-  bool done = false;
-  try {
-    EnsureExtendedFile(ExtendedFile);
-    done = mode == NewNewsBin ? OkNewsBin() : OkWatch();
-  } catch (const XmlFileError&) {
+  EnsureExtendedFile(ExtendedFile);
+  Result<bool> done = mode == NewNewsBin ? OkNewsBin() : OkWatch();
+  if (!done.ok()) {
+    qCWarning(lcFiles).noquote() << QString::fromStdString(done.reason());
     Error("ExtendedFileMsg", "无法读写扩展功能文件 Extended.ext，请检查该文件。");
+    return;
   }
-  if (!done) return;
+  if (!done.value()) return;
   Tag = 1;
   accept();
 }
 
-bool TExtendedFunForm::OkNewsBin() {
+Result<bool> TExtendedFunForm::OkNewsBin() {
   std::string name = NewsBinEdit->text().toStdString();
   ExtendedNameFault fault = CheckExtendedName(name);
   if (fault == ExtendedNameFault::Empty) {
@@ -288,17 +288,20 @@ bool TExtendedFunForm::OkNewsBin() {
     return false;
   }
   std::string path = BinOutlinePath(name);
-  if (!GetOutlineAttr(ExtendedFile, path, "text").empty()) {
+  Result<std::string> existing = GetOutlineAttr(ExtendedFile, path, "text");
+  if (!existing.ok()) return Fail(existing.reason());
+  if (!existing.value().empty()) {
     Error("NewsBinExistNameMsg", "同样的剪报室的名已经存在，请使用别的名称。");
     return false;
   }
   ResultName = QString::fromStdString(name);
-  AddOutline(ExtendedFile, StuffRootText, name);
-  SetOutlineAttrs(ExtendedFile, path, {{"path", name}, {"extendedtype", StuffType}});
+  if (Result<bool> added = AddOutline(ExtendedFile, StuffRootText, name); !added.ok()) return Fail(added.reason());
+  Result<bool> set = SetOutlineAttrs(ExtendedFile, path, {{"path", name}, {"extendedtype", StuffType}});
+  if (!set.ok()) return Fail(set.reason());
   return true;
 }
 
-bool TExtendedFunForm::OkWatch() {
+Result<bool> TExtendedFunForm::OkWatch() {
   std::string name = WatchNameEdit->text().toStdString();
   ExtendedNameFault fault = CheckExtendedName(name);
   if (fault == ExtendedNameFault::Empty) {
@@ -318,35 +321,34 @@ bool TExtendedFunForm::OkWatch() {
     return false;
   }
   std::string path = WatchOutlinePath(name);
-  if (mode == NewWatch) {
-    if (!GetOutlineAttr(ExtendedFile, path, "text").empty()) {
+  // A changed watch may keep its name; another watch of a new name would end
+  // up sharing this watch's file.
+  if (mode == NewWatch || name != ResultName.toStdString()) {
+    Result<std::string> existing = GetOutlineAttr(ExtendedFile, path, "text");
+    if (!existing.ok()) return Fail(existing.reason());
+    if (!existing.value().empty()) {
       Error("WatchExistNameMsg", "同样的监视室的名已经存在，请使用别的名称。");
       return false;
     }
-    ResultName = QString::fromStdString(name);
-    AddOutline(ExtendedFile, WatchRootText, name);
-  } else {
-    // Another watch of the new name would end up sharing this watch's file.
-    if (name != ResultName.toStdString() && !GetOutlineAttr(ExtendedFile, path, "text").empty()) {
-      Error("WatchExistNameMsg", "同样的监视室的名已经存在，请使用别的名称。");
-      return false;
-    }
-    std::string oldPath = WatchOutlinePath(ResultName.toStdString());
-    ResultName = QString::fromStdString(name);
-    DeleteOutline(ExtendedFile, oldPath);
-    AddOutline(ExtendedFile, WatchRootText, name);
   }
+  const std::string oldPath = WatchOutlinePath(ResultName.toStdString());
+  ResultName = QString::fromStdString(name);
+  if (mode != NewWatch) {
+    if (Result<bool> deleted = DeleteOutline(ExtendedFile, oldPath); !deleted.ok()) return Fail(deleted.reason());
+  }
+  if (Result<bool> added = AddOutline(ExtendedFile, WatchRootText, name); !added.ok()) return Fail(added.reason());
   WatchFlags f;
   f.inTitle = InTitleCheckBox->isChecked();
   f.inDesc = InDescCheckBox->isChecked();
   f.wholeWords = WholeWordsCheckBox->isChecked();
   f.matchCase = MatchCaseCheckBox->isChecked();
   f.allWords = MatchAllWordsCheckBox->isChecked();
-  SetOutlineAttrs(ExtendedFile, path,
-                  {{"path", name},
-                   {"extendedtype", WatchType},
-                   {"keywords", KeywordsToCommaText(Keywords())},
-                   {"location", LocationText(f)},
-                   {"options", OptionsText(f)}});
+  Result<bool> set = SetOutlineAttrs(ExtendedFile, path,
+                                     {{"path", name},
+                                      {"extendedtype", WatchType},
+                                      {"keywords", KeywordsToCommaText(Keywords())},
+                                      {"location", LocationText(f)},
+                                      {"options", OptionsText(f)}});
+  if (!set.ok()) return Fail(set.reason());
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "core/base/Result.h"
 #include "core/extended/ExtendedFile.h"
 
 class QCheckBox;
@@ -72,8 +73,11 @@ class TExtendedFunForm : public QDialog {
   void ApplyLanguage();
   void FormShow();
   void OKBtnClick();
-  bool OkNewsBin();
-  bool OkWatch();
+  // Write the bin or watch to the extended file: true when done, false when
+  // refused with a message to the user, a failure when the file could not be
+  // read or written.
+  Result<bool> OkNewsBin();
+  Result<bool> OkWatch();
   void AddBtnClick();
   void DelBtnClick();
   void Error(const char* key, const char* text);

@@ -21,6 +21,7 @@
 #include "app/dialogs/DialogPictures.h"
 #include "app/dialogs/DialogTexts.h"
 #include "app/platform/DesktopNotifier.h"
+#include "app/window/AppLog.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
@@ -33,7 +34,6 @@
 #include "core/sync/AccountTree.h"
 #include "core/sync/TtrssAccount.h"
 #include "core/update/UpdateScheduler.h"
-#include "core/xml/XmlFile.h"
 
 // What the account's server said to a subscription.
 struct SubscribeAnswer {
@@ -434,13 +434,11 @@ void TNewChannelForm::FinishBtnClick() {
 }
 
 bool TNewChannelForm::AddOutline(const std::vector<std::pair<std::string, std::string>>& attrs) {
-  try {
-    if (AddChannel) return AddChannel(attrs);
-    AddOutlineWithAttrs(ChannelFile, ParentPath, attrs);
-    return true;
-  } catch (const XmlFileError&) {
-    return false;
-  }
+  if (AddChannel) return AddChannel(attrs);
+  // A parent the file no longer has puts the channel at the top level.
+  Result<bool> added = AddOutlineWithAttrs(ChannelFile, ParentPath, attrs);
+  if (!added.ok()) qCWarning(lcFiles).noquote() << QString::fromStdString(added.reason());
+  return added.ok();
 }
 
 void TNewChannelForm::SetAccount(const AccountSettings& account, long long categoryId) {

@@ -15,10 +15,10 @@
 
 #include "app/dialogs/CheckDownload.h"
 #include "app/dialogs/DialogTexts.h"
+#include "app/window/AppLog.h"
 #include "core/base/Encoding.h"
 #include "core/channels/OpmlFile.h"
 #include "core/net/DownloadQueue.h"
-#include "core/xml/XmlFile.h"
 
 namespace {
 constexpr const char* Section = "PropertyForm";
@@ -283,17 +283,18 @@ void TPropertyForm::OKBtnClick() {
     accept();
     return;
   }
-  try {
-    // The name goes last: the path finds the outline by its old name.
-    SetOutlineAttr(ChannelFile, NodePath, "title", desc);
+  auto writeFile = [&]() -> Result<bool> {
+    Result<std::string> oldUrl = GetOutlineAttr(ChannelFile, NodePath, "xmlUrl");
+    if (!oldUrl.ok()) return Fail(oldUrl.reason());
+    OutlineAttrList attrs = {{"title", desc}, {"xmlUrl", url}};
     // The validators of the old address would make the new one answer "unchanged".
-    const bool moved = GetOutlineAttr(ChannelFile, NodePath, "xmlUrl") != url;
-    SetOutlineAttr(ChannelFile, NodePath, "xmlUrl", url);
-    if (moved) SetOutlineAttrs(ChannelFile, NodePath, {{"ETag", ""}, {"Last-Modified", ""}});
-    SetOutlineAttr(ChannelFile, NodePath, "autoupdate", autoUpdate);
-    SetOutlineAttr(ChannelFile, NodePath, "updateinterval", interval);
-    SetOutlineAttr(ChannelFile, NodePath, "text", name);
-  } catch (const XmlFileError&) {
+    if (oldUrl.value() != url) attrs.insert(attrs.end(), {{"ETag", ""}, {"Last-Modified", ""}});
+    attrs.insert(attrs.end(), {{"autoupdate", autoUpdate}, {"updateinterval", interval}, {"text", name}});
+    // One load and one save; the path finds the outline by its old name.
+    return SetOutlineAttrs(ChannelFile, NodePath, attrs);
+  };
+  if (Result<bool> written = writeFile(); !written.ok()) {
+    qCWarning(lcFiles).noquote() << QString::fromStdString(written.reason());
     ShowDialogMessage(this, MessageKind::Error, Section, "ChannelFileMsg", "无法写入频道列表文件，请检查该文件。",
                       "错误");
     return;

@@ -11,12 +11,12 @@
 #include "app/dialogs/DialogTexts.h"
 #include "app/dialogs/ExtendedFrm.h"
 #include "app/platform/DesktopNotifier.h"
+#include "app/window/AppLog.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
 #include "core/extended/NewsBin.h"
 #include "core/extended/Watch.h"
-#include "core/xml/XmlFile.h"
 
 namespace {
 constexpr const char* MainSection = "ReadMain";
@@ -257,7 +257,8 @@ bool TExtendedTree::Ask(const char* key, const char* text) {
   return ShowDialogMessage(dialogParent_, MessageKind::Question, MainSection, key, text, "确认");
 }
 
-void TExtendedTree::FileError() {
+void TExtendedTree::FileError(const std::string& reason) {
+  qCWarning(lcFiles).noquote() << QString::fromStdString(reason);
   ShowDialogMessage(dialogParent_, MessageKind::Error, "ExtendedFunForm", "ExtendedFileMsg",
                     "无法读写扩展功能文件 Extended.ext，请检查该文件。", "错误");
 }
@@ -272,11 +273,9 @@ void TExtendedTree::AdjustExtendedUnread(quint64 treeItemId, const std::string& 
   r->unreadinfo = std::to_string(unread);
   if (r->allinfo.empty()) r->allinfo = "0";
   SetCaption(item);
-  try {
-    SetOutlineAttrsAt(ExtendedFile, r->place, r->text, path, {{"unreadinfo", r->unreadinfo}});
-  } catch (const XmlFileError&) {
-    // The count lives on in the tree; the file is reported when it is loaded.
-  }
+  Result<bool> stored = SetOutlineAttrsAt(ExtendedFile, r->place, r->text, path, {{"unreadinfo", r->unreadinfo}});
+  // The count lives on in the tree; the user hears of the file when it is loaded.
+  if (!stored.ok()) qCWarning(lcFiles).noquote() << QString::fromStdString(stored.reason());
 }
 
 void TExtendedTree::AddItemToBin(const std::string& feedFile, const std::string& title, const std::string& binName) {
@@ -295,7 +294,7 @@ void TExtendedTree::AddItemToBin(const std::string& feedFile, const std::string&
   EXTENDED_TREE_INFO_STRUCT counted = *r;
   counted.path = r->text;  // the copy names the file by the name
   counted.extendedtype = StuffType;
-  if (!StoreExtendedCounts(counted, ExtendedFile)) FileError();
+  if (Result<> stored = StoreExtendedCounts(counted, ExtendedFile); !stored) FileError(stored.reason());
   r->unreadinfo = counted.unreadinfo;
   r->allinfo = counted.allinfo;
   SetCaption(item);
@@ -322,10 +321,8 @@ void TExtendedTree::DeleteNewsBinMenuClick() {
   if (!Ask("Extended_DelNewsBinMsg", "要删除指定的剪报室吗？\n注意，这将删除相应的剪报数据。")) return;
   std::string file = ItemFileOf(*r);
   if (!file.empty()) RemoveFile(file);
-  try {
-    DeleteOutlineAt(ExtendedFile, r->place, r->text, BinOutlinePath(r->text));
-  } catch (const XmlFileError&) {
-    FileError();
+  if (Result<bool> deleted = DeleteOutlineAt(ExtendedFile, r->place, r->text, BinOutlinePath(r->text)); !deleted.ok()) {
+    FileError(deleted.reason());
     return;
   }
   if (host_.CloseListTabOfNode) host_.CloseListTabOfNode(IdOf(item));
@@ -350,10 +347,9 @@ void TExtendedTree::DelWatchMenuClick() {
   if (!Ask("Extended_DelWatchMsg", "要删除指定的监视室吗？\n注意，这将删除相应的监视数据。")) return;
   std::string file = ItemFileOf(*r);
   if (!file.empty()) RemoveFile(file);
-  try {
-    DeleteOutlineAt(ExtendedFile, r->place, r->text, WatchOutlinePath(r->text));
-  } catch (const XmlFileError&) {
-    FileError();
+  if (Result<bool> deleted = DeleteOutlineAt(ExtendedFile, r->place, r->text, WatchOutlinePath(r->text));
+      !deleted.ok()) {
+    FileError(deleted.reason());
     return;
   }
   if (host_.CloseListTabOfNode) host_.CloseListTabOfNode(IdOf(item));

@@ -113,7 +113,8 @@ class TExtendedTree : public QObject {
   void SearchDone(EXTENDED_TREE_INFO_STRUCT record, bool reload);
   void SetCaption(QStandardItem* item);
   bool Ask(const char* key, const char* text);
-  void FileError();
+  // Logs why the extended file could not be used and tells the user.
+  void FileError(const std::string& reason);
 
   ExtendedTreeHost host_;
   QWidget* dialogParent_;

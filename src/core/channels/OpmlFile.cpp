@@ -35,12 +35,19 @@ struct OpenFile {
   std::string encoding;
   pugi::xml_node body;
 
-  explicit OpenFile(const std::string& file) {
-    LoadXmlFileOrThrow(file, doc, encoding);
+  Result<> Load(const std::string& file) {
+    Result<> loaded = LoadXmlDocument(file, doc, encoding);
     body = FindOutlineBody(doc);
+    return loaded;
   }
   pugi::xml_node Find(const std::string& path) const { return body ? FindOutline(body, path) : pugi::xml_node(); }
-  void Save(const std::string& file) const { SaveXmlFileOrThrow(doc, file, encoding, true); }
+  // Saves the changed file; value when that worked.
+  template <typename T>
+  Result<T> Save(const std::string& file, T value) const {
+    Result<> saved = SaveXmlDocument(doc, file, encoding, true);
+    if (!saved) return Fail(saved.reason());
+    return value;
+  }
 };
 
 // Sets an attribute to value as the file will give it back (characters XML
@@ -127,18 +134,21 @@ pugi::xml_node FindOutline(pugi::xml_node start, const std::string& path) {
   return FindOutlineParts(start, SplitCommaText(path), 0);
 }
 
-bool SetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr,
-                    const std::string& value) {
+Result<bool> SetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr,
+                            const std::string& value) {
   return SetOutlineAttrs(file, path, {{attr, value}});
 }
 
-bool SetOutlineAttrs(const std::string& file, const std::string& path,
-                     const std::vector<std::pair<std::string, std::string>>& attrs) {
-  return SetOutlinesAttrs(file, {{path, attrs}}) == 1;
+Result<bool> SetOutlineAttrs(const std::string& file, const std::string& path,
+                             const std::vector<std::pair<std::string, std::string>>& attrs) {
+  Result<size_t> found = SetOutlinesAttrs(file, {{path, attrs}});
+  if (!found) return Fail(found.reason());
+  return found.value() == 1;
 }
 
-size_t SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>& edits) {
-  OpenFile f(file);
+Result<size_t> SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>& edits) {
+  OpenFile f;
+  if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
   size_t found = 0;
   for (const OutlineAttrs& edit : edits) {
     pugi::xml_node outline = f.Find(edit.path);
@@ -150,13 +160,14 @@ size_t SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>
       SetXmlValue(a, value);
     }
   }
-  if (found > 0) f.Save(file);
-  return found;
+  if (found == 0) return found;
+  return f.Save(file, found);
 }
 
-std::string GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr) {
-  OpenFile f(file);
-  return f.Find(path).attribute(attr.c_str()).value();
+Result<std::string> GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr) {
+  OpenFile f;
+  if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
+  return std::string(f.Find(path).attribute(attr.c_str()).value());
 }
 
 void RemoveTree(pugi::xml_node node) {
@@ -171,17 +182,18 @@ void RemoveTree(pugi::xml_node node) {
   node.parent().remove_child(node);
 }
 
-bool DeleteOutline(const std::string& file, const std::string& path) {
-  OpenFile f(file);
+Result<bool> DeleteOutline(const std::string& file, const std::string& path) {
+  OpenFile f;
+  if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
   pugi::xml_node outline = f.Find(path);
   if (!outline) return false;
   RemoveTree(outline);
-  f.Save(file);
-  return true;
+  return f.Save(file, true);
 }
 
-bool AddOutline(const std::string& file, const std::string& parentPath, const std::string& name) {
-  OpenFile f(file);
+Result<bool> AddOutline(const std::string& file, const std::string& parentPath, const std::string& name) {
+  OpenFile f;
+  if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
   if (!f.body) return false;
   pugi::xml_node parent = f.Find(parentPath);
   const bool found = static_cast<bool>(parent);
@@ -189,13 +201,13 @@ bool AddOutline(const std::string& file, const std::string& parentPath, const st
   pugi::xml_node outline = parent.append_child("outline");
   SetXmlValue(outline.append_attribute("text"), name);
   SetXmlValue(outline.append_attribute("title"), name);
-  f.Save(file);
-  return found;
+  return f.Save(file, found);
 }
 
-bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
-                         const std::vector<std::pair<std::string, std::string>>& attrs) {
-  OpenFile f(file);
+Result<bool> AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
+                                 const std::vector<std::pair<std::string, std::string>>& attrs) {
+  OpenFile f;
+  if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
   if (!f.body) return false;
   pugi::xml_node parent = f.Find(parentPath);
   const bool found = static_cast<bool>(parent);
@@ -206,13 +218,13 @@ bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
     if (!a) a = outline.append_attribute(name.c_str());
     SetXmlValue(a, value);
   }
-  f.Save(file);
-  return found;
+  return f.Save(file, found);
 }
 
-bool MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
-                 bool deleteSource) {
-  OpenFile f(file);
+Result<bool> MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
+                         bool deleteSource) {
+  OpenFile f;
+  if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
   pugi::xml_node source = f.Find(sourcePath);
   if (!source) return false;
   pugi::xml_node target = f.Find(targetPath);
@@ -220,8 +232,7 @@ bool MoveOutline(const std::string& file, const std::string& sourcePath, const s
   if (IsInside(target, source)) return false;
   target.append_copy(source);
   if (deleteSource) RemoveTree(source);
-  f.Save(file);
-  return true;
+  return f.Save(file, true);
 }
 
 std::vector<int> OutlinePlace(pugi::xml_node body, pugi::xml_node outline) {
@@ -261,9 +272,11 @@ pugi::xml_node Resolve(const OpenFile& f, const std::vector<int>& place, const s
 }
 }  // namespace
 
-bool SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
-                       const std::string& fallbackPath, const std::vector<std::pair<std::string, std::string>>& attrs) {
-  OpenFile f(file);
+Result<bool> SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                               const std::string& fallbackPath,
+                               const std::vector<std::pair<std::string, std::string>>& attrs) {
+  OpenFile f;
+  if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
   pugi::xml_node outline = Resolve(f, place, expectedText, fallbackPath);
   if (!outline) return false;
   for (const auto& [attr, value] : attrs) {
@@ -271,16 +284,15 @@ bool SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, c
     if (!a) a = outline.append_attribute(attr.c_str());
     SetXmlValue(a, value);
   }
-  f.Save(file);
-  return true;
+  return f.Save(file, true);
 }
 
-bool DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
-                     const std::string& fallbackPath) {
-  OpenFile f(file);
+Result<bool> DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                             const std::string& fallbackPath) {
+  OpenFile f;
+  if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
   pugi::xml_node outline = Resolve(f, place, expectedText, fallbackPath);
   if (!outline) return false;
   RemoveTree(outline);
-  f.Save(file);
-  return true;
+  return f.Save(file, true);
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/Result.h"
+
 // Splits comma text. A quoted item runs to its closing quote (a doubled quote
 // inside stands for one quote; a missing closing quote takes the rest); an
 // unquoted item ends at a comma or at a character up to and including space.
@@ -38,18 +40,20 @@ pugi::xml_node FindOutlineBody(const pugi::xml_document& doc);
 // the path). An empty path, or no match, gives none.
 pugi::xml_node FindOutline(pugi::xml_node start, const std::string& path);
 
-// The operations below load `file` and throw XmlFileError when it cannot be
-// loaded or saved; a file that is not changed is not saved.
+// The operations below load `file` and save it when they changed it. A file
+// that cannot be loaded (missing, unreadable, not well-formed) or saved fails
+// the result with the reason, naming the file; a failed save leaves the file
+// as it was.
 
 // Sets attribute attr of the outline at path to value (adding the attribute
 // when missing) and saves. A path that names no outline leaves the file as it
 // is. Returns whether the outline was found.
-bool SetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr,
-                    const std::string& value);
+Result<bool> SetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr,
+                            const std::string& value);
 
 // SetOutlineAttr for several attributes at once, with one load and one save.
-bool SetOutlineAttrs(const std::string& file, const std::string& path,
-                     const std::vector<std::pair<std::string, std::string>>& attrs);
+Result<bool> SetOutlineAttrs(const std::string& file, const std::string& path,
+                             const std::vector<std::pair<std::string, std::string>>& attrs);
 
 // Attribute values for the outline at path.
 struct OutlineAttrs {
@@ -60,36 +64,36 @@ struct OutlineAttrs {
 // SetOutlineAttrs for several outlines, with one load and one save (none when
 // no path names an outline). Paths that name no outline are passed over.
 // Returns how many outlines were found.
-size_t SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>& edits);
+Result<size_t> SetOutlinesAttrs(const std::string& file, const std::vector<OutlineAttrs>& edits);
 
 // The attribute's text; "" when the outline or the attribute is missing.
-std::string GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr);
+Result<std::string> GetOutlineAttr(const std::string& file, const std::string& path, const std::string& attr);
 
 // Removes the outline at path with everything inside it and saves. False (file
 // unchanged) when the path names no outline.
-bool DeleteOutline(const std::string& file, const std::string& path);
+Result<bool> DeleteOutline(const std::string& file, const std::string& path);
 
 // Appends <outline text=name title=name/> to the outline at parentPath, or to
 // body when parentPath names no outline (so "" adds at the top level), and
 // saves. Returns whether parentPath was found. A file without body is left
 // unchanged (false).
-bool AddOutline(const std::string& file, const std::string& parentPath, const std::string& name);
+Result<bool> AddOutline(const std::string& file, const std::string& parentPath, const std::string& name);
 
 // Appends one outline carrying attrs, in their order, to the outline at
 // parentPath (body when parentPath names no outline) and saves: one load and
 // one save, so the attributes land on the new outline whatever names its
 // siblings have. Returns whether parentPath was found; a file without body is
 // left unchanged (false).
-bool AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
-                         const std::vector<std::pair<std::string, std::string>>& attrs);
+Result<bool> AddOutlineWithAttrs(const std::string& file, const std::string& parentPath,
+                                 const std::vector<std::pair<std::string, std::string>>& attrs);
 
 // Appends a deep copy of the outline at sourcePath to the outline at
 // targetPath (body when targetPath names no outline) and, when deleteSource is
 // set, removes the source; then saves. Nothing changes, and false is returned,
 // when the source is not found or when the target is the source itself or lies
 // inside it (the copy would go down with the source).
-bool MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
-                 bool deleteSource);
+Result<bool> MoveOutline(const std::string& file, const std::string& sourcePath, const std::string& targetPath,
+                         bool deleteSource);
 
 // The element-index path of an outline below body (each step the index among
 // the parent's element children); empty for body itself.
@@ -101,11 +105,12 @@ pugi::xml_node OutlineAtPlace(pugi::xml_node body, const std::vector<int>& place
 // expectedText; otherwise on the outline at the name path fallbackPath (a
 // place can be stale after siblings were removed). Returns whether an outline
 // was found and changed.
-bool SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
-                       const std::string& fallbackPath, const std::vector<std::pair<std::string, std::string>>& attrs);
+Result<bool> SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                               const std::string& fallbackPath,
+                               const std::vector<std::pair<std::string, std::string>>& attrs);
 // DeleteOutline likewise.
-bool DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
-                     const std::string& fallbackPath);
+Result<bool> DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
+                             const std::string& fallbackPath);
 
 // Removes node with everything inside it, innermost nodes first: pugixml frees
 // a removed subtree recursively, which a file nested deep enough would take

@@ -3,9 +3,8 @@
 #include "core/channels/OpmlFile.h"
 #include "core/extended/Watch.h"
 #include "core/store/LocalFeedFile.h"
-#include "core/xml/XmlFile.h"
 
-bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile, bool onlyChanged) {
+Result<> StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile, bool onlyChanged) {
   std::string file = ItemFileOf(record);
   std::string unread = std::to_string(file.empty() ? 0 : CountItems(file, true));
   std::string all = std::to_string(file.empty() ? 0 : CountItems(file, false));
@@ -13,12 +12,9 @@ bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& e
   record.unreadinfo = std::move(unread);
   record.allinfo = std::move(all);
   std::string path = OutlinePathOf(record);
-  if (path.empty() || (onlyChanged && same)) return true;
-  try {
-    SetOutlineAttrsAt(extendedFile, record.place, record.text, path,
-                      {{"unreadinfo", record.unreadinfo}, {"allinfo", record.allinfo}});
-  } catch (const XmlFileError&) {
-    return false;
-  }
-  return true;
+  if (path.empty() || (onlyChanged && same)) return {};
+  Result<bool> stored = SetOutlineAttrsAt(extendedFile, record.place, record.text, path,
+                                          {{"unreadinfo", record.unreadinfo}, {"allinfo", record.allinfo}});
+  if (!stored.ok()) return Fail(stored.reason());
+  return {};
 }

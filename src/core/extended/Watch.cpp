@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/FileIo.h"
+#include "core/base/Log.h"
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
 #include "core/xml/XmlFile.h"
@@ -128,6 +129,14 @@ std::vector<std::string> FeedFiles() {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Stores the watch's new counts; the record carries them on when the extended
+// file cannot take them (the tree shows them, the file is reported when it is
+// next loaded).
+void KeepCounts(EXTENDED_TREE_INFO_STRUCT& watch, const std::string& extendedFile, bool onlyChanged = false) {
+  if (Result<> stored = StoreExtendedCounts(watch, extendedFile, onlyChanged); !stored)
+    LogWarning("files", stored.reason());
+}
 }  // namespace
 
 bool SearchWatch(EXTENDED_TREE_INFO_STRUCT& watch, const WatchProgress& progress, const std::string& extendedFile) {
@@ -152,7 +161,7 @@ bool SearchWatch(EXTENDED_TREE_INFO_STRUCT& watch, const WatchProgress& progress
     }
     if (!found.empty()) AddItemTexts(watchFile, "      ", watch.text, found);
   }
-  StoreExtendedCounts(watch, extendedFile);
+  KeepCounts(watch, extendedFile);
   return completed;
 }
 
@@ -205,7 +214,7 @@ std::vector<EXTENDED_TREE_INFO_STRUCT> StoreFinds(const WatchFinds& finds,
       if (!fresh.empty()) AddItemTexts(watchFile, "      ", w.text, fresh);
     }
     // Most changed feeds add nothing to most watches: their outlines stay as they are.
-    StoreExtendedCounts(w, finds.extendedFile, true);
+    KeepCounts(w, finds.extendedFile, true);
   }
   return watches;
 }

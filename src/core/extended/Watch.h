@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Result.h"
 #include "core/extended/ExtendedFile.h"
 #include "core/extended/ItemFile.h"
 #include "core/extended/WatchMatch.h"
@@ -73,8 +74,8 @@ std::vector<EXTENDED_TREE_INFO_STRUCT> StoreWatchFinds(const WatchFinds& finds);
 
 // Recounts the item file of a bin or watch into record (allinfo, unreadinfo) and
 // writes unreadinfo, then allinfo to its outline in the extended file.
-// False when the extended file could not be read or written.
-// With onlyChanged, the extended file is written only when the counts differ
-// from the record's.
-bool StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile = ExtendedFilePath(),
-                         bool onlyChanged = false);
+// Fails with the reason when the extended file could not be read or written
+// (the record keeps the new counts). With onlyChanged, the extended file is
+// written only when the counts differ from the record's.
+Result<> StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile = ExtendedFilePath(),
+                             bool onlyChanged = false);

@@ -125,14 +125,6 @@ Result<> StoreSettingValue(const std::string& section, const std::string& key, c
   return {};
 }
 
-void WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
-  Result<> stored = StoreSettingValue(section, key, value);
-  if (stored) return;
-  const std::string path = ConfigFilePath(), prefix = path + ": ";
-  const std::string& reason = stored.reason();
-  throw XmlFileError(path, reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason);
-}
-
 std::string ReadSettingOr(const std::string& section, const std::string& key, const std::string& fallback) {
   std::string v = ReadSetting(section, key);
   return v.empty() ? fallback : v;

@@ -27,9 +27,6 @@ std::string ReadSetting(const std::string& section, const std::string& key);
 // first. When the file cannot be read or written the result says why
 // ("path: reason") and the file is untouched.
 Result<> StoreSettingValue(const std::string& section, const std::string& key, const std::string& value);
-// StoreSettingValue for callers that treat a failure as theirs to raise:
-// throws XmlFileError.
-void WriteSetting(const std::string& section, const std::string& key, const std::string& value);
 
 // ReadSetting, with fallback when the value is empty.
 std::string ReadSettingOr(const std::string& section, const std::string& key, const std::string& fallback);

@@ -99,12 +99,10 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& 
   return true;
 }
 
-void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::string& encoding) {
+Result<> LoadXmlDocument(const std::string& path, pugi::xml_document& doc, std::string& encoding) {
   std::string error;
-  if (!LoadXmlFile(path, doc, encoding, error)) {
-    std::string reason = error.compare(0, path.size() + 2, path + ": ") == 0 ? error.substr(path.size() + 2) : error;
-    throw XmlFileError(path, reason);
-  }
+  if (!LoadXmlFile(path, doc, encoding, error)) return Fail(std::move(error));
+  return {};
 }
 
 const char* IndentFor(const pugi::xml_node& doc) {
@@ -157,10 +155,11 @@ bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const s
   return true;
 }
 
-void SaveXmlFileOrThrow(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
-                        bool indent) {
+Result<> SaveXmlDocument(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
+                         bool indent) {
   std::string error;
-  if (!SaveXmlFile(doc, path, encoding, error, indent)) throw XmlFileError(path, error);
+  if (!SaveXmlFile(doc, path, encoding, error, indent)) return Fail(std::move(error));
+  return {};
 }
 
 std::string NodeText(pugi::xml_node node) {

@@ -3,13 +3,11 @@
 #pragma once
 
 #include <pugixml.hpp>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// A file that cannot be used: missing, unreadable, in an unknown encoding or not
-// well-formed. Thrown where a failure is meant to reach the caller's own
-// handling (settings, language texts); the loaders below report it as a value.
+#include "core/base/Result.h"
+
 // A pugixml writer that appends to a string: its own (out) or one it is given.
 struct XmlStringWriter : pugi::xml_writer {
   XmlStringWriter() : out(own_) {}
@@ -23,17 +21,6 @@ struct XmlStringWriter : pugi::xml_writer {
 
  public:
   std::string& out;
-};
-
-class XmlFileError : public std::runtime_error {
- public:
-  XmlFileError(std::string path, std::string reason)
-      : std::runtime_error(path + ": " + reason), path_(std::move(path)), reason_(std::move(reason)) {}
-  const std::string& path() const { return path_; }
-  const std::string& reason() const { return reason_; }
-
- private:
-  std::string path_, reason_;
 };
 
 // Parser flags every reader uses: declaration kept (so a save keeps the
@@ -63,8 +50,8 @@ inline bool HasCharRefs(std::string_view text) { return text.find("&#") != std::
 // Loads path as above; error is "path: reason".
 bool LoadXmlFile(const std::string& path, pugi::xml_document& doc, std::string& encoding, std::string& error);
 
-// As LoadXmlFile, throwing XmlFileError on failure.
-void LoadXmlFileOrThrow(const std::string& path, pugi::xml_document& doc, std::string& encoding);
+// As LoadXmlFile, with the error as the reason of the result.
+Result<> LoadXmlDocument(const std::string& path, pugi::xml_document& doc, std::string& encoding);
 
 // The indent for saving doc: a tab a level, or none when the document nests
 // deeper than any file this program writes (each line would carry its depth in
@@ -76,8 +63,9 @@ const char* IndentFor(const pugi::xml_node& doc);
 // atomically. False with error on failure; the old file is then untouched.
 bool SaveXmlFile(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
                  std::string& error, bool indent = true);
-void SaveXmlFileOrThrow(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
-                        bool indent = true);
+// As SaveXmlFile, with the error (which names the file) as the reason.
+Result<> SaveXmlDocument(const pugi::xml_document& doc, const std::string& path, const std::string& encoding,
+                         bool indent = true);
 
 // Element text rule: the value of the element's first child node (text or
 // CDATA) when it has children, otherwise its own value (empty for an element).

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
@@ -22,7 +23,7 @@ class AboutFramTest : public QObject {
     std::string lng = LanguageFolder() + "Bare.lng";
     WriteAll(lng, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Language name=\"Bare\"></Language>\n");
     WriteAll(ConfigFilePath(), ConfigTemplate);
-    WriteSetting(MainSetting, "LanguagePath", lng);
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", lng));
     TAboutForm form(nullptr);
     QCOMPARE(form.windowTitle(), QString::fromUtf8("关于"));
     QCOMPARE(form.VerLabel->text(), QString::fromUtf8("版本：1.0"));
@@ -37,7 +38,7 @@ class AboutFramTest : public QObject {
   void EnglishTexts() {
     TempHome home;
     WriteAll(ConfigFilePath(), ConfigTemplate);
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     TAboutForm form(nullptr);
     QCOMPARE(form.windowTitle(), QString("About"));
     QCOMPARE(form.VerLabel->text(), QString("Version: 1.0"));
@@ -46,7 +47,7 @@ class AboutFramTest : public QObject {
   void WebLabelOpensTheMakersAddressAndCloseReturnsOne() {
     TempHome home;
     WriteAll(ConfigFilePath(), ConfigTemplate);
-    WriteSetting(MainSetting, MakerWebSiteKey, "http://127.0.0.1:9/maker");
+    Unwrap(StoreSettingValue(MainSetting, MakerWebSiteKey, "http://127.0.0.1:9/maker"));
     QStringList opened;
     SetOpenUrlHook([&](const QString& url) { opened << url; });
     TAboutForm form(nullptr);

@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 
 #include "RecordedMessages.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
@@ -17,7 +19,9 @@
 #include "core/extended/ExtendedFile.h"
 
 namespace {
-std::string Attr(const std::string& path, const char* attr) { return GetOutlineAttr(ExtendedFilePath(), path, attr); }
+std::string Attr(const std::string& path, const char* attr) {
+  return Unwrap(GetOutlineAttr(ExtendedFilePath(), path, attr));
+}
 }  // namespace
 
 class ExtendedFrmTest : public QObject {
@@ -43,7 +47,7 @@ class ExtendedFrmTest : public QObject {
       QCOMPARE(m.keys.last(), QString("BadNameMsg"));
     }
     QCOMPARE(form.Tag, 0);
-    QVERIFY(GetOutlineAttr(ExtendedFilePath(), std::string(StuffRootText) + ",\"a/b\"", "text").empty());
+    QVERIFY(Unwrap(GetOutlineAttr(ExtendedFilePath(), std::string(StuffRootText) + ",\"a/b\"", "text")).empty());
 
     form.NewsBinEdit->setText(QString::fromUtf8("我的 剪报, one"));
     form.OKBtn->click();
@@ -137,7 +141,7 @@ class ExtendedFrmTest : public QObject {
     QCOMPARE(Attr(path, "options"), std::string("101"));
     QCOMPARE(Attr(path, "extendedtype"), std::string("Watch"));
     QCOMPARE(Attr(path, "path"), std::string("Tech"));
-    SetOutlineAttr(ExtendedFilePath(), path, "allinfo", "4");
+    Unwrap(SetOutlineAttr(ExtendedFilePath(), path, "allinfo", "4"));
 
     {
       TExtendedFunForm dup;
@@ -201,17 +205,45 @@ class ExtendedFrmTest : public QObject {
     QCOMPARE(clash.Tag, 1);
   }
 
-  void MalformedExtendedFileIsReportedAndKept() {
-    TempHome home;
-    Messages m;
-    WriteAll(ExtendedFilePath(), "<Extended><body>");
-    TExtendedFunForm form;
-    form.show();
-    form.NewsBinEdit->setText("Keep");
-    form.OKBtn->click();
-    QCOMPARE(m.keys, QStringList{"ExtendedFileMsg"});
-    QCOMPARE(form.Tag, 0);
-    QCOMPARE(ReadAll(ExtendedFilePath()), std::string("<Extended><body>"));
+  // An extended file that cannot be read or written: the user is told, the
+  // reason goes to the log, and the file and the dialog stay.
+  void AnExtendedFileThatCannotBeWrittenIsReportedAndKept() {
+    struct Case {
+      const char* what;
+      int mode;
+      bool malformed;  // else the temporary file of the save cannot be made
+    };
+    const Case cases[] = {
+        {"bin, not well-formed", TExtendedFunForm::NewNewsBin, true},
+        {"bin, save fails", TExtendedFunForm::NewNewsBin, false},
+        {"watch, not well-formed", TExtendedFunForm::NewWatch, true},
+        {"watch, save fails", TExtendedFunForm::NewWatch, false},
+    };
+    for (const Case& c : cases) {
+      TempHome home;
+      Messages m;
+      const std::string file = ExtendedFilePath();
+      if (c.malformed) {
+        WriteAll(file, "<Extended><body>");
+      } else {
+        QVERIFY(EnsureExtendedFile(file));
+        QVERIFY(MakeFolders(file + TempFileSuffix()));
+      }
+      const std::string before = ReadAll(file);
+      TExtendedFunForm form;
+      form.mode = c.mode;
+      form.show();
+      form.NewsBinEdit->setText("Keep");
+      form.WatchNameEdit->setText("Keep");
+      form.KeyWordsListBox->addItem("x");
+      QTest::ignoreMessage(QtWarningMsg,
+                           QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(file))));
+      form.OKBtn->click();
+      QVERIFY2(m.keys == QStringList{"ExtendedFileMsg"}, c.what);
+      QVERIFY2(form.Tag == 0, c.what);
+      QVERIFY2(form.isVisible(), c.what);
+      QVERIFY2(ReadAll(file) == before, c.what);
+    }
   }
 };
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
@@ -77,11 +79,11 @@ class NewChannelFrmTest : public QObject {
     QCOMPARE(form.Tag, 1);
     std::string path = QuoteOutlineName("My \"feed\", daily");
     std::string file = ChannelsFilePath();
-    QCOMPARE(GetOutlineAttr(file, path, "xmlUrl"), std::string("http://127.0.0.1:9/feed"));
-    QCOMPARE(GetOutlineAttr(file, path, "htmlUrl"), std::string("http://127.0.0.1:9/feed"));
-    QCOMPARE(GetOutlineAttr(file, path, "title"), std::string("My \"feed\", daily"));
-    QCOMPARE(GetOutlineAttr(file, path, "autoupdate"), std::string("Y"));
-    QCOMPARE(GetOutlineAttr(file, path, "updateinterval"), std::string("30"));
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "xmlUrl")), std::string("http://127.0.0.1:9/feed"));
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "htmlUrl")), std::string("http://127.0.0.1:9/feed"));
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "title")), std::string("My \"feed\", daily"));
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "autoupdate")), std::string("Y"));
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "updateinterval")), std::string("30"));
   }
 
   void FinishUnderAFolderWithoutAutoUpdate() {
@@ -96,8 +98,41 @@ class NewChannelFrmTest : public QObject {
     form.UpdateTimeComboBox->setCurrentText("60");
     form.FinishBtn->click();
     QCOMPARE(form.Tag, 1);
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Sub\"", "autoupdate"), std::string("N"));
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Sub\"", "updateinterval"), std::string("60"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Sub\"", "autoupdate")), std::string("N"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Sub\"", "updateinterval")), std::string("60"));
+  }
+
+  // A channel list that cannot be read or written: the user is told, the
+  // reason goes to the log, the file stays and the wizard stays open.
+  void AChannelListThatCannotBeWrittenIsReportedAndKept() {
+    struct Case {
+      const char* what;
+      std::string bytes;
+      bool blockSave;  // the temporary file of the save cannot be made
+    };
+    const Case cases[] = {
+        {"not well-formed", "<opml><body><outline text=\"News\"></body>", false},
+        {"save fails", kChannels, true},
+    };
+    for (const Case& c : cases) {
+      TempHome home;
+      Messages m;
+      const std::string file = ChannelsFilePath();
+      WriteAll(file, c.bytes);
+      if (c.blockSave) QVERIFY(MakeFolders(file + TempFileSuffix()));
+      TNewChannelForm form;
+      form.SetUp(file, "\"News\"", "http://x/rss");
+      form.CheckCheckBox->setChecked(false);
+      form.show();
+      form.NextBtn->click();
+      form.ChannelNameEdit->setText("Sub");
+      QTest::ignoreMessage(QtWarningMsg,
+                           QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(file))));
+      form.FinishBtn->click();
+      QVERIFY2(m.keys == QStringList{"ChannelFileMsg"}, c.what);
+      QVERIFY2(form.Tag == 0, c.what);
+      QVERIFY2(ReadAll(file) == c.bytes, c.what);
+    }
   }
 
   void CheckDownloadsIntoTheCache() {
@@ -116,7 +151,7 @@ class NewChannelFrmTest : public QObject {
     server.ServeStatus("/empty.xml", 204);
     server.ServeText("/page.html", "<!DOCTYPE html><html><body><p>No feed here</p></body></html>", "text/html");
     server.ServeOversized("/huge.xml", 4000, true);
-    WriteSetting(MainSetting, MaxFeedBytesKey, "2000");
+    Unwrap(StoreSettingValue(MainSetting, MaxFeedBytesKey, "2000"));
     const std::string closed = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
     // Each failed check names its own cause.
     struct Case {
@@ -186,14 +221,14 @@ class NewChannelFrmTest : public QObject {
         QCOMPARE(form.Tag, 1);
       }
       std::string path = QuoteOutlineName(c.name);
-      std::string lid = GetOutlineAttr(ChannelsFilePath(), path, "lid");
+      std::string lid = Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "lid"));
       if (c.editAfterCheck) {
         QVERIFY(lid.empty());
       } else {
         QVERIFY(!lid.empty());
         QCOMPARE(CountItems(FeedsFolder() + lid + ".xml", false), 2);
-        QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "allinfo"), std::string("2"));
-        QCOMPARE(GetOutlineAttr(ChannelsFilePath(), path, "unreadinfo"), std::string("2"));
+        QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "allinfo")), std::string("2"));
+        QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "unreadinfo")), std::string("2"));
       }
       for (const auto& entry : std::filesystem::directory_iterator(FeedsFolder()))
         QVERIFY2(entry.path().filename().string().rfind("check-", 0) != 0, entry.path().c_str());
@@ -281,14 +316,15 @@ class NewChannelFrmTest : public QObject {
       QVERIFY(!form.FeedListBox->isVisible());
       form.FinishBtn->click();
       QCOMPARE(form.Tag, 1);
-      QCOMPARE(GetOutlineAttr(ChannelsFilePath(), QuoteOutlineName("Blog Atom"), "xmlUrl"), server.Url("/atom.xml"));
+      QCOMPARE(Unwrap(GetOutlineAttr(ChannelsFilePath(), QuoteOutlineName("Blog Atom"), "xmlUrl")),
+               server.Url("/atom.xml"));
     }
     QCOMPARE(server.RequestCount("/blog/one.html"), 1);
   }
 
   void EnglishTexts() {
     TempHome home;
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     TNewChannelForm form;
     QCOMPARE(form.windowTitle(), QString("Add a New Channel"));
     QCOMPARE(form.Label4->text(), QString("Check the channel address"));

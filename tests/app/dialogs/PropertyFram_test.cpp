@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
 #include "core/base/FileIo.h"
@@ -132,18 +134,54 @@ class PropertyFramTest : public QObject {
     QCOMPARE(form.Tag, 1);
     std::string path = "\"News\"," + QuoteOutlineName("体育 \"每日\"");
     std::string file = ChannelsFilePath();
-    QCOMPARE(GetOutlineAttr(file, path, "xmlUrl"), std::string("http://new.example/rss"));
-    QCOMPARE(GetOutlineAttr(file, path, "title"), std::string("体育 \"每日\""));
-    QCOMPARE(GetOutlineAttr(file, path, "autoupdate"), std::string("N"));
-    QCOMPARE(GetOutlineAttr(file, path, "updateinterval"), std::string("30"));
-    QVERIFY(GetOutlineAttr(file, kPath, "text").empty());
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "xmlUrl")), std::string("http://new.example/rss"));
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "title")), std::string("体育 \"每日\""));
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "autoupdate")), std::string("N"));
+    QCOMPARE(Unwrap(GetOutlineAttr(file, path, "updateinterval")), std::string("30"));
+    QVERIFY(Unwrap(GetOutlineAttr(file, kPath, "text")).empty());
     QCOMPARE(r.text, std::string("体育 \"每日\""));
     QCOMPARE(r.xmlUrl, std::string("http://new.example/rss"));
     QCOMPARE(r.autoupdate, std::string("N"));
     // What the old address's server said about its feed does not carry over.
-    QVERIFY(GetOutlineAttr(file, path, "ETag").empty());
-    QVERIFY(GetOutlineAttr(file, path, "Last-Modified").empty());
+    QVERIFY(Unwrap(GetOutlineAttr(file, path, "ETag")).empty());
+    QVERIFY(Unwrap(GetOutlineAttr(file, path, "Last-Modified")).empty());
     QVERIFY(r.ETag.empty() && r.LastModified.empty());
+  }
+
+  // A channel list that cannot be read or written: the user is told, the
+  // reason goes to the log, and neither the file nor the record changes.
+  void AChannelListThatCannotBeWrittenIsReportedAndKept() {
+    struct Case {
+      const char* what;
+      std::string bytes;
+      bool blockSave;  // the temporary file of the save cannot be made
+    };
+    const Case cases[] = {
+        {"not well-formed", "<opml><body><outline text=\"News\"></body>", false},
+        {"save fails", kChannels, true},
+    };
+    for (const Case& c : cases) {
+      TempHome home;
+      Messages m;
+      const std::string file = ChannelsFilePath();
+      WriteAll(file, c.bytes);
+      if (c.blockSave) QVERIFY(MakeFolders(file + TempFileSuffix()));
+      TREE_INFO_OPMLSTRUCT r = Record();
+      TPropertyForm form;
+      Open(form, r);
+      form.NameEdit->setText("Renamed");
+      QTest::keyClick(form.NameEdit, Qt::Key_Space);  // an edit by the user
+      QTest::keyClick(form.NameEdit, Qt::Key_Backspace);
+      form.UrlEdit->setText("http://new.example/rss");
+      QTest::ignoreMessage(QtWarningMsg,
+                           QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(file))));
+      form.OKBtn->click();
+      QVERIFY2(m.keys == QStringList{"ChannelFileMsg"}, c.what);
+      QVERIFY2(form.Tag == 0, c.what);
+      QVERIFY2(ReadAll(file) == c.bytes, c.what);
+      QCOMPARE(r.text, std::string("Sport, daily"));
+      QCOMPARE(r.xmlUrl, std::string("http://old.example/rss"));
+    }
   }
 
   // The dialog opens with the reason of the channel's last failed update.
@@ -168,7 +206,7 @@ class PropertyFramTest : public QObject {
       QCOMPARE(form.InfoLabel->text(), QString::fromUtf8(c.shown));
       QVERIFY(!form.OKBtn->isEnabled());  // showing it is no edit
     }
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     TPropertyForm form;
     Open(form, r);
     form.ShowLastFailure({FailureKind::NotAFeed, 0, "", 0, ""});

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "WebPageHtml.h"
 #include "app/dialogs/DialogTexts.h"
@@ -136,7 +137,7 @@ class ExploreFramTest : public QObject {
   void directModeAndEmptyDescriptionOpenTheLink() {
     QFETCH(QString, mode);
     QFETCH(QString, title);
-    WriteSetting(MainSetting, "ShowInfoType", mode.toStdString());
+    Unwrap(StoreSettingValue(MainSetting, "ShowInfoType", mode.toStdString()));
     TExploreFrame frame;
     frame.show();
     QSignalSpy loaded(frame.page(), &QWebEnginePage::loadFinished);
@@ -331,7 +332,7 @@ class ExploreFramTest : public QObject {
              "<item><title>Hostile</title><link>" +
                  escaped + "</link><description></description></item></channel></rss>");
     for (const char* mode : {"NODIRECT", "DIRECT"}) {
-      WriteSetting(MainSetting, "ShowInfoType", mode);
+      Unwrap(StoreSettingValue(MainSetting, "ShowInfoType", mode));
       handed.clear();
       TExploreFrame frame;
       frame.show();

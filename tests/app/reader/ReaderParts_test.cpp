@@ -18,6 +18,7 @@
 #include <QWebEnginePage>
 #include <memory>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/reader/ExploreFram.h"
 #include "app/reader/LanguageMenu.h"
@@ -130,7 +131,7 @@ class ReaderPartsTest : public QObject {
   void addressBoxSearchesAndKeepsHistory() {
     TNavigationBar nav(window.get(), window->Links());
     auto* reader = window->Links().openReaderTab("about:blank");
-    WriteSetting(MainSetting, "SearchHostG", "127.0.0.1:9");
+    Unwrap(StoreSettingValue(MainSetting, "SearchHostG", "127.0.0.1:9"));
     struct {
       QString typed, address;
     } cases[] = {
@@ -228,7 +229,7 @@ class ReaderPartsTest : public QObject {
 
     styles.StyleManagerMenuClick();
     QCOMPARE(LastReaderDesktopRequest(), QString::fromStdString(ViewStylesFolder()));
-    WriteSetting(MainSetting, "StyleDownloadSite", "http://127.0.0.1:9/");
+    Unwrap(StoreSettingValue(MainSetting, "StyleDownloadSite", "http://127.0.0.1:9/"));
     styles.DownLoadNewStyleMenuClick();
     QCOMPARE(LastReaderDesktopRequest(), QString("http://127.0.0.1:9/rss/"));
   }
@@ -239,7 +240,7 @@ class ReaderPartsTest : public QObject {
     styles.HtmlStylePopupMenuPopup();
     styles.HtmlStylePopupMenuPopup();
     QCOMPARE(menu->actions().size(), 3);
-    WriteSetting(MainSetting, "LastStyle", "Night");
+    Unwrap(StoreSettingValue(MainSetting, "LastStyle", "Night"));
     QCOMPARE(styles.CurrentViewStyle(), QString("Night"));
   }
 
@@ -274,7 +275,7 @@ class ReaderPartsTest : public QObject {
       QCOMPARE(ReadSetting(MainSetting, "FaceStyle"), glaze->data().toString().toStdString());
     }
     QCOMPARE(qApp->styleSheet(), QString());  // unloaded with the window
-    WriteSetting(MainSetting, "FaceStyle", "N");
+    Unwrap(StoreSettingValue(MainSetting, "FaceStyle", "N"));
     TViewStyles again(window.get(), window->Links());
     again.LoadFaceStyle();
     QVERIFY(!again.PluginHost().Loaded());

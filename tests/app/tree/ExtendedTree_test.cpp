@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "app/dialogs/DialogTexts.h"
 #include "app/window/AlertForm.h"
@@ -132,13 +134,13 @@ class ExtendedTreeTest : public QObject {
     tree.AddItemToBin(feed, "A & B", "Keep");
     QCOMPARE(keep->text(), QString("Keep(1/1)"));
     QCOMPARE(host.reloaded, QList<quint64>{TExtendedTree::IdOf(keep)});
-    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo"), std::string("1"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "allinfo")), std::string("1"));
     tree.AddItemToBin(feed, "A & B", "Nobody");  // no such bin: nothing
     tree.AdjustExtendedUnread(TExtendedTree::IdOf(keep), "-");
     QCOMPARE(keep->text(), QString("Keep(0/1)"));
     tree.AdjustExtendedUnread(TExtendedTree::IdOf(keep), "-");
     QCOMPARE(keep->text(), QString("Keep(0/1)"));  // never below zero
-    QCOMPARE(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo"), std::string("0"));
+    QCOMPARE(Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "unreadinfo")), std::string("0"));
 
     view.setCurrentIndex(keep->index());
     tree.ExtendedTreeViewClick();
@@ -151,8 +153,43 @@ class ExtendedTreeTest : public QObject {
     tree.DeleteNewsBinMenuClick();
     QCOMPARE(answers.asked, (QStringList{"Extended_DelNewsBinMsg", "Extended_DelNewsBinMsg"}));
     QVERIFY(!FileExists(ExtendedFolder() + "Keep.bin"));
-    QVERIFY(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "text").empty());
+    QVERIFY(Unwrap(GetOutlineAttr(ExtendedFilePath(), BinOutlinePath("Keep"), "text")).empty());
     QVERIFY(!tree.FindNodeByName("Keep"));
+  }
+
+  // An extended file that cannot be written: a changed count lives on in the
+  // tree with its reason in the log; a deletion is refused with a message, and
+  // the node and the file stay.
+  void AnExtendedFileThatCannotBeWrittenKeepsTheTree() {
+    TempHome home;
+    Host host;
+    Answers answers;
+    WriteAll(ExtendedFilePath(), kExtended);
+    QTreeView view;
+    TExtendedTree tree(&view, host.Make(), nullptr);
+    QVERIFY(tree.LoadExtendedTree());
+    // The temporary file every save writes first cannot be made.
+    QVERIFY(MakeFolders(ExtendedFilePath() + TempFileSuffix()));
+    const QRegularExpression reason("^" + QRegularExpression::escape(QString::fromStdString(ExtendedFilePath())));
+    QStandardItem* keep = tree.FindNodeByName("Keep");
+    QVERIFY(keep);
+    QTest::ignoreMessage(QtWarningMsg, reason);
+    tree.AdjustExtendedUnread(TExtendedTree::IdOf(keep), "+");
+    QCOMPARE(keep->text(), QString("Keep(1/0)"));
+    QVERIFY(answers.asked.isEmpty());
+    for (const char* name : {"Keep", "Tux"}) {
+      QStandardItem* node = tree.FindNodeByName(name);
+      QVERIFY(node);
+      view.setCurrentIndex(node->index());
+      QTest::ignoreMessage(QtWarningMsg, reason);
+      if (std::string(name) == "Keep")
+        tree.DeleteNewsBinMenuClick();
+      else
+        tree.DelWatchMenuClick();
+      QCOMPARE(answers.asked.last(), QString("ExtendedFileMsg"));
+      QVERIFY(tree.FindNodeByName(name));
+    }
+    QCOMPARE(ReadAll(ExtendedFilePath()), std::string(kExtended));
   }
 
   // Bins are found by the name as stored: a "(" inside it, a watch of the same
@@ -235,7 +272,7 @@ class ExtendedTreeTest : public QObject {
     tree.DelWatchMenuClick();
     QCOMPARE(answers.asked.last(), QString("Extended_DelWatchMsg"));
     QVERIFY(!FileExists(ExtendedFolder() + "Tux.wah"));
-    QVERIFY(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Tux"), "text").empty());
+    QVERIFY(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("Tux"), "text")).empty());
     QVERIFY(!tree.FindNodeByName("Tux"));
   }
 };

@@ -12,6 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/window/StatusPanel.h"
 #include "core/net/DownloadQueue.h"
@@ -50,7 +51,7 @@ class UpdateGlueTest : public QObject {
       body += Channel("C" + std::to_string(i), server_->Url(path));
     }
     WriteChannels(body);
-    WriteSetting(MainSetting, "ThreadCount", std::to_string(n));
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", std::to_string(n)));
     QVERIFY(ShowNewForm(form_));
   }
   QModelIndex Root() const { return form_->TreeModel()->index(0, 0); }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
 #include "app/platform/NubraLibrary.h"
@@ -115,11 +116,11 @@ class ListTabsTest : public QObject {
         {"", "  Item with blanks  ", "Item with blanks"},
     };
     for (const auto& c : cases) {
-      WriteSetting(MainSetting, "ChannelViewTitleLength", c.setting);
+      Unwrap(StoreSettingValue(MainSetting, "ChannelViewTitleLength", c.setting));
       QCOMPARE(TTabArea::CutCaption(c.text), c.caption);
     }
     // The whole title is the tab's hint.
-    WriteSetting(MainSetting, "ChannelViewTitleLength", "");
+    Unwrap(StoreSettingValue(MainSetting, "ChannelViewTitleLength", ""));
     WriteFeed(kLidA, Feed(long25.toStdString(), 3));
     Select("Alpha");
     QCOMPARE(form_->Tabs().ListPages()->tabText(form_->Tabs().ListPages()->currentIndex()), cut20);
@@ -130,11 +131,11 @@ class ListTabsTest : public QObject {
   void channelWithoutFeedGetsNewLidEachTimeAndFolderOpensNothing() {
     Select("Gamma");
     std::string path = JoinOutlinePath({"Gamma"});
-    std::string lid1 = GetOutlineAttr(ChannelsFilePath(), path, "lid");
+    std::string lid1 = Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "lid"));
     QCOMPARE(lid1.size(), size_t(38));
     Select("Beta");
     Select("Gamma");
-    std::string lid2 = GetOutlineAttr(ChannelsFilePath(), path, "lid");
+    std::string lid2 = Unwrap(GetOutlineAttr(ChannelsFilePath(), path, "lid"));
     QVERIFY(lid2 != lid1);
     int tabs = form_->Tabs().ListPages()->count();
     Select("Folder");
@@ -210,8 +211,9 @@ class ListTabsTest : public QObject {
     QCOMPARE(f->Model()->RowAt(row)->item.read, std::string("Y"));
     QCOMPARE(GetItemField(FeedsFolder() + kLidA + ".xml", "Item 1", "read"), std::string("Y"));
     QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
-    QCOMPARE(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Alpha channel with a long name"}), "unreadinfo"),
-             std::string("2"));
+    QCOMPARE(
+        Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath({"Alpha channel with a long name"}), "unreadinfo")),
+        std::string("2"));
     ClickCell(f, row, 2);  // a read item's title again: nothing
     QVERIFY(Node("Alpha").data().toString().endsWith("(2/3)"));
     ClickCell(f, row, 0);  // the icon: unread again
@@ -356,7 +358,7 @@ class ListTabsTest : public QObject {
   }
 
   void listColoursFromSettings() {
-    WriteSetting(ChannelListItemSetting, "ListFontUnreadColor", "255");
+    Unwrap(StoreSettingValue(ChannelListItemSetting, "ListFontUnreadColor", "255"));
     TListViewFrame* f = Select("Beta");
     QCOMPARE(f->Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
     QCOMPARE(f->Model()->index(0, 1).data(Qt::FontRole).value<QFont>().family(), QString::fromUtf8("宋体"));

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/platform/DarkPalette.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
@@ -152,7 +153,7 @@ class MainFormMenuBarTest : public QObject {
   // Every visible control can take the focus from the keyboard and has a
   // name a screen reader can say; in English the names are English.
   void controlsTakeFocusAndHaveNames() {
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + EnglishLanguageName);
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + EnglishLanguageName));
     auto form = NewForm();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QStringList unreachable, unnamed;
@@ -175,7 +176,7 @@ class MainFormMenuBarTest : public QObject {
   // With the English language file no text of the window is Chinese: labels,
   // buttons, menus and their commands, the trees' roots, the status bar.
   void englishWindowHasNoChineseText() {
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + EnglishLanguageName);
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + EnglishLanguageName));
     auto form = NewForm();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QStringList chinese;
@@ -246,7 +247,7 @@ class MainFormMenuBarTest : public QObject {
   // F1 opens the shipped help page of the interface's language in the reader.
   void helpIsTheShippedPage() {
     for (const char* language : {EnglishLanguageName, DefaultLanguageName}) {
-      WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + language);
+      Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + language));
       auto form = NewForm();
       const QString page = form->HelpPagePath();
       QVERIFY2(QFile::exists(page), qPrintable(page));

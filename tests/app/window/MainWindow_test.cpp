@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
 #include "app/tree/ChannelTreeModel.h"
@@ -217,9 +218,9 @@ class MainWindowTest : public QObject {
   }
 
   void badPlacementValueIsReportedOnceAndDefaultUsed() {
-    WriteSetting(MainSetting, "Left", "abc");
-    WriteSetting(MainSetting, "Width", "12x");
-    WriteSetting(MainSetting, "Top", "33");
+    Unwrap(StoreSettingValue(MainSetting, "Left", "abc"));
+    Unwrap(StoreSettingValue(MainSetting, "Width", "12x"));
+    Unwrap(StoreSettingValue(MainSetting, "Top", "33"));
     auto form = NewForm();
     QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const int width = std::min(1100, screen.width() * 4 / 5);
@@ -359,7 +360,7 @@ class MainWindowTest : public QObject {
     QVERIFY(shown[1].find("Read-only") == std::string::npos);
     QVERIFY(shown[1].find(ReasonText(full)) == std::string::npos);
     // Once a save has worked again, the same cause is worth telling again.
-    WriteSetting(MainSetting, "Left", "1");
+    Unwrap(StoreSettingValue(MainSetting, "Left", "1"));
     reporter.Report(cases[1].message);
     QVERIFY(WaitFor([] { return shown.size() >= 3 && !reportOpen; }, 3000));
     QVERIFY(shown[2].find(ReasonText(cases[1].message)) != std::string::npos);
@@ -387,7 +388,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(form->findChildren<QMessageBox*>("BrokenFileBox").size(), 1);
     box->close();
     // Working on: settings are written, the list is reloaded; nothing new to tell.
-    WriteSetting(MainSetting, "Left", "3");
+    Unwrap(StoreSettingValue(MainSetting, "Left", "3"));
     form->Tree().LoadChannelTree();
     QTest::qWait(50);
     QVERIFY(form->findChildren<QMessageBox*>("BrokenFileBox").isEmpty());
@@ -445,7 +446,7 @@ class MainWindowTest : public QObject {
   }
 
   void noUpdateServerMeansNoRequest() {
-    WriteSetting(MainSetting, "AutoCheckNewVersion", "Y");
+    Unwrap(StoreSettingValue(MainSetting, "AutoCheckNewVersion", "Y"));
     auto form = NewForm();
     QTest::qWait(50);
     QVERIFY(!QFile::exists(QString::fromStdString(VersionTmpPath())));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/platform/DesktopNotifier.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/window/AlertForm.h"
@@ -20,7 +21,7 @@ class TrayAndNoticeTest : public QObject {
   std::unique_ptr<TVuvEzedMainForm> form_;
 
   void Start(const char* trayType) {
-    WriteSetting(MainSetting, "ShowTrayType", trayType);
+    Unwrap(StoreSettingValue(MainSetting, "ShowTrayType", trayType));
     form_ = std::make_unique<TVuvEzedMainForm>();
     form_->FormCreate();
     form_->show();
@@ -96,7 +97,7 @@ class TrayAndNoticeTest : public QObject {
 
   void desktopNoticePopsUpWithoutFocusAndCloses() {
     Start("");
-    WriteSetting(MainSetting, "MsgColorType", "5");
+    Unwrap(StoreSettingValue(MainSetting, "MsgColorType", "5"));
     QWidget* focused = QApplication::focusWidget();
     TDesktopNotifier::Show(QString::fromUtf8("更新完成。"));
     TAlertForm* alert = nullptr;

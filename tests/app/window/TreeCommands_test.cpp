@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
@@ -34,7 +35,7 @@ class TreeCommandsTest : public QObject {
   }
   QModelIndex Root() { return form_->TreeModel()->index(0, 0); }
   std::string Attr(const std::vector<std::string>& path, const char* attr) {
-    return GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath(path), attr);
+    return Unwrap(GetOutlineAttr(ChannelsFilePath(), JoinOutlinePath(path), attr));
   }
   // Runs command, answering the question box it opens with answer; the box's title.
   static QString Answer(QMessageBox::StandardButton answer, const std::function<void()>& command) {
@@ -167,7 +168,7 @@ class TreeCommandsTest : public QObject {
   }
 
   void dropNeedShiftRule() {
-    WriteSetting(MainSetting, "DropNeedShift", "Y");
+    Unwrap(StoreSettingValue(MainSetting, "DropNeedShift", "Y"));
     QTreeView* v = form_->TreeView();
     QRect r = v->visualRect(Node("Two"));
     QTest::mousePress(v->viewport(), Qt::LeftButton, {}, r.center());
@@ -176,7 +177,7 @@ class TreeCommandsTest : public QObject {
     QTest::mousePress(v->viewport(), Qt::LeftButton, Qt::ShiftModifier, r.center());
     QVERIFY(form_->TreeView()->DragAllowed);
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, Qt::ShiftModifier, r.center());
-    WriteSetting(MainSetting, "DropNeedShift", "N");
+    Unwrap(StoreSettingValue(MainSetting, "DropNeedShift", "N"));
     QTest::mousePress(v->viewport(), Qt::LeftButton, {}, r.center());
     QVERIFY(form_->TreeView()->DragAllowed);
     QTest::mouseRelease(v->viewport(), Qt::LeftButton, {}, r.center());

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "AppTestSupport.h"
+#include "ResultCheck.h"
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListViewFram.h"
 #include "app/platform/NubraLibrary.h"
@@ -78,8 +79,8 @@ class WindowLookTest : public QObject {
         {"16711680", "8421504", QColor(0, 0, 255), QColor(128, 128, 128)},
     };
     for (const auto& c : cases) {
-      WriteSetting(ChannelListItemSetting, "ListFontUnreadColor", c.unread);
-      WriteSetting(ChannelListItemSetting, "ListFontReadColor", c.read);
+      Unwrap(StoreSettingValue(ChannelListItemSetting, "ListFontUnreadColor", c.unread));
+      Unwrap(StoreSettingValue(ChannelListItemSetting, "ListFontReadColor", c.read));
       // What the options dialog's "apply" posts to the window.
       QCoreApplication::postEvent(form_.get(), new QEvent(static_cast<QEvent::Type>(ListColorsChangedEventType)));
       QTRY_COMPARE(list->Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), c.unreadColor);
@@ -92,7 +93,7 @@ class WindowLookTest : public QObject {
              "<html><head><title>%TAG_TITLE%</title></head><body><p id='style'>first style</p></body></html>");
     WriteAll(ViewStylesFolder() + "Bbb.html",
              "<html><head><title>%TAG_TITLE%</title></head><body><p id='style'>second style</p></body></html>");
-    WriteSetting(MainSetting, "LastStyle", "Aaa");
+    Unwrap(StoreSettingValue(MainSetting, "LastStyle", "Aaa"));
     TListViewFrame* list = OpenChannel();
     QVERIFY(list);
     list->ListView()->setCurrentIndex(list->Model()->index(0, 1));

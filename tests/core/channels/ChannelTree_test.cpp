@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Encoding.h"
 #include "core/base/Paths.h"
@@ -159,7 +160,7 @@ TEST_F(ChannelTreeTest, EveryNodePathFindsItsOwnOutline) {
     const ChannelNode* n = tree.Node(id);
     // A channel inside the same-named folders "A" is looked up through the last of them, which lacks "x".
     if (n->info.text == "x") continue;
-    EXPECT_EQ(GetOutlineAttr(file, tree.NodePath(id), "title"), n->info.title) << tree.NodePath(id);
+    EXPECT_EQ(Unwrap(GetOutlineAttr(file, tree.NodePath(id), "title")), n->info.title) << tree.NodePath(id);
     ++checked;
   }
   EXPECT_EQ(checked, 11);
@@ -204,16 +205,16 @@ TEST_F(ChannelTreeTest, MoveSelectedSiblingsIntoALeaf) {
   EXPECT_EQ(tree.ChildAt(solo, 0), sport);  // identities survive a move
   EXPECT_EQ(tree.ChildAt(solo, 1), top);
   EXPECT_EQ(tree.Selected(), solo);
-  EXPECT_EQ(GetOutlineAttr(file, R"("Solo","Sport")", "allinfo"), "20");
-  EXPECT_EQ(GetOutlineAttr(file, R"x("Solo","Top (US)")x", "xmlUrl"), "http://127.0.0.1/top.xml");
-  EXPECT_EQ(GetOutlineAttr(file, R"("News","Sport")", "text"), "");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(file, R"("Solo","Sport")", "allinfo")), "20");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(file, R"x("Solo","Top (US)")x", "xmlUrl")), "http://127.0.0.1/top.xml");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(file, R"("News","Sport")", "text")), "");
 
   // Moving the last child out of a folder turns the old folder into a leaf.
   ASSERT_TRUE(tree.LoadSubtree(Named("Local")));
   tree.Select(Named("Town"));
   ASSERT_TRUE(tree.MoveSelectedInto(solo).value());
   EXPECT_EQ(tree.Node(Named("Local"))->state, NodeState::Leaf);
-  EXPECT_EQ(GetOutlineAttr(file, R"("Solo","Town")", "text"), "Town");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(file, R"("Solo","Town")", "text")), "Town");
 }
 
 TEST_F(ChannelTreeTest, RefusedMovesChangeNothing) {
@@ -249,22 +250,22 @@ TEST_F(ChannelTreeTest, MoveIntoAnUnreadFolderReadsItFirst) {
   EXPECT_FALSE(tree.HasPlaceholder(news));
   EXPECT_EQ(tree.ChildCount(news), 4);
   EXPECT_EQ(tree.ChildAt(news, 3), solo);
-  EXPECT_EQ(GetOutlineAttr(file, R"("News","Solo")", "xmlUrl"), "http://127.0.0.1/solo.xml");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(file, R"("News","Solo")", "xmlUrl")), "http://127.0.0.1/solo.xml");
 }
 
 TEST_F(ChannelTreeTest, QuotedNamesAreEditedInTheFile) {
   NodeId quoted = Named("Say \"hi\", all");
   tree.Select(quoted);
   ASSERT_TRUE(tree.MoveSelectedInto(Named("Solo")).value());
-  EXPECT_EQ(GetOutlineAttr(file, tree.NodePath(quoted), "title"), "quoted");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(file, tree.NodePath(quoted), "title")), "quoted");
 }
 
 TEST_F(ChannelTreeTest, SiteIconsAreShownOnlyWhenTheyArePictures) {
   const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
   WriteAll(GetIconFolder() + "{GOOD}.ico", std::string(png.data(), 16));
   WriteAll(GetIconFolder() + "{HTML}.ico", "<html>not found</html>");
-  ASSERT_TRUE(SetOutlineAttr(file, R"("Solo")", "lid", "{GOOD}"));
-  ASSERT_TRUE(SetOutlineAttr(file, R"("新闻")", "lid", "{HTML}"));
+  ASSERT_TRUE(Unwrap(SetOutlineAttr(file, R"("Solo")", "lid", "{GOOD}")));
+  ASSERT_TRUE(Unwrap(SetOutlineAttr(file, R"("新闻")", "lid", "{HTML}")));
   ASSERT_TRUE(tree.LoadChannelTree());
   EXPECT_EQ(tree.Node(Named("Solo"))->state, NodeState::OwnIcon);
   EXPECT_EQ(tree.Node(Named("Solo"))->iconFile, GetIconFolder() + "{GOOD}.ico");
@@ -531,7 +532,7 @@ TEST(ChannelTreeIdentity, WritesFromElsewhereAreKept) {
   ASSERT_TRUE(tree.LoadChannelTree());
   NodeId b = ByUrl(tree, U + "b.xml");
   // Another writer (the options dialog, a second program) replaces the file.
-  ASSERT_TRUE(SetOutlineAttr(file, R"("Box","Other")", "lid", "{D}"));
+  ASSERT_TRUE(Unwrap(SetOutlineAttr(file, R"("Box","Other")", "lid", "{D}")));
   ASSERT_TRUE(tree.SetAttrs(b, {{"lid", "{B}"}}).value());
   std::vector<std::string> lines = FileOutlines(file);
   EXPECT_EQ(lines[4], "Twin|" + U + "b.xml|lid={B}");
@@ -539,7 +540,7 @@ TEST(ChannelTreeIdentity, WritesFromElsewhereAreKept) {
   // A file replaced by one without the node's outline: the write finds nothing
   // rather than landing on another outline.
   NodeId a = ByUrl(tree, U + "a.xml");
-  ASSERT_TRUE(DeleteOutline(file, R"("Twin")"));
+  ASSERT_TRUE(Unwrap(DeleteOutline(file, R"("Twin")")));
   EXPECT_FALSE(tree.SetAttrs(a, {{"lid", "{A}"}}).value());
   EXPECT_EQ(FileOutlines(file)[3], "Twin|" + U + "b.xml|lid={B}");
 }
@@ -617,13 +618,13 @@ TEST(ChannelTreeIdentity, NamesWithCharactersXmlForbidsFindTheirOutlines) {
     for (ChannelTree* each : {&tree, &again}) {
       for (NodeId id = each->NextInTreeOrder(each->Root()); id != NoNode; id = each->NextInTreeOrder(id)) {
         const std::string path = each->NodePath(id);
-        EXPECT_EQ(GetOutlineAttr(file, path, "text"), each->Node(id)->info.text) << path;
+        EXPECT_EQ(Unwrap(GetOutlineAttr(file, path, "text")), each->Node(id)->info.text) << path;
         EXPECT_EQ(each->FindNodeByPath(path), id) << path;
       }
     }
     // A write through the name path lands, and the file stays one every
     // reader accepts.
-    EXPECT_TRUE(SetOutlineAttr(file, tree.NodePath(channel), "lid", "{L}"));
+    EXPECT_TRUE(Unwrap(SetOutlineAttr(file, tree.NodePath(channel), "lid", "{L}")));
     const std::string bytes = ReadAll(file);
     std::string error;
     EXPECT_TRUE(StrictlyWellFormed(bytes, &error)) << error;
@@ -653,8 +654,8 @@ TEST(ChannelTreeIdentity, FailureReasonsSurviveAWholeReload) {
       {"the same file", [](const std::string&) {}},
       {"channels imported in front and the list rewritten",
        [](const std::string& file) {
-         AddOutlineWithAttrs(file, "", {{"text", "New"}, {"xmlUrl", U + "new.xml"}});  // at the top level
-         ASSERT_TRUE(MoveOutline(file, R"("Lid")", R"("Box")", true));
+         Unwrap(AddOutlineWithAttrs(file, "", {{"text", "New"}, {"xmlUrl", U + "new.xml"}}));  // at the top level
+         ASSERT_TRUE(Unwrap(MoveOutline(file, R"("Lid")", R"("Box")", true)));
        },
        true},
   };

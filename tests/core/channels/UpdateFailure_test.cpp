@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Paths.h"
 #include "core/settings/Language.h"
@@ -64,11 +65,11 @@ const Case kCases[] = {
 TEST(UpdateFailure, EveryKindHasItsWordsInBothLanguages) {
   TempHome home;
   for (const Case& c : kCases) {
-    WriteSetting(MainSetting, "LanguagePath", "");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", ""));
     const std::string chinese = FailureText(c.failure);
     EXPECT_NE(chinese.find(c.chinese), std::string::npos) << chinese;
     EXPECT_EQ(ChannelFailureLine(c.failure), "最近一次更新失败：" + chinese);
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     const std::string english = FailureText(c.failure);
     EXPECT_NE(english.find(c.english), std::string::npos) << english;
     EXPECT_EQ(english.find("%1"), std::string::npos) << english;
@@ -100,7 +101,7 @@ TEST(UpdateFailure, BatchSummarySaysWhatHappenedWhenAChannelFailed) {
   EXPECT_EQ(BatchSummaryText(3, 10, 0), "更新完成。");
   EXPECT_EQ(BatchSummaryText(12, 34, 2), "12 个频道已更新，34 条新信息，2 个失败。");
   EXPECT_EQ(BatchSummaryText(0, 0, 5), "0 个频道已更新，0 条新信息，5 个失败。");
-  WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+  Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
   EXPECT_EQ(BatchSummaryText(12, 34, 2), "12 updated, 34 new items, 2 failed.");
   EXPECT_EQ(BatchSummaryText(1, 0, 0), "Update finished.");
 }

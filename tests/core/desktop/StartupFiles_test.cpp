@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -84,7 +85,8 @@ TEST(StartupFiles, EachBrokenFileIsSetAsideOnceAndItsDefaultsTakeItsPlace) {
         EXPECT_TRUE(LoadsAsXml(path)) << f.what;
       }
       EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "");
-      ASSERT_NO_THROW(WriteSetting(MainSetting, "ThreadCount", "3"));
+      Result<> stored = StoreSettingValue(MainSetting, "ThreadCount", "3");
+      ASSERT_TRUE(stored.ok()) << f.what << ": " << stored.reason();
       EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "3");
       ChannelTree tree(ChannelsFilePath());
       EXPECT_TRUE(tree.LoadChannelTree()) << f.what;
@@ -108,7 +110,7 @@ TEST(StartupFiles, ABrokenChosenLanguageGivesWayToTheDefaultOne) {
   std::string chosen = LanguageFolder() + "Mine.lng";
   WriteAll(chosen, "<l><ReadMain><K><Caption>mine");
   WriteAll(LanguageFolder() + DefaultLanguageName, "<l><ReadMain><K><Caption>default</Caption></K></ReadMain></l>");
-  WriteSetting(MainSetting, "LanguagePath", chosen);
+  Unwrap(StoreSettingValue(MainSetting, "LanguagePath", chosen));
   EXPECT_EQ(Tr("ReadMain", "K", "built in"), "default");
   std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
   ASSERT_EQ(notices.size(), 1u);
@@ -130,7 +132,9 @@ TEST(StartupFiles, UnreadableSettingsAreReadAsDefaultsAndNotedOnce) {
   MakeFolders(ConfigFilePath());
   EXPECT_EQ(ReadSetting(MainSetting, "Left"), "");
   EXPECT_EQ(ReadSetting(MainSetting, "Top"), "");
-  EXPECT_THROW(WriteSetting(MainSetting, "Left", "5"), XmlFileError);
+  Result<> stored = StoreSettingValue(MainSetting, "Left", "5");
+  EXPECT_FALSE(stored.ok());
+  EXPECT_EQ(stored.reason().rfind(ConfigFilePath() + ": ", 0), 0u) << stored.reason();
   std::vector<BrokenFileNotice> notices = TakeBrokenFileNotices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].keptAs, "");

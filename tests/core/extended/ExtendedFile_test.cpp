@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -142,14 +143,14 @@ TEST(ExtendedFile, SameNamedBinsWriteTheirOwnOutlines) {
     return out;
   };
   EXTENDED_TREE_INFO_STRUCT second = nodes[0].children[1].record;
-  ASSERT_TRUE(SetOutlineAttrsAt(path, second.place, second.text, OutlinePathOf(second), {{"unreadinfo", "2"}}));
+  ASSERT_TRUE(Unwrap(SetOutlineAttrsAt(path, second.place, second.text, OutlinePathOf(second), {{"unreadinfo", "2"}})));
   EXPECT_EQ(descriptions(), (std::vector<std::string>{"first=", "second=2", "third="}));
   EXTENDED_TREE_INFO_STRUCT first = nodes[0].children[0].record;
-  ASSERT_TRUE(DeleteOutlineAt(path, first.place, first.text, OutlinePathOf(first)));
+  ASSERT_TRUE(Unwrap(DeleteOutlineAt(path, first.place, first.text, OutlinePathOf(first))));
   EXPECT_EQ(descriptions(), (std::vector<std::string>{"second=2", "third="}));
   // The tree moves the later siblings' places up after a removal.
   EXTENDED_TREE_INFO_STRUCT third = nodes[0].children[2].record;
   --third.place.back();
-  ASSERT_TRUE(SetOutlineAttrsAt(path, third.place, third.text, OutlinePathOf(third), {{"unreadinfo", "5"}}));
+  ASSERT_TRUE(Unwrap(SetOutlineAttrsAt(path, third.place, third.text, OutlinePathOf(third), {{"unreadinfo", "5"}})));
   EXPECT_EQ(descriptions(), (std::vector<std::string>{"second=2", "third=5"}));
 }

@@ -5,9 +5,11 @@
 
 #include <functional>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Encoding.h"
 #include "core/base/FileIo.h"
+#include "core/base/Log.h"
 #include "core/base/Paths.h"
 #include "core/channels/OpmlFile.h"
 #include "core/xml/BrokenFile.h"
@@ -180,12 +182,35 @@ TEST(Watch, SearchWatchRunsOverTheFeedsFolderAndStoresCounts) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a.xml", "b.xml"}));
   EXPECT_EQ(w.allinfo, "2");
   EXPECT_EQ(w.unreadinfo, "2");
-  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "allinfo"), "2");
-  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "unreadinfo"), "2");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "allinfo")), "2");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("W"), "unreadinfo")), "2");
   // Stopping after the first file.
   std::remove((ExtendedFolder() + "W.wah").c_str());
   EXPECT_FALSE(SearchWatch(w, [](const std::string&) { return false; }));
   EXPECT_EQ(w.allinfo, "1");
+}
+
+TEST(Watch, CountsTheExtendedFileCannotTakeAreLoggedAndReturned) {
+  TempHome home;
+  WriteExtended(
+      "<outline text=\"A\" path=\"A\" extendedtype=\"Watch\" keywords=\"alpha\" location=\"11\" options=\"100\"/>");
+  std::string feed = FeedsFolder() + "f.xml";
+  WriteAll(feed, Feed(Item("alpha", "1", "x")));
+  const std::string before = ReadAll(ExtendedFilePath());
+  // The temporary file every save writes first cannot be made.
+  ASSERT_TRUE(MakeFolders(ExtendedFilePath() + TempFileSuffix()));
+  std::vector<std::string> warnings;
+  SetLogSink([&](LogLevel level, const std::string& area, const std::string& message) {
+    if (level == LogLevel::Warning && area == "files") warnings.push_back(message);
+  });
+  std::vector<EXTENDED_TREE_INFO_STRUCT> done = SearchWatchesInFile(feed);
+  SetLogSink({});
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].allinfo, "1");
+  EXPECT_EQ(done[0].unreadinfo, "1");
+  EXPECT_EQ(ReadAll(ExtendedFilePath()), before);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind(ExtendedFilePath(), 0), 0u) << warnings[0];
 }
 
 TEST(Watch, SearchWatchesInFileRunsEveryWatch) {
@@ -202,7 +227,7 @@ TEST(Watch, SearchWatchesInFileRunsEveryWatch) {
   EXPECT_EQ(done[0].allinfo, "1");
   EXPECT_EQ(done[1].text, "B");
   EXPECT_EQ(done[1].allinfo, "1");  // all words in the description: only the first item
-  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("B"), "allinfo"), "1");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("B"), "allinfo")), "1");
   // A second changed download with the same items adds nothing.
   done = SearchWatchesInFile(feed);
   EXPECT_EQ(done[0].allinfo, "1");

@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "TinyProxy.h"
 #include "core/base/FileIo.h"
@@ -85,7 +86,7 @@ TEST_F(DownloadTest, FailedTransfersWriteNothing) {
   server.ServeOversized("/big-unannounced", 2000, false);
   server.Redirect("/to-file", "file:///etc/passwd");
   server.Redirect("/loop", server.Url("/loop"));
-  WriteSetting(MainSetting, MaxFeedBytesKey, "1000");
+  Unwrap(StoreSettingValue(MainSetting, MaxFeedBytesKey, "1000"));
   struct Case {
     const char* what;
     std::string url;
@@ -206,7 +207,7 @@ TEST_F(DownloadTest, IconFailureDoesNotFailTheFeed) {
 }
 
 TEST_F(DownloadTest, ConnectivityTestHostSetting) {
-  WriteSetting(MainSetting, ConnectivityTestHostKey, "no-such-host.invalid");
+  Unwrap(StoreSettingValue(MainSetting, ConnectivityTestHostKey, "no-such-host.invalid"));
   auto t = Run(server.Url("/feed.xml"));
   EXPECT_EQ(t->ResultCode, DownloadFailed);
   EXPECT_EQ(server.TotalRequests(), 0);  // no HTTP attempt at all
@@ -214,10 +215,10 @@ TEST_F(DownloadTest, ConnectivityTestHostSetting) {
   EXPECT_EQ(t->Failure.kind, FailureKind::NoNetwork);
   EXPECT_EQ(t->Failure.host, "no-such-host.invalid");
 
-  WriteSetting(MainSetting, ConnectivityTestHostKey, "localhost");
+  Unwrap(StoreSettingValue(MainSetting, ConnectivityTestHostKey, "localhost"));
   EXPECT_EQ(Run(server.Url("/feed.xml"))->ResultCode, DownloadOk);
   // Empty: the feed's own host is tested, so a feed on 127.0.0.1 works without outside names.
-  WriteSetting(MainSetting, ConnectivityTestHostKey, "");
+  Unwrap(StoreSettingValue(MainSetting, ConnectivityTestHostKey, ""));
   EXPECT_EQ(Run(server.Url("/feed.xml"))->ResultCode, DownloadOk);
   auto unknown = Run("http://no-such-host.invalid/feed.xml");
   EXPECT_EQ(unknown->ResultCode, DownloadFailed);
@@ -254,24 +255,24 @@ TEST_F(DownloadTest, ExtraHeadersGoOutAndAnswerHeadersComeBack) {
 }
 
 TEST_F(DownloadTest, ProxyPortDefaultsTo8080) {
-  WriteSetting(MainSetting, "UseProxy", "Y");
-  WriteSetting(MainSetting, "ProxySvr", "127.0.0.1");
-  WriteSetting(MainSetting, "ProxyPort", "");
+  Unwrap(StoreSettingValue(MainSetting, "UseProxy", "Y"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxySvr", "127.0.0.1"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPort", ""));
   ProxyConfig p = ReadProxyConfig();
   EXPECT_TRUE(p.use);
   EXPECT_EQ(p.port, 8080);
-  WriteSetting(MainSetting, "ProxyPort", "abc");
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPort", "abc"));
   EXPECT_EQ(ReadProxyConfig().port, 8080);
 }
 
 TEST_F(DownloadTest, GoesThroughTheProxyWithTheStoredLogin) {
   if (!TinyProxy::Available()) GTEST_SKIP() << "tinyproxy is not installed";
   TinyProxy proxy("alice", "s3cret-pass");
-  WriteSetting(MainSetting, "UseProxy", "Y");
-  WriteSetting(MainSetting, "ProxySvr", "127.0.0.1");
-  WriteSetting(MainSetting, "ProxyPort", std::to_string(proxy.Port()));
-  WriteSetting(MainSetting, "ProxyUser", "alice");
-  WriteSetting(MainSetting, "ProxyPsw", "s3cret-pass");
+  Unwrap(StoreSettingValue(MainSetting, "UseProxy", "Y"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxySvr", "127.0.0.1"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPort", std::to_string(proxy.Port())));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyUser", "alice"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPsw", "s3cret-pass"));
   EXPECT_NE(ReadAll(ConfigFilePath()).find("enc1:"), std::string::npos);  // stored protected
 
   auto t = Run(server.Url("/feed.xml"));
@@ -282,7 +283,7 @@ TEST_F(DownloadTest, GoesThroughTheProxyWithTheStoredLogin) {
   EXPECT_NE(proxy.Log().find("/feed.xml"), std::string::npos);
 
   RemoveFile(Target());
-  WriteSetting(MainSetting, "ProxyPsw", "wrong");
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPsw", "wrong"));
   t = Run(server.Url("/feed.xml"));
   EXPECT_EQ(t->ResultCode, DownloadFailed);
   // tinyproxy refuses a wrong login with 401, a missing one with 407.
@@ -351,11 +352,11 @@ TEST_F(DownloadTest, TheEnvironmentsProxyServesWhenTheOptionsNameNone) {
   // The options' proxy wins over a dead one in the environment.
   RemoveFile(Target());
   ScopedEnv dead("http_proxy", "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
-  WriteSetting(MainSetting, "UseProxy", "Y");
-  WriteSetting(MainSetting, "ProxySvr", "127.0.0.1");
-  WriteSetting(MainSetting, "ProxyPort", port);
-  WriteSetting(MainSetting, "ProxyUser", "env");
-  WriteSetting(MainSetting, "ProxyPsw", "env-pass");
+  Unwrap(StoreSettingValue(MainSetting, "UseProxy", "Y"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxySvr", "127.0.0.1"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPort", port));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyUser", "env"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPsw", "env-pass"));
   t = Run(server.Url("/feed.xml"));
   EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
   EXPECT_EQ(Proxied(), 2u);
@@ -412,11 +413,11 @@ TEST_F(DownloadTest, TheDesktopsProxyServesWhenNeitherOptionsNorEnvironmentNameO
 
   // The options' proxy wins over a dead desktop proxy.
   RemoveFile(Target());
-  WriteSetting(MainSetting, "UseProxy", "Y");
-  WriteSetting(MainSetting, "ProxySvr", "127.0.0.1");
-  WriteSetting(MainSetting, "ProxyPort", port);
-  WriteSetting(MainSetting, "ProxyUser", "desk");
-  WriteSetting(MainSetting, "ProxyPsw", "desk-pass");
+  Unwrap(StoreSettingValue(MainSetting, "UseProxy", "Y"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxySvr", "127.0.0.1"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPort", port));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyUser", "desk"));
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPsw", "desk-pass"));
   t = Run(server.Url("/feed.xml"));
   EXPECT_EQ(t->ResultCode, DownloadOk) << t->Error;
   EXPECT_EQ(Proxied(), 3u);

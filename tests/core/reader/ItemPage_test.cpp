@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/reader/HtmlScrub.h"
 #include "core/settings/Settings.h"
@@ -30,7 +31,7 @@ TEST(ItemPage, ReadsFieldsOfFirstItemWithExactTitle) {
   EXPECT_EQ(f.title, "Bold item ");
   EXPECT_EQ(f.author, "Ann");
   EXPECT_EQ(f.pubDate, "2024-01-01 18:00");  // local time, as the list shows it
-  WriteSetting(MainSetting, DateFormatKey, "d/M/yy h:mm ap");
+  Unwrap(StoreSettingValue(MainSetting, DateFormatKey, "d/M/yy h:mm ap"));
   EXPECT_EQ(ReadItemPageFields(FixturePath("reader/items.xml"), "Bold item ").pubDate, "1/1/24 6:00 pm");
   unsetenv("TZ");
   tzset();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/settings/Settings.h"
 
@@ -35,8 +36,8 @@ TEST(WebSearch, EngineAddresses) {
 
 TEST(WebSearch, HostsAndCodePageAreSettings) {
   TempHome home;
-  WriteSetting(MainSetting, "SearchHostG", "127.0.0.1:8080/");
-  WriteSetting(MainSetting, "LocalCodePage", "BIG5");
+  Unwrap(StoreSettingValue(MainSetting, "SearchHostG", "127.0.0.1:8080/"));
+  Unwrap(StoreSettingValue(MainSetting, "LocalCodePage", "BIG5"));
   EXPECT_EQ(ResolveAddressInput("g:x").address, "http://127.0.0.1:8080/search?hl=zh-CN&q=x&lr=");
   EXPECT_EQ(ResolveAddressInput("b:天氣").address, "https://www.baidu.com/s?wd=%A4%D1%AE%F0");
 }

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -54,7 +55,7 @@ TEST(Language, MissingFileFallsBackToTheDefaultLanguage) {
   TempHome home;
   WriteAll(LanguageFolder() + DefaultLanguageName,
            "<l><Application><Title><Caption>默认</Caption></Title></Application></l>");
-  WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "deleted.lng");
+  Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "deleted.lng"));
   EXPECT_EQ(CurrentLanguageFile(), LanguageFolder() + DefaultLanguageName);
   EXPECT_EQ(Tr("Application", "Title", "x"), "默认");
   std::string caption, hint;
@@ -85,7 +86,7 @@ TEST(Language, ChangedFileIsSeenAtTheNextLookup) {
   std::string file = LanguageFolder() + "live.lng";
   WriteAll(file, "<l><S><K><Caption>one</Caption></K></S></l>");
   EXPECT_EQ(LookupTexts("S", "K", "d").caption, "d");  // the current language is still the default file
-  WriteSetting(MainSetting, "LanguagePath", file);
+  Unwrap(StoreSettingValue(MainSetting, "LanguagePath", file));
   EXPECT_EQ(Tr("S", "K", "d"), "one");
   // Same size, same second: the replacement is still noticed.
   WriteAll(file, "<l><S><K><Caption>two</Caption></K></S></l>");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/settings/Settings.h"
 
@@ -9,6 +10,6 @@ TEST(LocalCodePage, Conversions) {
   TempHome home;
   EXPECT_EQ(Utf8ToLocalCodePage("中文"), "\xD6\xD0\xCE\xC4");  // GBK by default
   EXPECT_EQ(LocalCodePageToUtf8("\xD6\xD0\xCE\xC4"), "中文");
-  WriteSetting(MainSetting, "LocalCodePage", "BIG5");
+  Unwrap(StoreSettingValue(MainSetting, "LocalCodePage", "BIG5"));
   EXPECT_EQ(Utf8ToLocalCodePage("中文"), "\xA4\xA4\xA4\xE5");
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
@@ -25,8 +26,8 @@ bool Ascii(const std::string& text) {
   return true;
 }
 
-void UseChinese() { WriteSetting(MainSetting, "LanguagePath", ""); }
-void UseEnglish() { WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"); }
+void UseChinese() { Unwrap(StoreSettingValue(MainSetting, "LanguagePath", "")); }
+void UseEnglish() { Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng")); }
 
 std::string XmlLoadReason(const std::string& path) {
   pugi::xml_document doc;

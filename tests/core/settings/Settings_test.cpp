@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -22,9 +23,9 @@ TEST(Settings, MissingFileIsCreatedFromTheTemplateByteForByte) {
 
 TEST(Settings, WriteCreatesOneElementAndReplacesItsText) {
   TempHome home;
-  WriteSetting(MainSetting, "ThreadCount", "3");
-  WriteSetting(MainSetting, "ThreadCount", "4");
-  WriteSetting(ChannelListItemSetting, "ShowHideItem", "N");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "3"));
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "4"));
+  Unwrap(StoreSettingValue(ChannelListItemSetting, "ShowHideItem", "N"));
   EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "4");
   EXPECT_EQ(ReadSetting(ChannelListItemSetting, "ShowHideItem"), "N");
   pugi::xml_document doc;
@@ -38,11 +39,11 @@ TEST(Settings, WriteCreatesOneElementAndReplacesItsText) {
 
 TEST(Settings, NamesAreCaseSensitiveAndMissingSectionsChangeNothing) {
   TempHome home;
-  WriteSetting(MainSetting, "ThreadCount", "3");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "3"));
   EXPECT_EQ(ReadSetting("mainsetting", "ThreadCount"), "");
   EXPECT_EQ(ReadSetting(MainSetting, "threadcount"), "");
   std::string before = ReadAll(ConfigFilePath());
-  WriteSetting("NoSuchSection", "ThreadCount", "9");
+  Unwrap(StoreSettingValue("NoSuchSection", "ThreadCount", "9"));
   EXPECT_EQ(ReadAll(ConfigFilePath()), before);
   EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "3");
 }
@@ -75,7 +76,7 @@ TEST(Settings, MalformedFileIsKeptAsideAndTheDefaultsTakeItsPlace) {
     EXPECT_EQ(notices[0].keptAs.rfind(ConfigFilePath() + ".broken-", 0), 0u);
     EXPECT_EQ(ReadAll(notices[0].keptAs), broken);
     EXPECT_EQ(ReadAll(ConfigFilePath()), ConfigTemplate);
-    WriteSetting(MainSetting, "Left", "6");
+    Unwrap(StoreSettingValue(MainSetting, "Left", "6"));
     EXPECT_EQ(ReadSetting(MainSetting, "Left"), "6");
     EXPECT_TRUE(TakeBrokenFileNotices().empty());
   }
@@ -83,7 +84,7 @@ TEST(Settings, MalformedFileIsKeptAsideAndTheDefaultsTakeItsPlace) {
 
 TEST(Settings, ProxyPasswordIsStoredProtected) {
   TempHome home;
-  WriteSetting(MainSetting, "ProxyPsw", "s3cret&<pass>");
+  Unwrap(StoreSettingValue(MainSetting, "ProxyPsw", "s3cret&<pass>"));
   std::string file = ReadAll(ConfigFilePath());
   EXPECT_EQ(file.find("s3cret"), std::string::npos);
   EXPECT_NE(file.find("enc1:"), std::string::npos);
@@ -106,8 +107,8 @@ TEST(Settings, UnprotectedOrForeignPasswordIsUsedAsItStands) {
 
 TEST(Settings, NumbersFallBackWhenNotWholeNumbers) {
   TempHome home;
-  WriteSetting(MainSetting, "Left", "12");
-  WriteSetting(MainSetting, "Top", "12px");
+  Unwrap(StoreSettingValue(MainSetting, "Left", "12"));
+  Unwrap(StoreSettingValue(MainSetting, "Top", "12px"));
   EXPECT_EQ(ReadSettingInt(MainSetting, "Left", 20), 12);
   EXPECT_EQ(ReadSettingInt(MainSetting, "Top", 20), 20);
   EXPECT_EQ(ReadSettingInt(MainSetting, "Width", 800), 800);
@@ -124,7 +125,7 @@ TEST(Settings, ReadsFollowEveryChangeOfTheFile) {
            "<ChannelListItemSetting/><MainSetting><ThreadCount>" +
            count + "</ThreadCount></MainSetting></VuvEzeder_Torvane_software>\r\n";
   };
-  WriteSetting(MainSetting, "ThreadCount", "3");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "3"));
   EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "3");
   for (const char* count : {"4", "5", "6", "7"}) {
     WriteAll(ConfigFilePath(), config(count));
@@ -141,6 +142,6 @@ TEST(Settings, ReadsFollowEveryChangeOfTheFile) {
   EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "8");
   WriteAll(ConfigFilePath(), "<not xml");
   EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "");
-  WriteSetting(MainSetting, "ThreadCount", "9");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "9"));
   EXPECT_EQ(ReadSetting(MainSetting, "ThreadCount"), "9");
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/formats/FeedDate.h"
@@ -194,7 +195,7 @@ TEST(ItemSelection, RowsCarryTheAbsoluteTimeAndTheDateFormatOfTheSettings) {
   EXPECT_EQ(r.rows[3].instant, 0);
   // Berlin is at UTC+2 in June.
   EXPECT_EQ(r.rows[2].item.pubDate, "2003-06-10 05:45");
-  WriteSetting(MainSetting, DateFormatKey, "dd.MM.yyyy 'um' HH:mm:ss");
+  Unwrap(StoreSettingValue(MainSetting, DateFormatKey, "dd.MM.yyyy 'um' HH:mm:ss"));
   r = FillListView(p, now).value();
   EXPECT_EQ(r.rows[0].item.pubDate, "10.06.2003 um 06:00:00");
   EXPECT_EQ(r.rows[3].item.pubDate, "");

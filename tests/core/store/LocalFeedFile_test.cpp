@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/formats/FeedDate.h"
@@ -428,8 +429,8 @@ TEST(LocalFeedFile, HistoryRulesComeFromTheSettings) {
   EXPECT_EQ(h.readDays, 30);
   EXPECT_EQ(h.maxRead, 1000);
   EXPECT_EQ(h.now, 42);
-  WriteSetting(MainSetting, HistoryReadDaysKey, "7");
-  WriteSetting(MainSetting, HistoryReadMaxKey, "-3");
+  Unwrap(StoreSettingValue(MainSetting, HistoryReadDaysKey, "7"));
+  Unwrap(StoreSettingValue(MainSetting, HistoryReadMaxKey, "-3"));
   h = FeedHistoryFromSettings(0);
   EXPECT_EQ(h.readDays, 7);
   EXPECT_EQ(h.maxRead, 1000);

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/Paths.h"
 #include "core/settings/Settings.h"
@@ -44,13 +45,13 @@ TEST(SyncTexts, ReasonsInBothLanguages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.english);
-    WriteSetting(MainSetting, "LanguagePath", "");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", ""));
     std::string chinese = c.status.Text();
     EXPECT_NE(chinese.find(c.chinese), std::string::npos) << chinese;
     if (c.status.detail.empty()) {
       EXPECT_EQ(chinese, c.chinese);
     }
-    WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
     std::string english = c.status.Text();
     EXPECT_NE(english.find(c.english), std::string::npos) << english;
     EXPECT_TRUE(Ascii(english)) << english;
@@ -64,7 +65,7 @@ TEST(SyncTexts, EveryOutcomeHasWordsOfItsOwn) {
                                        SubscribeOutcome::NotAFeed,   SubscribeOutcome::CannotDownload,
                                        SubscribeOutcome::BadAddress, SubscribeOutcome::Other};
   for (const char* language : {"", "English.lng"}) {
-    WriteSetting(MainSetting, "LanguagePath", *language ? LanguageFolder() + language : "");
+    Unwrap(StoreSettingValue(MainSetting, "LanguagePath", *language ? LanguageFolder() + language : ""));
     std::set<std::string> seen;
     for (SubscribeOutcome o : outcomes) {
       std::string text = SubscribeOutcomeText(o);
@@ -73,7 +74,7 @@ TEST(SyncTexts, EveryOutcomeHasWordsOfItsOwn) {
       EXPECT_EQ(Ascii(text), *language != '\0') << text;
     }
   }
-  WriteSetting(MainSetting, "LanguagePath", "");
+  Unwrap(StoreSettingValue(MainSetting, "LanguagePath", ""));
   EXPECT_EQ(SubscribeOutcomeText(SubscribeOutcome::Added), "已订阅。");
 }
 

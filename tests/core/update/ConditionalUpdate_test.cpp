@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -42,7 +43,7 @@ class ConditionalUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
     server.ServeText("/favicon.ico", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/x-icon");
-    WriteSetting(MainSetting, "ThreadCount", "2");
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "2"));
     scheduler.SetClock([this] { return now; });
     UpdateSchedulerHooks hooks;
     hooks.desktopNotice = [](const std::string&) {};
@@ -67,7 +68,7 @@ class ConditionalUpdate : public ::testing::Test {
     ASSERT_EQ(updates.size(), before + 1) << "the download did not finish";
   }
   NodeId Node() { return tree.FindNodeByName("News"); }
-  std::string Attr(const char* attr) { return GetOutlineAttr(ChannelsFilePath(), kPath, attr); }
+  std::string Attr(const char* attr) { return Unwrap(GetOutlineAttr(ChannelsFilePath(), kPath, attr)); }
   std::string LastRequestHeader(const std::string& path, const std::string& header) {
     std::string value;
     for (const HttpRequest& r : server.Requests())
@@ -96,7 +97,7 @@ TEST_F(ConditionalUpdate, UnchangedFeedAnswers304AndLeavesFileMarksAndCounts) {
   EXPECT_EQ(Attr("Last-Modified"), kModified);
   ASSERT_TRUE(SetItemField(feedFile, "t1 ", "read", "Y"));
   // What the reader's list reports after the item was read.
-  ASSERT_TRUE(SetOutlineAttr(ChannelsFilePath(), kPath, "unreadinfo", "2"));
+  ASSERT_TRUE(Unwrap(SetOutlineAttr(ChannelsFilePath(), kPath, "unreadinfo", "2")));
   ASSERT_TRUE(tree.LoadChannelTree());
   const std::string stored = ReadAll(feedFile);
 

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -71,7 +72,7 @@ TEST(ConvertedFeedUpdate, AtomFeedIsFoundByWatchesAndCopiedToBins) {
   ASSERT_EQ(scheduler.RunningUpdates(), 0);
   const std::string feed = FeedsFolder() + "{LID-BLOG}.xml";
   ASSERT_TRUE(FileExists(feed));
-  EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), R"("Blog")", "allinfo"), "3");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(ChannelsFilePath(), R"("Blog")", "allinfo")), "3");
 
   // The watch found the one entry about a release, with its resolved link.
   ASSERT_EQ(searched.size(), 1u);

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -35,7 +36,7 @@ class SiteIcons : public ::testing::Test {
     WriteAll(ChannelsFilePath(),
              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<opml version=\"1.0\"><body>\n<outline text=\"A\" xmlUrl=\"" +
                  server.Url("/a.xml") + "\"/>\n</body></opml>\n");
-    WriteSetting(MainSetting, "ThreadCount", "1");
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "1"));
     ASSERT_TRUE(tree.LoadChannelTree());
     UpdateSchedulerHooks hooks;
     hooks.desktopNotice = [](const std::string&) {};

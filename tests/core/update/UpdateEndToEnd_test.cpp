@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "LoopbackHttpServer.h"
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -49,7 +50,7 @@ class UpdateEndToEnd : public ::testing::Test {
                  server.Url("/a.xml") + "\"/>\n<outline text=\"Broken\" xmlUrl=\"" + server.Url("/missing.xml") +
                  "\"/>\n<outline text=\"B\" xmlUrl=\"" + server.Url("/b.xml", "localhost") +
                  "\"/>\n</outline>\n</body></opml>\n");
-    WriteSetting(MainSetting, "ThreadCount", "2");
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "2"));
     ASSERT_TRUE(tree.LoadChannelTree());
     ASSERT_TRUE(tree.LoadAllFolders());
     hooks.desktopNotice = [this](const std::string& text) { notices.push_back(text); };
@@ -79,7 +80,9 @@ class UpdateEndToEnd : public ::testing::Test {
   std::string FeedOf(const std::string& name) {
     return FeedsFolder() + tree.Node(tree.FindNodeByName(name))->info.lid + ".xml";
   }
-  std::string Attr(const std::string& path, const char* attr) { return GetOutlineAttr(ChannelsFilePath(), path, attr); }
+  std::string Attr(const std::string& path, const char* attr) {
+    return Unwrap(GetOutlineAttr(ChannelsFilePath(), path, attr));
+  }
 
   TempHome home;
   LoopbackHttpServer server;
@@ -282,7 +285,7 @@ TEST_F(UpdateEndToEnd, DownloadsWithBadBytesOrCommentsAreStoredWellFormedAndKeep
 // Items that leave the feed stay in the stored file across updates: unread ones
 // until read, read ones for HistoryReadDays days and at most HistoryReadMax.
 TEST_F(UpdateEndToEnd, ItemsThatLeaveTheFeedAreKeptAsHistory) {
-  WriteSetting(MainSetting, HistoryReadMaxKey, "2");
+  Unwrap(StoreSettingValue(MainSetting, HistoryReadMaxKey, "2"));
   std::time_t now = 1797238800;  // 2026-12-14 09:00:00 UTC
   scheduler.SetClock([&now] { return now; });
   struct Expect {

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "ResultCheck.h"
 #include "TestSupport.h"
 #include "core/base/FileIo.h"
 #include "core/base/Log.h"
@@ -31,7 +32,7 @@ class SchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteAll(ChannelsFilePath(), ReadAll(FixturePath("scheduler/channels.opml")));
-    WriteSetting(MainSetting, "ThreadCount", "1");
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "1"));
     ASSERT_TRUE(tree.LoadChannelTree());
     Make();
   }
@@ -138,7 +139,9 @@ class SchedulerTest : public ::testing::Test {
     d->IconFile = icon;
     d->OnFinished(*d);
   }
-  std::string Attr(NodeId id, const char* attr) { return GetOutlineAttr(ChannelsFilePath(), tree.NodePath(id), attr); }
+  std::string Attr(NodeId id, const char* attr) {
+    return Unwrap(GetOutlineAttr(ChannelsFilePath(), tree.NodePath(id), attr));
+  }
 
   TempHome home;
   ChannelTree tree{ChannelsFilePath()};
@@ -162,7 +165,7 @@ TEST(UpdateLimit, ComesFromThreadCount) {
   ChannelTree tree(ChannelsFilePath());
   const std::pair<const char*, int> cases[] = {{"", 2}, {"abc", 2}, {"0", 1}, {"-3", 1}, {"1", 1}, {"5", 5}};
   for (const auto& [value, limit] : cases) {
-    WriteSetting(MainSetting, "ThreadCount", value);
+    Unwrap(StoreSettingValue(MainSetting, "ThreadCount", value));
     UpdateScheduler s(
         tree, [](std::unique_ptr<TInetGetFileThread>) {}, FeedStages{});
     EXPECT_EQ(s.UpdateLimit(), limit) << value;
@@ -194,7 +197,7 @@ TEST_F(SchedulerTest, FolderBatchRunsOneAfterAnotherAndEndsOneTickLater) {
 }
 
 TEST_F(SchedulerTest, BatchKeepsEveryFreeSlotBusy) {
-  WriteSetting(MainSetting, "ThreadCount", "3");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "3"));
   scheduler->ReadUpdateLimit();
   scheduler->UpdateAllChannelMenuClick();
   EXPECT_TRUE(tree.FullyLoaded());
@@ -314,8 +317,8 @@ TEST_F(SchedulerTest, UnsavedChangesAreWrittenBeforeReloadShutdownAndEnd) {
     scheduler->StartChannelUpdate(Named("Solo"));
     Finish(Feed("way" + std::to_string(way), 4));
     leave[way]();
-    EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "LastFreshTime"), FormatLocalTime(now));
-    EXPECT_EQ(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "allinfo"), "4");
+    EXPECT_EQ(Unwrap(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "LastFreshTime")), FormatLocalTime(now));
+    EXPECT_EQ(Unwrap(GetOutlineAttr(ChannelsFilePath(), "\"News\",\"Three\"", "allinfo")), "4");
     if (way == 0) {
       EXPECT_EQ(tree.Node(Named("Three"))->info.LastFreshTime, FormatLocalTime(now));
     }
@@ -496,7 +499,7 @@ TEST_F(SchedulerTest, BatchShowsProgressAndEndsWithWhatHappened) {
 TEST(SchedulerNewItems, CountedAgainstTheStoredFeed) {
   TempHome home;
   WriteAll(ChannelsFilePath(), ReadAll(FixturePath("scheduler/channels.opml")));
-  WriteSetting(MainSetting, "ThreadCount", "1");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "1"));
   ChannelTree tree(ChannelsFilePath());
   ASSERT_TRUE(tree.LoadChannelTree());
   tree.LoadAllFolders();
@@ -541,7 +544,7 @@ TEST(SchedulerNewItems, CountedAgainstTheStoredFeed) {
 }
 
 TEST_F(SchedulerTest, DeletedChannelIsDroppedAndTheBatchStillEnds) {
-  WriteSetting(MainSetting, "ThreadCount", "2");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "2"));
   scheduler->ReadUpdateLimit();
   tree.Select(Named("News"));
   scheduler->UpdateSelTypeAllChannelMenuClick();
@@ -598,7 +601,7 @@ TEST_F(SchedulerTest, ReloadedTreeClearsCursorsAndDropsOldDownloads) {
 
 TEST_F(SchedulerTest, AutomaticWalkStartsChannelsWhoseIntervalPassed) {
   NodeId solo = Named("Solo");
-  ASSERT_TRUE(SetOutlineAttr(ChannelsFilePath(), "\"Solo\"", "LastFreshTime", FormatLocalTime(now - 11 * 60)));
+  ASSERT_TRUE(Unwrap(SetOutlineAttr(ChannelsFilePath(), "\"Solo\"", "LastFreshTime", FormatLocalTime(now - 11 * 60))));
   ASSERT_TRUE(tree.LoadChannelTree());
   solo = Named("Solo");
   // Root, News and its channels (no autoupdate), Deep, Inner: one node per tick.
@@ -640,8 +643,8 @@ TEST_F(SchedulerTest, AutomaticWalkWaitsWhileABatchRuns) {
 }
 
 TEST_F(SchedulerTest, StartupAndOptionsSwitchTheTimers) {
-  WriteSetting(MainSetting, "AutoUpdateChannel", "Y");
-  WriteSetting(MainSetting, "AutoUpdateAtStart", "Y");
+  Unwrap(StoreSettingValue(MainSetting, "AutoUpdateChannel", "Y"));
+  Unwrap(StoreSettingValue(MainSetting, "AutoUpdateAtStart", "Y"));
   scheduler->ArmAtStartup();
   EXPECT_EQ(timerLog, (Names{"1 on 1000", "2 on 1000"}));
   EXPECT_EQ(scheduler->AutoWalkNode(), tree.Root());
@@ -650,12 +653,12 @@ TEST_F(SchedulerTest, StartupAndOptionsSwitchTheTimers) {
   EXPECT_EQ(scheduler->UpdateMode(), UpdateModeAll);
   EXPECT_EQ(downloads.size(), 1u);
 
-  WriteSetting(MainSetting, "AutoUpdateChannel", "N");
-  WriteSetting(MainSetting, "ThreadCount", "4");
+  Unwrap(StoreSettingValue(MainSetting, "AutoUpdateChannel", "N"));
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "4"));
   scheduler->OptionsAccepted();
   EXPECT_FALSE(scheduler->TimerOn(SchedulerTimer::AutoUpdate));
   EXPECT_EQ(scheduler->UpdateLimit(), 4);
-  WriteSetting(MainSetting, "AutoUpdateChannel", "");
+  Unwrap(StoreSettingValue(MainSetting, "AutoUpdateChannel", ""));
   scheduler->OptionsAccepted();
   EXPECT_TRUE(scheduler->TimerOn(SchedulerTimer::AutoUpdate));
   EXPECT_EQ(scheduler->TimerInterval(SchedulerTimer::AutoUpdate), 1000);  // kept from start-up
@@ -694,7 +697,7 @@ TEST_F(SchedulerTest, LidsOfAnImportedListAreSavedOnceBeforeTheirDownloads) {
     opml += "</outline>\n";
   }
   WriteAll(ChannelsFilePath(), opml + "</body></opml>\n");
-  WriteSetting(MainSetting, "ThreadCount", "5");
+  Unwrap(StoreSettingValue(MainSetting, "ThreadCount", "5"));
   ASSERT_TRUE(tree.LoadChannelTree());
   // Each download checks, as it starts, that the list file already names it.
   int startedWithoutLidInFile = 0;
@@ -773,7 +776,7 @@ TEST_F(SchedulerTest, UnwritableChannelListIsReportedNotFatal) {
 }
 
 TEST_F(SchedulerTest, TextsComeFromTheLanguageFile) {
-  WriteSetting(MainSetting, "LanguagePath", LanguageFolder() + "English.lng");
+  Unwrap(StoreSettingValue(MainSetting, "LanguagePath", LanguageFolder() + "English.lng"));
   scheduler->StartChannelUpdate(Named("One"));
   EXPECT_EQ(status, "Updating: News->One");
   tree.Select(tree.Root());

@@ -73,11 +73,36 @@ TEST(XmlFile, ErrorsNameTheFileAndTheReason) {
     EXPECT_FALSE(LoadXmlFile(path, doc, enc, err));
     EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    // The result form carries the same words.
+    Result<> loaded = LoadXmlDocument(path, doc, enc);
+    EXPECT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.reason(), err);
   }
+  const std::string missing = home.path() + "missing.xml";
   pugi::xml_document doc;
   std::string enc, err;
-  EXPECT_FALSE(LoadXmlFile(home.path() + "missing.xml", doc, enc, err));
-  EXPECT_THROW(LoadXmlFileOrThrow(home.path() + "missing.xml", doc, enc), XmlFileError);
+  EXPECT_FALSE(LoadXmlFile(missing, doc, enc, err));
+  Result<> loaded = LoadXmlDocument(missing, doc, enc);
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.reason(), missing + ": cannot be read");
+}
+
+TEST(XmlFile, AFailedSaveGivesTheReasonAndKeepsTheFile) {
+  TempHome home;
+  const std::string path = home.path() + "kept.xml";
+  WriteAll(path, "<r>old</r>");
+  pugi::xml_document doc;
+  std::string enc;
+  ASSERT_TRUE(LoadXmlDocument(path, doc, enc).ok());
+  SetNodeText(doc.document_element(), "new");
+  // The temporary file the save writes first cannot be made.
+  ASSERT_TRUE(MakeFolders(path + TempFileSuffix()));
+  for (const char* encoding : {"utf-8", "gb2312"}) {
+    Result<> saved = SaveXmlDocument(doc, path, encoding);
+    EXPECT_FALSE(saved.ok()) << encoding;
+    EXPECT_EQ(saved.reason().rfind(path + TempFileSuffix() + ": ", 0), 0u) << saved.reason();
+    EXPECT_EQ(ReadAll(path), "<r>old</r>") << encoding;
+  }
 }
 
 TEST(XmlFile, WhitespaceTextIsDroppedAndNodeTextTakesTheFirstChild) {
