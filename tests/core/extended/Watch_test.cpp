@@ -279,7 +279,8 @@ TEST(Watch, FoundMatchesAreStoredByTheWatchesOfThatTime) {
       EXPECT_FALSE(FileExists(ExtendedFolder() + "A.wah"));
     } else {
       EXPECT_EQ(Titles(ExtendedFolder() + "A.wah"), c.a);
-      EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo"), std::to_string(c.a.size()));
+      EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo")),
+                std::to_string(c.a.size()));
     }
     EXPECT_EQ(Titles(ExtendedFolder() + "B.wah"), c.b);
     ASSERT_EQ(done.size(), c.a.empty() ? 1u : 2u);
@@ -299,7 +300,7 @@ TEST(Watch, AFeedThatAddsNothingLeavesTheExtendedFileAlone) {
   const std::string feed = FeedsFolder() + "f.xml";
   WriteAll(feed, Feed(Item("alpha one", "1", "x")));
   SearchWatchesInFile(feed);
-  ASSERT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo"), "1");
+  ASSERT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo")), "1");
   struct stat before {};
   ASSERT_EQ(::stat(ExtendedFilePath().c_str(), &before), 0);
   WriteAll(feed, Feed(Item("alpha one", "1", "x") + Item("other", "2", "x")));
@@ -311,7 +312,7 @@ TEST(Watch, AFeedThatAddsNothingLeavesTheExtendedFileAlone) {
   // A new match changes the counts, which are written.
   WriteAll(feed, Feed(Item("alpha two", "3", "x")));
   StoreWatchFinds(FindWatchMatches(feed));
-  EXPECT_EQ(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo"), "2");
+  EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("A"), "allinfo")), "2");
 }
 
 TEST(Watch, SearchWatchCollectsAnItemOnceOverFeedsAndEarlierSearches) {
