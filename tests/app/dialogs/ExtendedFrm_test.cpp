@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "FileFaults.h"
 #include "RecordedMessages.h"
 #include "ResultCheck.h"
 #include "TestSupport.h"
@@ -208,27 +209,21 @@ class ExtendedFrmTest : public QObject {
   // An extended file that cannot be read or written: the user is told, the
   // reason goes to the log, and the file and the dialog stay.
   void AnExtendedFileThatCannotBeWrittenIsReportedAndKept() {
-    struct Case {
+    const struct {
       const char* what;
       int mode;
-      bool malformed;  // else the temporary file of the save cannot be made
+      FileFault fault;
+    } cases[] = {
+        {"bin, not well-formed", TExtendedFunForm::NewNewsBin, FileFault::Malformed},
+        {"bin, save fails", TExtendedFunForm::NewNewsBin, FileFault::SaveBlocked},
+        {"watch, not well-formed", TExtendedFunForm::NewWatch, FileFault::Malformed},
+        {"watch, save fails", TExtendedFunForm::NewWatch, FileFault::SaveBlocked},
     };
-    const Case cases[] = {
-        {"bin, not well-formed", TExtendedFunForm::NewNewsBin, true},
-        {"bin, save fails", TExtendedFunForm::NewNewsBin, false},
-        {"watch, not well-formed", TExtendedFunForm::NewWatch, true},
-        {"watch, save fails", TExtendedFunForm::NewWatch, false},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
       TempHome home;
       Messages m;
       const std::string file = ExtendedFilePath();
-      if (c.malformed) {
-        WriteAll(file, "<Extended><body>");
-      } else {
-        QVERIFY(EnsureExtendedFile(file));
-        QVERIFY(MakeFolders(file + TempFileSuffix()));
-      }
+      QVERIFY(MakeFileFault(c.fault, file, "<Extended><body>", [&] { return EnsureExtendedFile(file); }));
       const std::string before = ReadAll(file);
       TExtendedFunForm form;
       form.mode = c.mode;
@@ -236,8 +231,7 @@ class ExtendedFrmTest : public QObject {
       form.NewsBinEdit->setText("Keep");
       form.WatchNameEdit->setText("Keep");
       form.KeyWordsListBox->addItem("x");
-      QTest::ignoreMessage(QtWarningMsg,
-                           QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(file))));
+      ExpectFileWarning(file);
       form.OKBtn->click();
       QVERIFY2(m.keys == QStringList{"ExtendedFileMsg"}, c.what);
       QVERIFY2(form.Tag == 0, c.what);

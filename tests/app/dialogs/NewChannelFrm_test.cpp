@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "ChildProcess.h"
+#include "FileFaults.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
 #include "ResultCheck.h"
@@ -105,33 +106,28 @@ class NewChannelFrmTest : public QObject {
   // A channel list that cannot be read or written: the user is told, the
   // reason goes to the log, the file stays and the wizard stays open.
   void AChannelListThatCannotBeWrittenIsReportedAndKept() {
-    struct Case {
+    const struct {
       const char* what;
-      std::string bytes;
-      bool blockSave;  // the temporary file of the save cannot be made
-    };
-    const Case cases[] = {
-        {"not well-formed", "<opml><body><outline text=\"News\"></body>", false},
-        {"save fails", kChannels, true},
-    };
-    for (const Case& c : cases) {
+      FileFault fault;
+    } cases[] = {{"not well-formed", FileFault::Malformed}, {"save fails", FileFault::SaveBlocked}};
+    for (const auto& c : cases) {
       TempHome home;
       Messages m;
       const std::string file = ChannelsFilePath();
-      WriteAll(file, c.bytes);
-      if (c.blockSave) QVERIFY(MakeFolders(file + TempFileSuffix()));
+      QVERIFY(MakeFileFault(c.fault, file, "<opml><body><outline text=\"News\"></body>",
+                            [&] { return WriteFileAtomic(file, kChannels); }));
+      const std::string before = ReadAll(file);
       TNewChannelForm form;
       form.SetUp(file, "\"News\"", "http://x/rss");
       form.CheckCheckBox->setChecked(false);
       form.show();
       form.NextBtn->click();
       form.ChannelNameEdit->setText("Sub");
-      QTest::ignoreMessage(QtWarningMsg,
-                           QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(file))));
+      ExpectFileWarning(file);
       form.FinishBtn->click();
       QVERIFY2(m.keys == QStringList{"ChannelFileMsg"}, c.what);
       QVERIFY2(form.Tag == 0, c.what);
-      QVERIFY2(ReadAll(file) == c.bytes, c.what);
+      QVERIFY2(ReadAll(file) == before, c.what);
     }
   }
 

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "ChildProcess.h"
+#include "FileFaults.h"
 #include "LoopbackHttpServer.h"
 #include "RecordedMessages.h"
 #include "ResultCheck.h"
@@ -151,21 +152,17 @@ class PropertyFramTest : public QObject {
   // A channel list that cannot be read or written: the user is told, the
   // reason goes to the log, and neither the file nor the record changes.
   void AChannelListThatCannotBeWrittenIsReportedAndKept() {
-    struct Case {
+    const struct {
       const char* what;
-      std::string bytes;
-      bool blockSave;  // the temporary file of the save cannot be made
-    };
-    const Case cases[] = {
-        {"not well-formed", "<opml><body><outline text=\"News\"></body>", false},
-        {"save fails", kChannels, true},
-    };
-    for (const Case& c : cases) {
+      FileFault fault;
+    } cases[] = {{"not well-formed", FileFault::Malformed}, {"save fails", FileFault::SaveBlocked}};
+    for (const auto& c : cases) {
       TempHome home;
       Messages m;
       const std::string file = ChannelsFilePath();
-      WriteAll(file, c.bytes);
-      if (c.blockSave) QVERIFY(MakeFolders(file + TempFileSuffix()));
+      QVERIFY(MakeFileFault(c.fault, file, "<opml><body><outline text=\"News\"></body>",
+                            [&] { return WriteFileAtomic(file, kChannels); }));
+      const std::string before = ReadAll(file);
       TREE_INFO_OPMLSTRUCT r = Record();
       TPropertyForm form;
       Open(form, r);
@@ -173,12 +170,11 @@ class PropertyFramTest : public QObject {
       QTest::keyClick(form.NameEdit, Qt::Key_Space);  // an edit by the user
       QTest::keyClick(form.NameEdit, Qt::Key_Backspace);
       form.UrlEdit->setText("http://new.example/rss");
-      QTest::ignoreMessage(QtWarningMsg,
-                           QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(file))));
+      ExpectFileWarning(file);
       form.OKBtn->click();
       QVERIFY2(m.keys == QStringList{"ChannelFileMsg"}, c.what);
       QVERIFY2(form.Tag == 0, c.what);
-      QVERIFY2(ReadAll(file) == c.bytes, c.what);
+      QVERIFY2(ReadAll(file) == before, c.what);
       QCOMPARE(r.text, std::string("Sport, daily"));
       QCOMPARE(r.xmlUrl, std::string("http://old.example/rss"));
     }
