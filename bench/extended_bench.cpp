@@ -122,14 +122,14 @@ void BM_WatchStageOverCorpus(benchmark::State& state) {
   for (int i = 0; i < 20; ++i) {
     std::string name = "W" + std::to_string(i);
     names.push_back(name);
-    AddOutline(ExtendedFilePath(), WatchRootText, name);
+    Unwrap(AddOutline(ExtendedFilePath(), WatchRootText, name));
     std::string path = WatchOutlinePath(name);
-    SetOutlineAttr(ExtendedFilePath(), path, "path", name);
-    SetOutlineAttr(ExtendedFilePath(), path, "extendedtype", WatchType);
-    SetOutlineAttr(ExtendedFilePath(), path, "keywords",
-                   state.range(0) ? common[i] : "zqxjv" + std::to_string(i) + "wkpf");
-    SetOutlineAttr(ExtendedFilePath(), path, "location", "11");
-    SetOutlineAttr(ExtendedFilePath(), path, "options", "100");
+    Unwrap(SetOutlineAttrs(ExtendedFilePath(), path,
+                           {{"path", name},
+                            {"extendedtype", WatchType},
+                            {"keywords", state.range(0) ? common[i] : "zqxjv" + std::to_string(i) + "wkpf"},
+                            {"location", "11"},
+                            {"options", "100"}}));
   }
   std::vector<std::string> feeds;
   std::error_code ec;

@@ -28,26 +28,22 @@ bool SendLine(const char* line) {
 bool ActivateRunningProgram() { return SendLine(ActivateMessage); }
 
 HandoffResult HandOverToProgram(const HandoffRecord& record, const HandoffOptions& options) {
-  try {
-    // Only web addresses are handed over: the program is not even started for others.
-    if (!HandoffAddressAllowed(record.url)) return HandoffResult::Refused;
-    bool running = ActivateRunningProgram();
-    if (!running) {
-      QString program = options.program;
-      if (program.isEmpty()) program = QString::fromStdString(FindProgramBesideLibrary("pelinor"));
-      if (!program.isEmpty()) QProcess::startDetached(program, {});
-      for (int i = 0; i < options.attempts && !running; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(static_cast<unsigned long>(options.waitMs));
-        // A first start records the install path only now.
-        InitNubraPaths();
-        running = ActivateRunningProgram();
-      }
+  // Only web addresses are handed over: the program is not even started for others.
+  if (!HandoffAddressAllowed(record.url)) return HandoffResult::Refused;
+  bool running = ActivateRunningProgram();
+  if (!running) {
+    QString program = options.program;
+    if (program.isEmpty()) program = QString::fromStdString(FindProgramBesideLibrary("pelinor"));
+    if (!program.isEmpty()) QProcess::startDetached(program, {});
+    for (int i = 0; i < options.attempts && !running; ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(static_cast<unsigned long>(options.waitMs));
+      // A first start records the install path only now.
+      InitNubraPaths();
+      running = ActivateRunningProgram();
     }
-    if (!running) return HandoffResult::NotRunning;
-    if (!WriteHandoffFile(record)) return HandoffResult::FileFailed;
-    return SendLine(HandoffReadyMessage) ? HandoffResult::Delivered : HandoffResult::NotRunning;
-  } catch (const std::exception&) {
-    return HandoffResult::NotRunning;
   }
+  if (!running) return HandoffResult::NotRunning;
+  if (!WriteHandoffFile(record)) return HandoffResult::FileFailed;
+  return SendLine(HandoffReadyMessage) ? HandoffResult::Delivered : HandoffResult::NotRunning;
 }

@@ -24,5 +24,5 @@ struct HandoffOptions {
 // front.
 bool ActivateRunningProgram();
 
-// The whole hand-off. Never throws.
+// The whole hand-off.
 HandoffResult HandOverToProgram(const HandoffRecord& record, const HandoffOptions& options = {});

@@ -14,12 +14,8 @@ QString g_lastOpen;
 }
 
 LangText NubraText(const char* section, const char* key, const QString& defaultCaption, const QString& defaultHint) {
-  try {
-    TextPair t = LookupTexts(section, key, defaultCaption.toStdString(), defaultHint.toStdString());
-    return {QString::fromStdString(t.caption), QString::fromStdString(t.hint)};
-  } catch (const std::exception&) {
-    return {defaultCaption, defaultHint};
-  }
+  TextPair t = LookupTexts(section, key, defaultCaption.toStdString(), defaultHint.toStdString());
+  return {QString::fromStdString(t.caption), QString::fromStdString(t.hint)};
 }
 
 QString NubraCaption(const char* section, const char* key, const QString& defaultCaption) {

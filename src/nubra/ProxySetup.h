@@ -21,7 +21,7 @@ struct ProxyDecision {
 
 // What the settings ask for. An empty port means 8080; a leading "http://" or
 // "https://" is removed from the server; user and password are set only when
-// both are given. Throws what the settings store throws.
+// both are given.
 ProxyDecision DecideProxy();
 
 // Resets the process to direct access, then applies DecideProxy(), showing the

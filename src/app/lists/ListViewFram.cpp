@@ -540,23 +540,19 @@ void TListViewFrame::UpdateMenuState() {
 
 void TListViewFrame::FillNewsBinMenu() {
   std::vector<std::string> bins;
-  try {
-    pugi::xml_document doc;
-    std::string encoding;
-    std::string error;
-    if (!LoadXmlFile(ExtendedFilePath(), doc, encoding, error)) return;
-    pugi::xml_node body = doc.document_element().child("body");
-    pugi::xml_node stuff;
-    for (pugi::xml_node n : body.children("outline"))
-      if (std::string(n.attribute("text").value()) == StuffRootText) {
-        stuff = n;
-        break;
-      }
-    if (!stuff) return;
-    for (pugi::xml_node n : stuff.children("outline")) bins.push_back(n.attribute("text").value());
-  } catch (const std::exception&) {
-    return;
-  }
+  pugi::xml_document doc;
+  std::string encoding;
+  std::string error;
+  if (!LoadXmlFile(ExtendedFilePath(), doc, encoding, error)) return;
+  pugi::xml_node body = doc.document_element().child("body");
+  pugi::xml_node stuff;
+  for (pugi::xml_node n : body.children("outline"))
+    if (std::string(n.attribute("text").value()) == StuffRootText) {
+      stuff = n;
+      break;
+    }
+  if (!stuff) return;
+  for (pugi::xml_node n : stuff.children("outline")) bins.push_back(n.attribute("text").value());
   AddToStuffMenu->clear();
   for (const std::string& bin : bins) {
     QAction* a = AddToStuffMenu->addAction(AppImages::ChannelImage(AppImages::PicNewsBin), QString::fromStdString(bin));

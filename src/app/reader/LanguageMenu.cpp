@@ -80,12 +80,7 @@ void TLanguageMenu::ApplyTextsTo(QWidget* window, const std::string& languageFil
 }
 
 void TLanguageMenu::ApplyLanguageTexts() {
-  std::string file = links_.languageFile ? links_.languageFile() : std::string();
-  try {
-    ApplyTextsTo(window_, file);
-  } catch (const std::exception&) {
-    // No language file at all: the controls keep their texts.
-  }
+  ApplyTextsTo(window_, links_.languageFile ? links_.languageFile() : std::string());
 }
 
 void TLanguageMenu::FillLanguageMenu() {
