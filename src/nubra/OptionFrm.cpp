@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ColorBox.h"
 #include "GradientTable.h"
@@ -388,6 +389,12 @@ void TOptionForm::ApplyTexts() {
   // six older pages still names it.
   OptionListBox->addItem(new QListWidgetItem(style()->standardIcon(QStyle::SP_DirLinkIcon),
                                              NubraCaption(Section, "AccountsPage", U("在线账户"))));
+  // Wide enough for the longest page name of the language (the picture and
+  // its gap take 38 pixels).
+  int widest = 0;
+  for (int i = 0; i < OptionListBox->count(); ++i)
+    widest = std::max(widest, OptionListBox->fontMetrics().horizontalAdvance(OptionListBox->item(i)->text()));
+  OptionListBox->setFixedWidth(std::max(130, 38 + widest + 12 + 2 * OptionListBox->frameWidth()));
 }
 
 void TOptionForm::OptionListBoxClick() {
