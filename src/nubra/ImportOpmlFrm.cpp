@@ -14,6 +14,8 @@
 
 #include "NubraText.h"
 #include "core/base/Paths.h"
+#include "core/channels/ImportSummaryLabels.h"
+#include "core/settings/Language.h"
 
 namespace {
 const char* const Section = "ImportOpmlForm";
@@ -220,24 +222,9 @@ bool TImportOpmlForm::IsSubscribed(const QString& address) const {
   return copy_ && copy_->IsOpen() && OpmlMerger(copy_->Body()).IsSubscribed(address.toStdString());
 }
 
-namespace {
-ImportSummary::Labels SummaryLabels() {
-  ImportSummary::Labels l;
-  auto text = [](const char* key, const char* def) {
-    return NubraCaption(Section, key, QString::fromUtf8(def)).toStdString();
-  };
-  l.counts = text("SummaryCounts", "已添加 %1 个频道，%2 个已经订阅，跳过 %3 个，新建 %4 个目录。");
-  l.added = text("SummaryAdded", "已添加：");
-  l.present = text("SummaryPresent", "已经订阅：");
-  l.skipped = text("SummarySkipped", "已跳过：");
-  l.noAddress = text("SummaryNoAddress", "没有频道地址");
-  l.notHttp = text("SummaryNotHttp", "不是 http 或 https 地址");
-  return l;
-}
-}  // namespace
-
 void TImportOpmlForm::ShowSummary(const ImportSummary& summary) {
-  ShowFixedMessage(this, Q(summary.Text(SummaryLabels(), 40)), windowTitle(), QMessageBox::Information);
+  ShowFixedMessage(this, Q(summary.Text(ImportSummaryLabels(CurrentLanguageFile()), 40)), windowTitle(),
+                   QMessageBox::Information);
 }
 
 void TImportOpmlForm::Import(QTreeWidgetItem* dest, QTreeWidgetItem* source, bool whole, bool alwaysReport) {
@@ -261,7 +248,7 @@ void TImportOpmlForm::Import(QTreeWidgetItem* dest, QTreeWidgetItem* source, boo
       dest->setExpanded(true);
     }
   }
-  const std::string report = LastSummary.Text(SummaryLabels());
+  const std::string report = LastSummary.Text(ImportSummaryLabels(CurrentLanguageFile()));
   Label3->setText(Q(report.substr(0, report.find('\n'))));
   if (alwaysReport || !LastSummary.present.empty() || !LastSummary.skipped.empty()) ShowSummary(LastSummary);
 }

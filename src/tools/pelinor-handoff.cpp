@@ -26,6 +26,7 @@
 #include "core/desktop/LocalFeedAddress.h"
 #include "core/settings/FirstLanguage.h"
 #include "core/settings/Language.h"
+#include "core/settings/ReasonText.h"
 
 namespace {
 QStringList LibraryCandidates() {
@@ -39,19 +40,22 @@ QStringList LibraryCandidates() {
   return out;
 }
 
-// The language file of the help: the user's choice, or on a first start the desktop's.
+// The language file of what the tool prints: the user's choice, or on a first
+// start the desktop's. Needs the application folder.
 std::string HelpLanguageFile() {
   return StartLanguageFile(QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString());
 }
 
-QString HelpText(const char* key, const char* builtIn) {
-  std::string caption = builtIn, hint;
-  LookupText(HelpLanguageFile(), "CommandLine", key, hint, caption);
-  return QString::fromStdString(caption);
+// A text of section CommandLine in the start's language.
+QString Words(const char* key, const char* builtIn) {
+  return QString::fromStdString(CaptionIn(HelpLanguageFile(), "CommandLine", key, builtIn));
 }
 
-// Qt's own words of the help ("Usage:", "Options:") for the Chinese file, when
-// Qt's translations are installed.
+// Prints "pelinor-handoff: " and the message, as the locale encodes it.
+void Fail(const QString& message) { std::fprintf(stderr, "pelinor-handoff: %s\n", message.toLocal8Bit().constData()); }
+
+// Qt's own words ("Usage:", "Options:", the parser's errors) for the Chinese
+// file, when Qt's translations are installed.
 void LoadQtTranslations(QTranslator& translator) {
   const QString name = QFileInfo(QString::fromStdString(HelpLanguageFile())).fileName();
   if (name.compare(QString::fromLatin1(DefaultLanguageName), Qt::CaseInsensitive) != 0) return;
@@ -67,29 +71,29 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("pelinor-handoff");
   QCoreApplication::setApplicationVersion(QString::fromLatin1(PELINOR_VERSION));
+  // The texts come from the language file of the data folder.
+  InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
+  QTranslator translator;
+  LoadQtTranslations(translator);
   QCommandLineParser parser;
   QCommandLineOption help(QStringList{"h", "help"});
   QCommandLineOption version(QStringList{"v", "version"});
   parser.addOption(help);
   parser.addOption(version);
   if (!parser.parse(QCoreApplication::arguments())) {
-    std::fprintf(stderr, "pelinor-handoff: %s\nTry 'pelinor-handoff --help'.\n", qPrintable(parser.errorText()));
+    Fail(parser.errorText() + "\n" + Words("TryHelpMsg", "运行 “%1 --help” 可以查看用法。").arg("pelinor-handoff"));
     return 2;
   }
   if (parser.isSet(help)) {
-    // Described only now: the texts come from the language file of the data folder.
-    InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
-    QTranslator translator;
-    LoadQtTranslations(translator);
     QCommandLineParser described;
     described.setApplicationDescription(
-        HelpText("HandoffDescription", "把网页或频道链接交给正在运行的 Pelinor（需要时先启动它），由它提议订阅。"));
-    described.addOption({{"h", "help"}, HelpText("HelpOption", "显示本帮助并退出。")});
-    described.addOption({{"v", "version"}, HelpText("VersionOption", "显示版本号并退出。")});
+        Words("HandoffDescription", "把网页或频道链接交给正在运行的 Pelinor（需要时先启动它），由它提议订阅。"));
+    described.addOption({{"h", "help"}, Words("HelpOption", "显示本帮助并退出。")});
+    described.addOption({{"v", "version"}, Words("VersionOption", "显示版本号并退出。")});
     described.addPositionalArgument(
-        "URL", HelpText("HandoffUrlHelp", "http:、https:、feed: 或 feeds: 地址，或者磁盘上的频道文件。"));
-    described.addPositionalArgument("TITLE", HelpText("HandoffTitleHelp", "页面标题（默认为地址）。"), "[TITLE]");
-    described.addPositionalArgument("TYPE", HelpText("HandoffTypeHelp", "0 表示网页，1（默认）表示链接。"), "[TYPE]");
+        "URL", Words("HandoffUrlHelp", "http:、https:、feed: 或 feeds: 地址，或者磁盘上的频道文件。"));
+    described.addPositionalArgument("TITLE", Words("HandoffTitleHelp", "页面标题（默认为地址）。"), "[TITLE]");
+    described.addPositionalArgument("TYPE", Words("HandoffTypeHelp", "0 表示网页，1（默认）表示链接。"), "[TYPE]");
     std::fputs(described.helpText().toUtf8().constData(), stdout);
     return 0;
   }
@@ -99,7 +103,7 @@ int main(int argc, char* argv[]) {
   }
   QStringList args = parser.positionalArguments();
   if (args.isEmpty() || args[0].isEmpty() || args.size() > 3) {
-    std::fprintf(stderr, "usage: pelinor-handoff URL [TITLE] [TYPE]\n");
+    Fail(Words("HandoffUsageMsg", "用法：%1 URL [TITLE] [TYPE]").arg("pelinor-handoff"));
     return 2;
   }
   // A feed file opened from the file manager: its own web address is subscribed to.
@@ -110,7 +114,7 @@ int main(int argc, char* argv[]) {
     std::string error;
     std::string address = LocalFeedAddress(path.toStdString(), &error);
     if (address.empty()) {
-      std::fprintf(stderr, "pelinor-handoff: %s\n", error.c_str());
+      Fail(QString::fromStdString(ReasonText(error, HelpLanguageFile())));
       return 5;
     }
     if (args.size() < 2) args << QString::fromStdString(address);
@@ -118,8 +122,7 @@ int main(int argc, char* argv[]) {
   }
   QString url = Address(args[0]);
   if (!HandoffAddressAllowed(args[0].toStdString())) {
-    std::fprintf(stderr, "pelinor-handoff: only http: and https: addresses can be handed over, not %s\n",
-                 url.left(200).toLocal8Bit().constData());
+    Fail(Words("HandoffNotWebMsg", "只能交出 http: 和 https: 地址，不能交出 %1").arg(url.left(200)));
     return 5;
   }
   QString title = args.size() > 1 ? args[1] : url;
@@ -127,7 +130,7 @@ int main(int argc, char* argv[]) {
   bool ok = false;
   type.toInt(&ok);
   if (!ok) {
-    std::fprintf(stderr, "pelinor-handoff: TYPE must be a number\n");
+    Fail(Words("HandoffTypeMsg", "TYPE 必须是数字"));
     return 2;
   }
   for (const QString& path : LibraryCandidates()) {
@@ -137,11 +140,11 @@ int main(int argc, char* argv[]) {
     if (!getHtmlInfo) continue;
     int result = getHtmlInfo(title.toUtf8().constData(), url.toUtf8().constData(), type.toUtf8().constData());
     library.unload();
-    if (result == 1) std::fprintf(stderr, "pelinor-handoff: Pelinor did not answer\n");
-    if (result == 2) std::fprintf(stderr, "pelinor-handoff: the hand-off file could not be written\n");
-    if (result == 3) std::fprintf(stderr, "pelinor-handoff: only http: and https: addresses can be handed over\n");
+    if (result == 1) Fail(Words("HandoffNoAnswerMsg", "Pelinor 没有回应"));
+    if (result == 2) Fail(Words("HandoffNotWrittenMsg", "无法写入交接文件"));
+    if (result == 3) Fail(Words("HandoffOnlyWebMsg", "只能交出 http: 和 https: 地址"));
     return result == 0 ? 0 : result == 2 ? 4 : result == 3 ? 5 : 1;
   }
-  std::fprintf(stderr, "pelinor-handoff: %s not found\n", NubraLibraryName);
+  Fail(Words("HandoffNoLibraryMsg", "找不到 %1").arg(QString::fromLatin1(NubraLibraryName)));
   return 3;
 }

@@ -4,6 +4,7 @@
 #include "app/window/CommandLine.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -178,16 +179,12 @@ class CommandLineTest : public QObject {
         {"zh_CN.UTF-8", "English.lng", "Shows this help and exits.", "显示本帮助"},
         {"en_US.UTF-8", "Chinese (Simplified).lng", "显示本帮助并退出。", "Shows this help"},
     };
-    const QByteArray language = qgetenv("LANGUAGE"), lang = qgetenv("LANG");
     for (const Case& c : cases) {
       TempHome home;
       const std::string choice = *c.choice ? LanguageFolder() + c.choice : std::string();
       if (!choice.empty()) QVERIFY(StoreSetting(Key::LanguagePath, choice).ok());
-      qputenv("LANGUAGE", c.desktop);
-      qputenv("LANG", c.desktop);
+      DesktopLocale desktop(c.desktop);
       Run r = RunProgram({"--help"});
-      qputenv("LANGUAGE", language);
-      qputenv("LANG", lang);
       const QString name = QString("%1 %2").arg(c.desktop, c.choice);
       QVERIFY2(r.code == 0, qPrintable(name + ": " + r.err));
       QVERIFY2(r.out.contains(QString::fromUtf8(c.expected)), qPrintable(name + ": " + r.out));
@@ -211,9 +208,9 @@ class CommandLineTest : public QObject {
         {{"--version"}, 0, "Pelinor " PELINOR_TEST_VERSION "\n", ""},
         {{"-v"}, 0, "Pelinor " PELINOR_TEST_VERSION, ""},
         {{"--bogus"}, 2, "", "bogus"},
-        {{"-x"}, 2, "", "Try 'pelinor --help'"},
+        {{"-x"}, 2, "", "pelinor --help"},
         {{"ftp://a.example/rss"}, 2, "", "ftp://a.example/rss"},
-        {{"a", "b"}, 2, "", "one address"},
+        {{"a", "b"}, 2, "", "pelinor --help"},
     };
     for (const Case& c : cases) {
       Run r = RunProgram(c.args);
@@ -224,19 +221,53 @@ class CommandLineTest : public QObject {
     }
   }
 
+  // What the command line prints is in the language a start speaks, Qt's own
+  // words among them.
+  void messagesInTheStartLanguage() {
+    std::string source = home_->path() + "in.opml";
+    WriteAll(source, Source);
+    const QString out = QString::fromStdString(home_->path() + "out.opml");
+    struct Case {
+      const char* desktop;
+      QStringList args;
+      int code;
+      const char* expected;  // in the output of either kind
+    };
+    const QList<Case> cases = {
+        {"en_US.UTF-8", {"--into", "A"}, 2, "pelinor: --into goes with --import\nTry 'pelinor --help'.\n"},
+        {"zh_CN.UTF-8", {"--into", "A"}, 2, "pelinor: --into 只能和 --import 一起使用\n运行 “pelinor --help”"},
+        {"en_US.UTF-8", {"--bogus"}, 2, "Unknown option 'bogus'."},
+        {"zh_CN.UTF-8", {"--bogus"}, 2, "未知选项“bogus”。"},
+        {"zh_CN.UTF-8", {"a", "b"}, 2, "一次只能打开一个地址或文件"},
+        {"zh_CN.UTF-8", {"/no/such.opml"}, 2, "/no/such.opml：没有这个文件"},
+        {"zh_CN.UTF-8", {"--import", QString::fromStdString(source)}, 0, "已添加 2 个频道，1 个已经订阅，跳过 1 个"},
+        {"zh_CN.UTF-8", {"--export", out}, 0, "已把 3 个频道（1 个目录）导出到 "},
+        {"zh_CN.UTF-8", {"--export", "/no/such/folder/x.opml"}, 1, "文件或文件夹不存在"},
+    };
+    for (const Case& c : cases) {
+      DesktopLocale desktop(c.desktop);
+      Run r = RunProgram(c.args);
+      const QString name = QString(c.desktop) + " " + c.args.join(' ');
+      QVERIFY2(r.code == c.code, qPrintable(name + ": " + r.err));
+      QVERIFY2((r.out + r.err).contains(QString::fromUtf8(c.expected)), qPrintable(name + ": " + r.out + r.err));
+    }
+  }
+
   void importAndExportWithoutADisplay() {
+    DesktopLocale english("en_US.UTF-8");
     std::string source = home_->path() + "in.opml";
     WriteAll(source, Source);
     Run r = RunProgram({"--import", QString::fromStdString(source), "--into", "Imported/Sub"});
     QCOMPARE(r.code, 0);
-    QVERIFY2(r.out.startsWith("2 added, 1 already subscribed, 1 skipped, 3 new folders"), qPrintable(r.out + r.err));
+    QVERIFY2(r.out.startsWith("2 channels added, 1 already subscribed, 1 skipped, 3 folders created."),
+             qPrintable(r.out + r.err));
     QCOMPARE(ListChannels(ChannelsFilePath()),
              QStringList({"|Old|http://old.example/rss", "Imported/Sub/Blogs/|One|http://one.example/rss",
                           "Imported/Sub/|two.example|http://two.example/atom"}));
     // Again: nothing new, still a success.
     r = RunProgram({"--import", QString::fromStdString(source), "--into", "Imported/Sub"});
     QCOMPARE(r.code, 0);
-    QVERIFY2(r.out.startsWith("0 added, 3 already subscribed"), qPrintable(r.out));
+    QVERIFY2(r.out.startsWith("0 channels added, 3 already subscribed"), qPrintable(r.out));
 
     std::string out = home_->path() + "out.opml";
     r = RunProgram({"--export", QString::fromStdString(out)});
@@ -280,8 +311,13 @@ class CommandLineTest : public QObject {
     WriteAll(source, Source);
     Run r = RunProgram({"--import", QString::fromStdString(source)});
     QCOMPARE(r.code, 0);
-    QVERIFY2(r.out.contains("handed"), qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QString::fromUtf8("的导入已交给它")), qPrintable(r.out + r.err));
     QVERIFY(WaitFor([&] { return ListChannels(ChannelsFilePath()).size() == 3; }, 20000));
+    // The window's summary speaks the window's language.
+    QMessageBox* summary = nullptr;
+    QVERIFY(WaitFor([&] { return (summary = form.findChild<QMessageBox*>("InfoBox")) != nullptr; }));
+    QVERIFY2(summary->text().startsWith(QString::fromUtf8("已添加 2 个频道，1 个已经订阅")),
+             qPrintable(summary->text()));
     QAbstractItemModel* model = form.TreeView()->model();
     QVERIFY(WaitFor([&] {
       return !model->match(model->index(0, 0), Qt::DisplayRole, "two.example", 1, Qt::MatchRecursive).isEmpty();

@@ -53,6 +53,7 @@ class HandoffToolTest : public QObject {
   // Only web addresses are handed over; the program hears nothing of others.
   void addressesThatAreNoWebAddressesAreRefused() {
     TempHome home;
+    DesktopLocale english("en_US.UTF-8");
     RecordInstallPath();
     FakeProgram program;
     QVERIFY(program.Listen());
@@ -85,6 +86,7 @@ class HandoffToolTest : public QObject {
   // names for itself; a file that names none is refused, saying why.
   void localFeedFilesHandOverTheirOwnAddress() {
     TempHome home;
+    DesktopLocale english("en_US.UTF-8");
     RecordInstallPath();
     FakeProgram program;
     QVERIFY(program.Listen());
@@ -139,16 +141,12 @@ class HandoffToolTest : public QObject {
         {"zh_CN.UTF-8", "", "页面标题（默认为地址）。", "The page title"},
         {"zh_CN.UTF-8", "English.lng", "Shows this help and exits.", "显示本帮助"},
     };
-    const QByteArray language = qgetenv("LANGUAGE"), lang = qgetenv("LANG");
     for (const Case& c : cases) {
       TempHome home;
       if (*c.choice) QVERIFY(StoreSetting(Key::LanguagePath, LanguageFolder() + c.choice).ok());
-      qputenv("LANGUAGE", c.desktop);
-      qputenv("LANG", c.desktop);
+      DesktopLocale desktop(c.desktop);
       QString errors, output;
       const int code = RunTool({"--help"}, &errors, &output);
-      qputenv("LANGUAGE", language);
-      qputenv("LANG", lang);
       QVERIFY2(code == 0, qPrintable(errors));
       QVERIFY2(output.contains(QString::fromUtf8(c.expected)), qPrintable(QString(c.desktop) + ": " + output));
       QVERIFY2(!output.contains(QString::fromUtf8(c.absent)), qPrintable(QString(c.desktop) + ": " + output));
@@ -157,25 +155,33 @@ class HandoffToolTest : public QObject {
   }
 
   // Help and version print without a running program or display; anything
-  // else unknown is a usage error.
+  // else unknown is a usage error, said in the start's language.
   void commandLine() {
     TempHome home;
     struct Case {
+      const char* desktop;
       QStringList args;
       int code;
       const char* output;  // expected in standard output
       const char* errors;  // expected in the error output
     };
+    const char* const en = "en_US.UTF-8";
+    const char* const zh = "zh_CN.UTF-8";
     const QList<Case> cases = {
-        {{"--help"}, 0, "URL", ""},
-        {{"-h"}, 0, "TITLE", ""},
-        {{"--version"}, 0, "pelinor-handoff " PELINOR_TEST_VERSION, ""},
-        {{"--bogus"}, 2, "", "bogus"},
-        {{}, 2, "", "usage"},
-        {{"http://x/", "t", "page"}, 2, "", "TYPE"},
-        {{"http://x/", "t", "1", "extra"}, 2, "", "usage"},
+        {en, {"--help"}, 0, "URL", ""},
+        {en, {"-h"}, 0, "TITLE", ""},
+        {en, {"--version"}, 0, "pelinor-handoff " PELINOR_TEST_VERSION, ""},
+        {en, {"--bogus"}, 2, "", "Unknown option 'bogus'.\nTry 'pelinor-handoff --help'."},
+        {zh, {"--bogus"}, 2, "", "未知选项“bogus”。\n运行 “pelinor-handoff --help”"},
+        {en, {}, 2, "", "usage: pelinor-handoff URL"},
+        {zh, {}, 2, "", "用法：pelinor-handoff URL"},
+        {en, {"http://x/", "t", "page"}, 2, "", "TYPE must be a number"},
+        {zh, {"http://x/", "t", "page"}, 2, "", "TYPE 必须是数字"},
+        {en, {"http://x/", "t", "1", "extra"}, 2, "", "usage"},
+        {zh, {"ftp://x/"}, 5, "", "只能交出 http: 和 https: 地址，不能交出 ftp://x/"},
     };
     for (const Case& c : cases) {
+      DesktopLocale desktop(c.desktop);
       QString errors, output;
       QCOMPARE(RunTool(c.args, &errors, &output), c.code);
       QVERIFY2(output.contains(c.output), qPrintable(c.args.join(' ') + ": " + output));

@@ -47,6 +47,29 @@ TempHome::~TempHome() {
   fs::remove_all(path_, ec);
 }
 
+namespace {
+void Restore(const char* name, bool set, const std::string& value) {
+  if (set)
+    ::setenv(name, value.c_str(), 1);
+  else
+    ::unsetenv(name);
+}
+}  // namespace
+
+DesktopLocale::DesktopLocale(const std::string& locale) {
+  const char* language = std::getenv("LANGUAGE");
+  const char* lang = std::getenv("LANG");
+  language_ = {language != nullptr, language ? language : ""};
+  lang_ = {lang != nullptr, lang ? lang : ""};
+  ::setenv("LANGUAGE", locale.c_str(), 1);
+  ::setenv("LANG", locale.c_str(), 1);
+}
+
+DesktopLocale::~DesktopLocale() {
+  Restore("LANGUAGE", language_.set, language_.value);
+  Restore("LANG", lang_.set, lang_.value);
+}
+
 std::string FixturePath(const std::string& name) { return std::string(PELINOR_FIXTURES) + "/" + name; }
 
 std::string CorpusFolder() {

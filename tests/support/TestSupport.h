@@ -21,6 +21,23 @@ class TempHome {
   std::string path_;
 };
 
+// The desktop's language (LANGUAGE and LANG) set to locale ("en_US.UTF-8") for
+// the programs a test starts while the object lives; the former values come
+// back when it goes.
+class DesktopLocale {
+ public:
+  explicit DesktopLocale(const std::string& locale);
+  ~DesktopLocale();
+  DesktopLocale(const DesktopLocale&) = delete;
+  DesktopLocale& operator=(const DesktopLocale&) = delete;
+
+ private:
+  struct Saved {
+    bool set;
+    std::string value;
+  } language_, lang_;
+};
+
 // Path of a file in tests/fixtures.
 std::string FixturePath(const std::string& name);
 // The real-world feed folder, or "" when it is absent (tests then skip).

@@ -8,7 +8,6 @@
 #include <QTextStream>
 #include <QUrl>
 #include <ctime>
-#include <functional>
 
 #include "app/dialogs/DialogTexts.h"
 #include "app/platform/QtTranslations.h"
@@ -19,6 +18,7 @@
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/channels/ChannelTree.h"
+#include "core/channels/ImportSummaryLabels.h"
 #include "core/channels/OpmlExport.h"
 #include "core/channels/OpmlMerge.h"
 #include "core/desktop/HandoffFile.h"
@@ -26,6 +26,7 @@
 #include "core/desktop/LocalFeedAddress.h"
 #include "core/settings/FirstLanguage.h"
 #include "core/settings/Language.h"
+#include "core/settings/ReasonText.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -33,26 +34,32 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string Summary(const ImportSummary& s) { return s.Text({}, 0); }
+// A text of section CommandLine in languageFile ("": the built-in text).
+QString Words(const std::string& languageFile, const char* key, const char* builtIn) {
+  return Q(CaptionIn(languageFile, "CommandLine", key, builtIn));
+}
 
-int Import(const CommandLineRequest& r, QTextStream& out, QTextStream& err) {
+int Import(const CommandLineRequest& r, QTextStream& out, QTextStream& err, const std::string& language) {
   TSingleInstance instance;
   if (!instance.TryLock()) {
     // The running program owns the channel list: it makes the import.
     QFile request(ImportRequestPath());
     if (!request.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      err << "pelinor: Pelinor is running, and the import could not be handed to it (" << request.errorString()
-          << ")\n";
+      err << "pelinor: "
+          << Words(language, "ImportNotHandedMsg", "Pelinor 正在运行，但无法把导入交给它（%1）")
+                 .arg(request.errorString())
+          << "\n";
       return 1;
     }
     request.write((QStringList{r.file} + r.into).join('\n').toUtf8() + '\n');
     request.close();
     if (!TSingleInstance::SendToRunning(QString::fromLatin1(ImportRequestMessage))) {
       QFile::remove(ImportRequestPath());
-      err << "pelinor: Pelinor is running but did not answer; the import was not made\n";
+      err << "pelinor: " << Words(language, "ImportNoAnswerMsg", "Pelinor 正在运行，但没有回应；导入没有进行") << "\n";
       return 1;
     }
-    out << "Pelinor is running: the import of " << r.file << " was handed to it, which shows its summary.\n";
+    out << Words(language, "ImportHandedMsg", "Pelinor 正在运行：%1 的导入已交给它，由它显示导入结果。").arg(r.file)
+        << "\n";
     return 0;
   }
   std::vector<std::string> into;
@@ -60,25 +67,25 @@ int Import(const CommandLineRequest& r, QTextStream& out, QTextStream& err) {
   ImportSummary summary;
   std::string error;
   if (!ImportOpmlIntoFile(ChannelsFilePath(), r.file.toStdString(), into, summary, error)) {
-    err << "pelinor: " << Q(error) << "\n";
+    err << "pelinor: " << Q(ReasonText(error, language)) << "\n";
     return 1;
   }
-  out << Q(Summary(summary));
+  out << Q(summary.Text(ImportSummaryLabels(language), 0));
   return 0;
 }
 
-int Export(const CommandLineRequest& r, QTextStream& out, QTextStream& err) {
+int Export(const CommandLineRequest& r, QTextStream& out, QTextStream& err, const std::string& language) {
   ChannelTree tree(ChannelsFilePath());
   std::string error;
   if (!tree.LoadChannelTree(&error) || !tree.LoadAllFolders(&error)) {
-    err << "pelinor: " << Q(error) << "\n";
+    err << "pelinor: " << Q(ReasonText(error, language)) << "\n";
     return 1;
   }
   OpmlExportHead head{RootName, Rfc822Date(std::time(nullptr)),       "",
                       "",       "Create by Torvane studio software.", SettingOr(Key::MakerSiteAddress)};
   std::vector<OpmlExportNode> nodes = ExportNodesOf(tree, tree.Root());
   if (!WriteFileAtomic(r.file.toStdString(), OpmlExportTreeText(head, nodes), &error)) {
-    err << "pelinor: " << Q(error) << "\n";
+    err << "pelinor: " << Q(ReasonText(error, language)) << "\n";
     return 1;
   }
   size_t channels = 0, folders = 0;
@@ -90,7 +97,9 @@ int Export(const CommandLineRequest& r, QTextStream& out, QTextStream& err) {
     (n->channel.xmlUrl.empty() ? folders : channels) += 1;
     for (const OpmlExportNode& c : n->children) stack.push_back(&c);
   }
-  out << "Exported " << channels << " channels in " << folders << " folders to " << r.file << "\n";
+  out << Words(language, "ExportedMsg", "已把 %1 个频道（%2 个目录）导出到 %3")
+             .arg(QString::number(channels), QString::number(folders), r.file)
+      << "\n";
   return 0;
 }
 
@@ -122,22 +131,22 @@ CommandLineRequest Failed(const QString& error) {
 }
 
 // What a positional argument asks the window to do.
-CommandLineRequest OpenRequest(const QString& argument) {
+CommandLineRequest OpenRequest(const QString& argument, const std::string& language) {
   CommandLineRequest r;
   const QUrl url(argument);
   const QString scheme = url.scheme().toLower();
   if (scheme == "http" || scheme == "https" || scheme == "feed" || scheme == "feeds") {
     if (!HandoffAddressAllowed(argument.toStdString()))
-      return Failed(QString("%1 is not a web address").arg(argument.left(200)));
+      return Failed(Words(language, "NotWebAddressMsg", "%1 不是网址").arg(argument.left(200)));
     r.subscribe = QString::fromStdString(FeedLinkToHttp(argument.toStdString()));
     return r;
   }
   const bool fileUrl = scheme == "file";
   if (!fileUrl && argument.contains("://"))
-    return Failed(
-        QString("only http:, https:, feed: and feeds: addresses can be opened, not %1").arg(argument.left(200)));
+    return Failed(Words(language, "OnlyWebAddressesMsg", "只能打开 http:、https:、feed: 和 feeds: 地址，不能打开 %1")
+                      .arg(argument.left(200)));
   QFileInfo file(fileUrl ? url.toLocalFile() : argument);
-  if (!file.isFile()) return Failed(QString("%1: no such file").arg(file.filePath()));
+  if (!file.isFile()) return Failed(Words(language, "NoSuchFileMsg", "%1：没有这个文件").arg(file.filePath()));
   if (file.suffix().compare("opml", Qt::CaseInsensitive) == 0) {
     r.offerImport = file.absoluteFilePath();
     return r;
@@ -145,20 +154,22 @@ CommandLineRequest OpenRequest(const QString& argument) {
   // A feed saved on disk: its own web address is subscribed to.
   std::string error;
   std::string address = LocalFeedAddress(file.absoluteFilePath().toStdString(), &error);
-  if (address.empty()) return Failed(QString::fromStdString(error));
+  if (address.empty()) return Failed(Q(ReasonText(error, language)));
   r.subscribe = QString::fromStdString(address);
   return r;
 }
 
-// Adds the program's options, each described by text(key, built-in text).
-void AddOptions(QCommandLineParser& parser, const std::function<QString(const char*, const char*)>& text) {
+// Adds the program's options, described in the language of the file.
+void AddOptions(QCommandLineParser& parser, const std::string& language) {
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription(text("Description", "Pelinor，RSS 阅读器。"));
-  parser.addOption({{"h", "help"}, text("HelpOption", "显示本帮助并退出。")});
-  parser.addOption({{"v", "version"}, text("VersionOption", "显示版本号并退出。")});
-  parser.addOption({"import", text("ImportOption", "把 OPML 文件中的频道加入频道列表。"), text("FileValue", "文件")});
-  parser.addOption({"into", text("IntoOption", "导入到哪个目录，写作 目录/子目录。"), text("FolderValue", "目录")});
-  parser.addOption({"export", text("ExportOption", "把频道列表导出到 OPML 文件。"), text("FileValue", "文件")});
+  parser.setApplicationDescription(Words(language, "Description", "Pelinor，RSS 阅读器。"));
+  parser.addOption({{"h", "help"}, Words(language, "HelpOption", "显示本帮助并退出。")});
+  parser.addOption({{"v", "version"}, Words(language, "VersionOption", "显示版本号并退出。")});
+  const QString file = Words(language, "FileValue", "文件");
+  parser.addOption({"import", Words(language, "ImportOption", "把 OPML 文件中的频道加入频道列表。"), file});
+  parser.addOption({"into", Words(language, "IntoOption", "导入到哪个目录，写作 目录/子目录。"),
+                    Words(language, "FolderValue", "目录")});
+  parser.addOption({"export", Words(language, "ExportOption", "把频道列表导出到 OPML 文件。"), file});
   for (const char* name : QtValueOptions) {
     QCommandLineOption o(QString::fromLatin1(name), QString(), "value");
     o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -169,11 +180,20 @@ void AddOptions(QCommandLineParser& parser, const std::function<QString(const ch
     o.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(o);
   }
-  parser.addPositionalArgument(text("AddressArgument", "地址"),
-                               text("AddressHelp",
-                                    "要订阅的频道地址（http:、https:、feed:、feeds:）、频道文件，"
-                                    "或者要导入的 OPML 文件。"),
-                               text("AddressSyntax", "[地址|文件]"));
+  parser.addPositionalArgument(Words(language, "AddressArgument", "地址"),
+                               Words(language, "AddressHelp",
+                                     "要订阅的频道地址（http:、https:、feed:、feeds:）、频道文件，"
+                                     "或者要导入的 OPML 文件。"),
+                               Words(language, "AddressSyntax", "[地址|文件]"));
+}
+
+// The language file a start speaks, with Qt's own words for it (the parser's
+// "Usage:", "Options:" and its errors). Needs a QCoreApplication and the
+// application folder.
+std::string StartLanguage() {
+  const std::string file = StartLanguageFile(DesktopLanguage());
+  ApplyQtTranslations(file);
+  return file;
 }
 }  // namespace
 
@@ -181,23 +201,16 @@ std::string DesktopLanguage() {
   return QLocale::system().uiLanguages().value(0, QLocale::system().name()).toStdString();
 }
 
-QString CommandLineHelpText() {
-  const std::string file = StartLanguageFile(DesktopLanguage());
-  ApplyQtTranslations(file);  // the parser's own headings ("Usage:", "Options:")
+QString CommandLineHelpText(const std::string& languageFile) {
   QCommandLineParser parser;
-  AddOptions(parser, [&](const char* key, const char* builtIn) {
-    std::string caption = builtIn, hint;
-    LookupText(file, "CommandLine", key, hint, caption);
-    return QString::fromStdString(caption);
-  });
+  AddOptions(parser, languageFile);
   return parser.helpText();
 }
 
-CommandLineRequest ParseCommandLine(const QStringList& arguments) {
+CommandLineRequest ParseCommandLine(const QStringList& arguments, const std::string& language) {
   CommandLineRequest r;
   QCommandLineParser parser;
-  // Only the options count here: the help is made in its language by CommandLineHelpText.
-  AddOptions(parser, [](const char*, const char* builtIn) { return QString::fromUtf8(builtIn); });
+  AddOptions(parser, language);
   // The embedded browser's own switches follow --webEngineArgs.
   QStringList ours = arguments;
   const qsizetype browserArgs = ours.indexOf("--webEngineArgs");
@@ -215,31 +228,34 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments) {
   const bool import = parser.isSet("import"), exportSet = parser.isSet("export");
   const QStringList positional = parser.positionalArguments();
   if (!positional.isEmpty() && (import || exportSet || parser.isSet("into")))
-    return Failed(QString("unexpected argument %1").arg(positional.first().left(200)));
-  if (positional.size() > 1) return Failed(QString("only one address or file can be opened at a time"));
+    return Failed(Words(language, "UnexpectedArgumentMsg", "多余的参数 %1").arg(positional.first().left(200)));
+  if (positional.size() > 1) return Failed(Words(language, "OneArgumentMsg", "一次只能打开一个地址或文件"));
+  const QString intoAlone = Words(language, "IntoWithoutImportMsg", "--into 只能和 --import 一起使用");
   if (!import && !exportSet) {
-    if (parser.isSet("into")) return Failed("--into goes with --import");
-    if (positional.size() == 1) return OpenRequest(positional.first());
+    if (parser.isSet("into")) return Failed(intoAlone);
+    if (positional.size() == 1) return OpenRequest(positional.first(), language);
     return r;
   }
-  if (import && exportSet) return Failed("--import and --export cannot be given together");
+  if (import && exportSet) return Failed(Words(language, "ImportWithExportMsg", "--import 和 --export 不能同时使用"));
   r.kind = import ? CommandLineRequest::Import : CommandLineRequest::Export;
   r.file = QFileInfo(parser.value(import ? "import" : "export")).absoluteFilePath();
   if (parser.isSet("into")) {
-    if (!import) return Failed("--into goes with --import");
+    if (!import) return Failed(intoAlone);
     for (const QString& part : parser.value("into").split('/', Qt::SkipEmptyParts)) r.into << part.trimmed();
   }
   return r;
 }
 
-int RunCommandLineRequest(const CommandLineRequest& r, QTextStream& out, QTextStream& err) {
+int RunCommandLineRequest(const CommandLineRequest& r, QTextStream& out, QTextStream& err,
+                          const std::string& languageFile) {
   switch (r.kind) {
     case CommandLineRequest::Import:
-      return Import(r, out, err);
+      return Import(r, out, err, languageFile);
     case CommandLineRequest::Export:
-      return Export(r, out, err);
+      return Export(r, out, err, languageFile);
     case CommandLineRequest::Error:
-      err << "pelinor: " << r.error << "\nTry 'pelinor --help'.\n";
+      err << "pelinor: " << r.error << "\n"
+          << Words(languageFile, "TryHelpMsg", "运行 “%1 --help” 可以查看用法。").arg("pelinor") << "\n";
       return 2;
     case CommandLineRequest::Help:
     case CommandLineRequest::Version:
@@ -254,6 +270,7 @@ int RunCommandLineRequest(const CommandLineRequest& r, QTextStream& out, QTextSt
 bool RunScriptedCommand(int argc, char* argv[], int& exitCode, CommandLineRequest* startRequest) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // Read first with the built-in texts: only the kind of request counts yet.
   CommandLineRequest request = ParseCommandLine(arguments);
   if (request.kind == CommandLineRequest::None) {
     if (startRequest) *startRequest = request;
@@ -268,16 +285,22 @@ bool RunScriptedCommand(int argc, char* argv[], int& exitCode, CommandLineReques
     TSingleInstance probe;
     if (probe.TryLock()) return false;  // none runs: this start opens the window
     exitCode = HandStartRequestToRunning(request) ? 0 : 1;
-    if (exitCode != 0) QTextStream(stderr) << "pelinor: Pelinor is running but did not answer\n";
+    if (exitCode != 0)
+      QTextStream(stderr) << "pelinor: "
+                          << Words(StartLanguageFile(DesktopLanguage()), "NoAnswerMsg", "Pelinor 正在运行，但没有回应")
+                          << "\n";
     return true;
   }
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("Pelinor");
   QCoreApplication::setOrganizationName("Torvane");
   InitAppFolder(QCoreApplication::applicationDirPath().toStdString());
-  if (request.kind == CommandLineRequest::Help) request.text = CommandLineHelpText();
+  const std::string language = StartLanguage();
+  // The messages in the language of the start (Qt's own among them).
+  if (request.kind == CommandLineRequest::Error) request = ParseCommandLine(arguments, language);
+  if (request.kind == CommandLineRequest::Help) request.text = CommandLineHelpText(language);
   QTextStream out(stdout), err(stderr);
-  exitCode = RunCommandLineRequest(request, out, err);
+  exitCode = RunCommandLineRequest(request, out, err, language);
   return true;
 }
 
@@ -316,11 +339,11 @@ void ImportInto(TVuvEzedMainForm* form, const QStringList& lines, bool ask) {
   ImportSummary summary;
   std::string error;
   if (!ImportOpmlIntoFile(ChannelsFilePath(), lines[0].toStdString(), into, summary, error)) {
-    form->ShowInfoBox(title, Q(error), true);
+    form->ShowInfoBox(title, Q(ReasonText(error)), true);
     return;
   }
   if (!summary.added.empty()) form->Tree().LoadChannelTree();
-  form->ShowInfoBox(title, Q(summary.Text({}, 40)));
+  form->ShowInfoBox(title, Q(summary.Text(ImportSummaryLabels(CurrentLanguageFile()), 40)));
 }
 }  // namespace
 

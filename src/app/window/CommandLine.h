@@ -34,18 +34,23 @@ struct CommandLineRequest {
 // The desktop's language as a locale name ("zh-CN", "en-US").
 std::string DesktopLanguage();
 
-// What --help prints, in the language a start speaks (StartLanguageFile: the
-// user's choice, or on a first start the desktop's). Needs a QCoreApplication
-// and the application folder.
-QString CommandLineHelpText();
+// The texts below come from section CommandLine of a language file, the one a
+// start speaks (StartLanguageFile: the user's choice, or on a first start the
+// desktop's); "" gives the built-in texts.
+
+// What --help prints.
+QString CommandLineHelpText(const std::string& languageFile);
 
 // Reads the arguments (program name first). None when the window is to start
-// (Qt's own options such as -platform or -style are left to Qt).
-CommandLineRequest ParseCommandLine(const QStringList& arguments);
+// (Qt's own options such as -platform or -style are left to Qt); an Error's
+// text is in the language of languageFile.
+CommandLineRequest ParseCommandLine(const QStringList& arguments, const std::string& languageFile = {});
 
-// Runs an Import or Export request; no widget is made. Needs a
-// QCoreApplication. Returns the exit code.
-int RunCommandLineRequest(const CommandLineRequest& request, QTextStream& out, QTextStream& err);
+// Runs an Import or Export request, or prints an Error, the help or the
+// version; no widget is made. Needs a QCoreApplication and the application
+// folder. Returns the exit code.
+int RunCommandLineRequest(const CommandLineRequest& request, QTextStream& out, QTextStream& err,
+                          const std::string& languageFile);
 
 // main()'s first step: true (with the exit code) when the arguments asked for
 // a scripted command, which then ran with a QCoreApplication of its own;

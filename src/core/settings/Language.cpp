@@ -92,3 +92,10 @@ TextPair LookupTexts(const std::string& section, const std::string& key, const s
 std::string Tr(const std::string& section, const std::string& key, const std::string& defaultCaption) {
   return LookupTexts(section, key, defaultCaption).caption;
 }
+
+std::string CaptionIn(const std::string& filePath, const std::string& section, const std::string& key,
+                      const std::string& defaultCaption) {
+  std::string caption = defaultCaption, hint;
+  if (!filePath.empty()) LookupText(filePath, section, key, hint, caption);
+  return caption;
+}

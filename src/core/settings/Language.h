@@ -27,3 +27,7 @@ TextPair LookupTexts(const std::string& section, const std::string& key, const s
                      const std::string& defaultHint = {});
 // Just the caption (a message text or a control caption).
 std::string Tr(const std::string& section, const std::string& key, const std::string& defaultCaption);
+// The caption of section/key in filePath; defaultCaption when it is not there
+// or filePath is "" (the built-in texts).
+std::string CaptionIn(const std::string& filePath, const std::string& section, const std::string& key,
+                      const std::string& defaultCaption);

@@ -82,7 +82,9 @@ const std::vector<ReasonPhrase>& ReasonPhrases() {
   return phrases;
 }
 
-std::string ReasonText(const std::string& reason) {
+std::string ReasonText(const std::string& reason) { return ReasonText(reason, CurrentLanguageFile()); }
+
+std::string ReasonText(const std::string& reason, const std::string& languageFile) {
   static const std::vector<std::regex> patterns = [] {
     std::vector<std::regex> all;
     for (const ReasonPhrase& p : ReasonPhrases()) all.push_back(PatternOf(p.english));
@@ -92,7 +94,7 @@ std::string ReasonText(const std::string& reason) {
   const std::vector<ReasonPhrase>& phrases = ReasonPhrases();
   for (size_t i = 0; i < phrases.size(); ++i) {
     if (!std::regex_search(text, patterns[i])) continue;
-    std::string words = Tr(Section, phrases[i].key, phrases[i].text);
+    std::string words = CaptionIn(languageFile, Section, phrases[i].key, phrases[i].text);
     // As a replacement format: "$" is literal, "%1" the varying part.
     std::string format;
     for (size_t c = 0; c < words.size(); ++c) {

@@ -17,5 +17,7 @@ struct ReasonPhrase {
 // Every phrase ReasonText knows, longer ones before the phrases they contain.
 const std::vector<ReasonPhrase>& ReasonPhrases();
 
-// The reason with every known phrase in the current language.
+// The reason with every known phrase in the current language...
 std::string ReasonText(const std::string& reason);
+// ...or in the language of languageFile ("": the built-in texts).
+std::string ReasonText(const std::string& reason, const std::string& languageFile);
