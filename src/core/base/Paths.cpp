@@ -114,7 +114,12 @@ void InitAppFolder(const std::string& executableDir) {
     std::lock_guard lock(g_pathMutex);
     g_programFolder = exe;
   }
+  // An installed program's shipped data/ fills the folder it uses.
+  const fs::path installed = fs::path(exe) / ".." / "share" / "pelinor" / "data";
+  std::error_code ec;
+  const bool isInstalled = fs::is_directory(installed, ec);
   if (const char* home = std::getenv("PELINOR_HOME"); home && *home) {
+    if (isInstalled) SyncShipped(installed, fs::path(home) / "data");
     MakeFolders(std::string(home) + "/data");
     SetAppFolder(home);
     return;
@@ -124,9 +129,7 @@ void InitAppFolder(const std::string& executableDir) {
     return;
   }
   std::string user = WithSlash(EnvOr("XDG_DATA_HOME", HomeFolder() + ".local/share")) + "pelinor/";
-  fs::path installed = fs::path(exe) / ".." / "share" / "pelinor" / "data";
-  std::error_code ec;
-  if (fs::is_directory(installed, ec)) SyncShipped(installed, fs::path(user) / "data");
+  if (isInstalled) SyncShipped(installed, fs::path(user) / "data");
   MakeFolders(user + "data");
   SetAppFolder(user);
 }

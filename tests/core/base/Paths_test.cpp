@@ -68,6 +68,15 @@ TEST(Paths, PortableFolderThenUserFolderFilledFromInstalledData) {
   RemoveFile(user + "data/Language/x.lng");
   InitAppFolder(prefix + "bin");
   EXPECT_EQ(ReadAll(user + "data/Language/x.lng"), "<x version='3'/>");
+
+  // A folder named by PELINOR_HOME is filled the same way.
+  const std::string own = home.path() + "own/";
+  ::setenv("PELINOR_HOME", own.c_str(), 1);
+  InitAppFolder(prefix + "bin");
+  ::setenv("PELINOR_HOME", home.path().c_str(), 1);
+  EXPECT_EQ(AppFolder(), own);
+  EXPECT_EQ(ReadAll(own + "data/Language/x.lng"), "<x version='3'/>");
+  EXPECT_EQ(ReadAll(own + "data/channels.opml"), "<opml version='2'/>");
 }
 
 namespace {
