@@ -57,6 +57,14 @@ void SetXmlValue(pugi::xml_attribute a, std::string value) {
   a.set_value(value.c_str());
 }
 
+void SetXmlValues(pugi::xml_node outline, const std::vector<std::pair<std::string, std::string>>& attrs) {
+  for (const auto& [attr, value] : attrs) {
+    pugi::xml_attribute a = outline.attribute(attr.c_str());
+    if (!a) a = outline.append_attribute(attr.c_str());
+    SetXmlValue(a, value);
+  }
+}
+
 bool IsInside(pugi::xml_node node, pugi::xml_node ancestor) {
   for (pugi::xml_node n = node; n; n = n.parent()) {
     if (n == ancestor) return true;
@@ -154,11 +162,7 @@ Result<size_t> SetOutlinesAttrs(const std::string& file, const std::vector<Outli
     pugi::xml_node outline = f.Find(edit.path);
     if (!outline) continue;
     ++found;
-    for (const auto& [attr, value] : edit.attrs) {
-      pugi::xml_attribute a = outline.attribute(attr.c_str());
-      if (!a) a = outline.append_attribute(attr.c_str());
-      SetXmlValue(a, value);
-    }
+    SetXmlValues(outline, edit.attrs);
   }
   if (found == 0) return found;
   return f.Save(file, found);
@@ -212,12 +216,7 @@ Result<bool> AddOutlineWithAttrs(const std::string& file, const std::string& par
   pugi::xml_node parent = f.Find(parentPath);
   const bool found = static_cast<bool>(parent);
   if (!found) parent = f.body;
-  pugi::xml_node outline = parent.append_child("outline");
-  for (const auto& [name, value] : attrs) {
-    pugi::xml_attribute a = outline.attribute(name.c_str());
-    if (!a) a = outline.append_attribute(name.c_str());
-    SetXmlValue(a, value);
-  }
+  SetXmlValues(parent.append_child("outline"), attrs);
   return f.Save(file, found);
 }
 
@@ -275,16 +274,23 @@ pugi::xml_node Resolve(const OpenFile& f, const std::vector<int>& place, const s
 Result<bool> SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
                                const std::string& fallbackPath,
                                const std::vector<std::pair<std::string, std::string>>& attrs) {
+  Result<size_t> found = SetOutlinesAttrsAt(file, {{place, expectedText, fallbackPath, attrs}});
+  if (!found) return Fail(found.reason());
+  return found.value() > 0;
+}
+
+Result<size_t> SetOutlinesAttrsAt(const std::string& file, const std::vector<PlacedOutlineAttrs>& edits) {
   OpenFile f;
   if (Result<> loaded = f.Load(file); !loaded) return Fail(loaded.reason());
-  pugi::xml_node outline = Resolve(f, place, expectedText, fallbackPath);
-  if (!outline) return false;
-  for (const auto& [attr, value] : attrs) {
-    pugi::xml_attribute a = outline.attribute(attr.c_str());
-    if (!a) a = outline.append_attribute(attr.c_str());
-    SetXmlValue(a, value);
+  size_t found = 0;
+  for (const PlacedOutlineAttrs& edit : edits) {
+    pugi::xml_node outline = Resolve(f, edit.place, edit.expectedText, edit.fallbackPath);
+    if (!outline) continue;
+    ++found;
+    SetXmlValues(outline, edit.attrs);
   }
-  return f.Save(file, true);
+  if (found == 0) return found;
+  return f.Save(file, found);
 }
 
 Result<bool> DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,

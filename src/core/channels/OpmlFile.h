@@ -108,6 +108,14 @@ pugi::xml_node OutlineAtPlace(pugi::xml_node body, const std::vector<int>& place
 Result<bool> SetOutlineAttrsAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
                                const std::string& fallbackPath,
                                const std::vector<std::pair<std::string, std::string>>& attrs);
+// SetOutlineAttrsAt for several outlines, with one load and one save (none when
+// no outline is found). Returns how many outlines were found.
+struct PlacedOutlineAttrs {
+  std::vector<int> place;
+  std::string expectedText, fallbackPath;
+  std::vector<std::pair<std::string, std::string>> attrs;
+};
+Result<size_t> SetOutlinesAttrsAt(const std::string& file, const std::vector<PlacedOutlineAttrs>& edits);
 // DeleteOutline likewise.
 Result<bool> DeleteOutlineAt(const std::string& file, const std::vector<int>& place, const std::string& expectedText,
                              const std::string& fallbackPath);

@@ -133,9 +133,8 @@ std::vector<std::string> FeedFiles() {
 // Stores the watch's new counts; the record carries them on when the extended
 // file cannot take them (the tree shows them, the file is reported when it is
 // next loaded).
-void KeepCounts(EXTENDED_TREE_INFO_STRUCT& watch, const std::string& extendedFile, bool onlyChanged = false) {
-  if (Result<> stored = StoreExtendedCounts(watch, extendedFile, onlyChanged); !stored)
-    LogWarning("files", stored.reason());
+void KeepCounts(EXTENDED_TREE_INFO_STRUCT& watch, const std::string& extendedFile) {
+  if (Result<> stored = StoreExtendedCounts(watch, extendedFile); !stored) LogWarning("files", stored.reason());
 }
 }  // namespace
 
@@ -202,6 +201,7 @@ void MatchWatches(WatchFinds& finds) {
 // records now, searching as finds' did).
 std::vector<EXTENDED_TREE_INFO_STRUCT> StoreFinds(const WatchFinds& finds,
                                                   std::vector<EXTENDED_TREE_INFO_STRUCT> watches) {
+  std::vector<PlacedOutlineAttrs> counts;
   for (size_t i = 0; i < watches.size(); ++i) {
     EXTENDED_TREE_INFO_STRUCT& w = watches[i];
     const std::string watchFile = WatchFileOf(w);
@@ -213,8 +213,16 @@ std::vector<EXTENDED_TREE_INFO_STRUCT> StoreFinds(const WatchFinds& finds,
         if (known.insert(KeyOf(item)).second) fresh.push_back(item);
       if (!fresh.empty()) AddItemTexts(watchFile, "      ", w.text, fresh);
     }
-    // Most changed feeds add nothing to most watches: their outlines stay as they are.
-    KeepCounts(w, finds.extendedFile, true);
+    // Most changed feeds add nothing to most watches: their outlines stay as
+    // they are, and the counts that changed are written at once.
+    if (RecountExtended(w)) {
+      PlacedOutlineAttrs edit = CountsEditOf(w);
+      if (!edit.fallbackPath.empty()) counts.push_back(std::move(edit));
+    }
+  }
+  if (!counts.empty()) {
+    if (Result<size_t> stored = SetOutlinesAttrsAt(finds.extendedFile, counts); !stored)
+      LogWarning("files", stored.reason());
   }
   return watches;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/Result.h"
+#include "core/channels/OpmlFile.h"
 #include "core/extended/ExtendedFile.h"
 #include "core/extended/ItemFile.h"
 #include "core/extended/WatchMatch.h"
@@ -79,3 +80,8 @@ std::vector<EXTENDED_TREE_INFO_STRUCT> StoreWatchFinds(const WatchFinds& finds);
 // written only when the counts differ from the record's.
 Result<> StoreExtendedCounts(EXTENDED_TREE_INFO_STRUCT& record, const std::string& extendedFile = ExtendedFilePath(),
                              bool onlyChanged = false);
+// StoreExtendedCounts in two halves, for writing the counts of several records
+// at once (SetOutlinesAttrsAt): the recount, true when the counts changed...
+bool RecountExtended(EXTENDED_TREE_INFO_STRUCT& record);
+// ...and the edit that writes them (no fallbackPath: the record has no outline).
+PlacedOutlineAttrs CountsEditOf(const EXTENDED_TREE_INFO_STRUCT& record);

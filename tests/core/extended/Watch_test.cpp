@@ -283,6 +283,7 @@ TEST(Watch, FoundMatchesAreStoredByTheWatchesOfThatTime) {
                 std::to_string(c.a.size()));
     }
     EXPECT_EQ(Titles(ExtendedFolder() + "B.wah"), c.b);
+    EXPECT_EQ(Unwrap(GetOutlineAttr(ExtendedFilePath(), WatchOutlinePath("B"), "allinfo")), std::to_string(c.b.size()));
     ASSERT_EQ(done.size(), c.a.empty() ? 1u : 2u);
     EXPECT_EQ(done.back().allinfo, "1");
     // Stored again (a later download of the same items): nothing is added.
