@@ -276,8 +276,7 @@ class ExportChannelFrmTest : public QObject {
     driver.onDialog = [&](QDialog* d) {
       auto* fd = qobject_cast<QFileDialog*>(d);
       QVERIFY(fd);
-      fd->selectFile(QString::fromStdString(target));
-      QMetaObject::invokeMethod(fd, "accept");
+      ChooseInFileDialog(fd, QString::fromStdString(target));
     };
     TExportChannelForm form;
     form.SelOPMLBtnClick();

@@ -234,8 +234,7 @@ class ImportOpmlFrmTest : public QObject {
     driver.onDialog = [](QDialog* d) {
       auto* fd = qobject_cast<QFileDialog*>(d);
       QVERIFY(fd);
-      fd->selectFile(QString::fromStdString(FixturePath("nubra/import-source.opml")));
-      QMetaObject::invokeMethod(fd, "accept");
+      ChooseInFileDialog(fd, QString::fromStdString(FixturePath("nubra/import-source.opml")));
     };
     TImportOpmlForm form;
     form.OpenOpmlBtn->click();

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +19,19 @@ struct SeenMessage {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
+
+// Chooses path in a file dialog as a user does: goes to its folder, types its
+// name and accepts. (QFileDialog::selectFile leaves the name field alone while
+// it has the focus, which depends on what ran before.)
+inline void ChooseInFileDialog(QFileDialog* dialog, const QString& path) {
+  const QFileInfo file(path);
+  dialog->setDirectory(file.absolutePath());
+  if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+    name->setText(file.fileName());
+  else
+    dialog->selectFile(path);
+  QMetaObject::invokeMethod(dialog, "accept");
+}
 
 class ModalDriver {
  public:
