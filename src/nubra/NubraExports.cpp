@@ -56,7 +56,7 @@ NUBRA_EXPORT int DllRegisterServer() {
         InitNubraPaths();
         std::string tool = FindProgramBesideLibrary("pelinor-handoff");
         if (tool.empty()) return 1;
-        return RegisterHandoffHandler(tool) ? 0 : 1;
+        return RegisterHandoffHandlerAtStart(tool).ok() ? 0 : 1;
       },
       1);
 }

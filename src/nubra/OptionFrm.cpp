@@ -111,6 +111,7 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
   for (int i = 0; i < ColorTypeCount; ++i) AlterColorComboBox->addItem(QString::number(i));
   LoadSettings();
   LoadAccountList();
+  ShowHandlerState();
   OptionListBox->setCurrentRow(0);
   Notebook1->setCurrentIndex(0);
 
@@ -123,6 +124,7 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent) {
   connect(ApplyColorBtn, &QPushButton::clicked, this, &TOptionForm::ApplyColorBtnClick);
   for (QPushButton* b : {CreatFastLinkBtn, Button2, Button3, Button4})
     connect(b, &QPushButton::clicked, this, [this, b] { CreatFastLinkBtnClick(b->property("Tag").toInt()); });
+  connect(MakeDefaultHandlerBtn, &QPushButton::clicked, this, &TOptionForm::MakeDefaultHandlerBtnClick);
   // clicked is emitted for the user's clicks only, so loading asks nothing.
   connect(AllNewTimeCheckBox, &QCheckBox::clicked, this, &TOptionForm::AllNewTimeCheckBoxClick);
   connect(UserProxyCheckBox, &QCheckBox::clicked, this, &TOptionForm::UserProxyCheckBoxClick);
@@ -313,8 +315,16 @@ void TOptionForm::BuildPages() {
     b->setProperty("Tag", tag++);
     g5->addWidget(b);
   }
+  HandlerGroupBox = Named(new QGroupBox(page4), "HandlerGroupBox", U("订阅链接和 RSS 文件："));
+  HandlerStateLabel = Named(new QLabel(HandlerGroupBox), "HandlerStateLabel");
+  HandlerStateLabel->setWordWrap(true);
+  MakeDefaultHandlerBtn = Named(new QPushButton(HandlerGroupBox), "MakeDefaultHandlerBtn", U("设为默认程序"));
+  auto* handler = new QVBoxLayout(HandlerGroupBox);
+  handler->addWidget(HandlerStateLabel);
+  handler->addWidget(MakeDefaultHandlerBtn, 0, Qt::AlignRight);
   auto* l4 = new QVBoxLayout(page4);
   l4->addWidget(GroupBox5);
+  l4->addWidget(HandlerGroupBox);
   l4->addStretch(1);
 
   // Page 5 "UpdateSet".

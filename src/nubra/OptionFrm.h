@@ -106,6 +106,11 @@ class TOptionForm : public QDialog {
   QPushButton* Button2 = nullptr;
   QPushButton* Button3 = nullptr;
   QPushButton* Button4 = nullptr;
+  // Whether feed links and RSS/Atom files open with Pelinor, and the button
+  // that makes it their default at once.
+  QGroupBox* HandlerGroupBox = nullptr;
+  QLabel* HandlerStateLabel = nullptr;
+  QPushButton* MakeDefaultHandlerBtn = nullptr;
 
   // Page 5: updates.
   QGroupBox* GroupBox6 = nullptr;
@@ -160,6 +165,7 @@ class TOptionForm : public QDialog {
   void RunInternetOpBtnClick();
   void ApplyColorBtnClick();
   void CreatFastLinkBtnClick(int tag);
+  void MakeDefaultHandlerBtnClick();
   void AllNewTimeCheckBoxClick();
   void UserProxyCheckBoxClick();
   void SelLinkCheckBoxClick();
@@ -183,6 +189,7 @@ class TOptionForm : public QDialog {
   // channel tree and takes away the folders and files of removed ones.
   Result<> WriteAccounts();
   void ApplyTexts();
+  void ShowHandlerState();
   void LoadSettings();
   // Each stops at the first value that cannot be kept and says why.
   Result<> WriteSettings();

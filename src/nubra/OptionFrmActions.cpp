@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -126,6 +127,27 @@ void TOptionForm::CreatFastLinkBtnClick(int tag) {
   // Silent on success and on failure.
   LastShortcutFile = QString::fromStdString(CreateProgramShortcut(
       tag, app.caption.toStdString(), app.hint.toStdString(), QCoreApplication::applicationFilePath().toStdString()));
+}
+
+void TOptionForm::ShowHandlerState() {
+  const bool ours = HandoffIsDefaultHandler();
+  HandlerStateLabel->setText(
+      ours ? NubraCaption(Section, "HandlerIsDefaultMsg",
+                          QString::fromUtf8("Pelinor 打开 feed: 链接和 RSS、Atom 文件。"))
+           : NubraCaption(Section, "HandlerNotDefaultMsg",
+                          QString::fromUtf8("feed: 链接和 RSS、Atom 文件现在不由 Pelinor 打开。")));
+  MakeDefaultHandlerBtn->setEnabled(!ours);
+}
+
+void TOptionForm::MakeDefaultHandlerBtnClick() {
+  // The user's own request: the tool goes first, the other handlers stay after it.
+  const std::string tool = FindProgramBesideLibrary("pelinor-handoff");
+  Result<> made = tool.empty() ? Result<>(Fail("pelinor-handoff: not found beside the program"))
+                               : RegisterHandoffHandler(tool, true);
+  if (!made)
+    ShowFixedMessage(this, ReasonWords(made.reason()), NubraCaption(Section, "ErrorTitle", QString::fromUtf8("错误")),
+                     QMessageBox::Critical);
+  ShowHandlerState();
 }
 
 void TOptionForm::AllNewTimeCheckBoxClick() {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -116,6 +117,39 @@ class NubraExportsTest : public QObject {
     QVERIFY(
         WithExport("ShowImportOpmlForm", [&](void* f) { result = reinterpret_cast<ShowImportOpmlFormFn>(f)(qApp); }));
     QCOMPARE(result, 2);
+  }
+
+  // "Make Pelinor the default" in the options: the tool beside the library goes
+  // first for feed links, the user's reader stays after it.
+  void optionsMakeTheToolTheDefault() {
+    TempHome home;
+    RecordInstallPath();
+    QVERIFY(MakeFolders(ApplicationsFolder()));
+    WriteAll(ApplicationsFolder() + "liferea.desktop", "[Desktop Entry]\nType=Application\nName=L\nExec=l\n");
+    WriteAll(MimeAppsFile(), "[Default Applications]\nx-scheme-handler/feed=liferea.desktop;\n");
+    QString before, after;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      auto* button = dialog ? dialog->findChild<QPushButton*>("MakeDefaultHandlerBtn") : nullptr;
+      if (!button) return;
+      auto* state = dialog->findChild<QLabel*>("HandlerStateLabel");
+      before = state->text();
+      button->click();
+      after = state->text();
+      dialog->findChild<QPushButton*>("CancelBtn")->click();
+      timer->deleteLater();
+    });
+    timer->start();
+    int result = 0;
+    QVERIFY(WithExport("ShowOptionForm", [&](void* f) { result = reinterpret_cast<ShowOptionFormFn>(f)(qApp); }));
+    QCOMPARE(result, 2);
+    QVERIFY2(before != after && !after.isEmpty(), qPrintable(before + " | " + after));
+    const std::string mime = ReadAll(MimeAppsFile());
+    QVERIFY2(mime.find("x-scheme-handler/feed=pelinor-handoff.desktop;liferea.desktop;\n") != std::string::npos,
+             mime.c_str());
+    QVERIFY(HandoffIsDefaultHandler());
   }
 
   void registerTwiceThenUnregister() {

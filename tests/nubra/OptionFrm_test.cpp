@@ -377,6 +377,27 @@ class OptionFrmTest : public QObject {
             std::string::npos);
   }
 
+  // The shortcuts page tells whether feed links open with Pelinor; its button
+  // says why when it cannot make Pelinor their default.
+  void defaultHandlerState() {
+    TempHome home;
+    {
+      TOptionForm form;
+      QVERIFY(form.MakeDefaultHandlerBtn->isEnabled());
+      QCOMPARE(form.HandlerStateLabel->text(), QString::fromUtf8("feed: 链接和 RSS、Atom 文件现在不由 Pelinor 打开。"));
+      // The test program has no pelinor-handoff beside it.
+      ModalDriver driver;
+      form.MakeDefaultHandlerBtn->click();
+      QCOMPARE(driver.messages.size(), 1);
+      QVERIFY2(driver.messages[0].text.contains("pelinor-handoff"), qPrintable(driver.messages[0].text));
+      QVERIFY(!FileExists(MimeAppsFile()));
+    }
+    QVERIFY(RegisterHandoffHandler("/usr/bin/pelinor-handoff", true).ok());
+    TOptionForm form;
+    QCOMPARE(form.HandlerStateLabel->text(), QString::fromUtf8("Pelinor 打开 feed: 链接和 RSS、Atom 文件。"));
+    QVERIFY(!form.MakeDefaultHandlerBtn->isEnabled());
+  }
+
   void desktopProxyAndStartPage() {
     TempHome home;
     qputenv("HOME", QByteArray::fromStdString(home.path()));

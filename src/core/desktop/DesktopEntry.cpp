@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
 #include "core/base/Utils.h"
+#include "core/desktop/MimeDefaults.h"
 
 namespace {
 std::string Env(const char* name) {
@@ -40,10 +42,10 @@ std::string EntryValue(const std::string& text) {
   return out;
 }
 
-bool WriteIfChanged(const std::string& path, const std::string& text) {
+bool WriteIfChanged(const std::string& path, const std::string& text, std::string* error = nullptr) {
   std::string old;
   if (ReadFileBytes(path, old) && old == text) return true;
-  return WriteFileAtomic(path, text);
+  return WriteFileAtomic(path, text, error);
 }
 
 struct IniLine {
@@ -68,52 +70,24 @@ std::string JoinIni(const std::vector<IniLine>& lines) {
   return out;
 }
 
-std::vector<std::string> SplitList(const std::string& value) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos <= value.size()) {
-    size_t end = value.find(';', pos);
-    if (end == std::string::npos) end = value.size();
-    if (end > pos) out.push_back(value.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return out;
-}
-
 std::string JoinList(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& i : items) out += i + ";";
   return out;
 }
 
-// The list of key in group ("" when the key is missing).
-std::string KeyValue(const std::vector<IniLine>& lines, const std::string& group, const std::string& key) {
-  for (const IniLine& l : lines) {
-    if (l.group == group && l.text.compare(0, key.size() + 1, key + "=") == 0) return l.text.substr(key.size() + 1);
-  }
-  return {};
-}
-
-// Adds entry to the list of key in group, first when first is set and last
-// otherwise (adding the group or the key when missing). An entry already in the
-// list keeps its place unless it is to be first.
-void AddToKey(std::vector<IniLine>& lines, const std::string& group, const std::string& key, const std::string& entry,
-              bool first) {
+// Puts entry first in the list of key in group (adding the group or the key
+// when missing); the others keep their order after it.
+void PutFirst(std::vector<IniLine>& lines, const std::string& group, const std::string& key, const std::string& entry) {
   int groupLine = -1;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].group != group) continue;
     if (groupLine < 0) groupLine = static_cast<int>(i);
     const std::string& t = lines[i].text;
     if (t.compare(0, key.size() + 1, key + "=") != 0) continue;
-    std::vector<std::string> items = SplitList(t.substr(key.size() + 1));
-    bool present = false;
-    for (const std::string& it : items) present = present || it == entry;
-    if (present && !first) return;
-    std::vector<std::string> out;
-    if (first) out.push_back(entry);
-    for (const std::string& it : items)
+    std::vector<std::string> out{entry};
+    for (const std::string& it : SplitDesktopList(t.substr(key.size() + 1)))
       if (it != entry) out.push_back(it);
-    if (!first) out.push_back(entry);
     lines[i].text = key + "=" + JoinList(out);
     return;
   }
@@ -126,8 +100,10 @@ void AddToKey(std::vector<IniLine>& lines, const std::string& group, const std::
   lines.insert(lines.begin() + groupLine + 1, {group, key + "=" + entry + ";"});
 }
 
-const char* const HandledSchemes[] = {"x-scheme-handler/feed", "x-scheme-handler/feeds"};
-const char* const HandledFiles[] = {"application/rss+xml", "application/atom+xml"};
+const char* const HandledTypes[] = {"x-scheme-handler/feed", "x-scheme-handler/feeds", "application/rss+xml",
+                                    "application/atom+xml"};
+// Set in the program's key once a start has registered the handler.
+const char* const HandlersRegisteredKey = "HandlersRegistered";
 
 std::string SafeFileName(const std::string& name) {
   std::string out;
@@ -179,39 +155,68 @@ std::string DesktopExecArgument(const std::string& path) {
   return out + "\"";
 }
 
-bool RegisterHandoffHandler(const std::string& toolPath, bool makeDefault) {
-  std::string folder = ApplicationsFolder();
-  if (!MakeFolders(folder)) return false;
+namespace {
+// The hand-off tool's desktop entry.
+std::string HandoffEntryText(const std::string& toolPath) {
   std::string mimeTypes;
-  for (const char* m : HandledSchemes) mimeTypes += std::string(m) + ";";
-  for (const char* m : HandledFiles) mimeTypes += std::string(m) + ";";
-  std::string entry =
-      "[Desktop Entry]\n"
-      "Type=Application\n"
-      "Name=Pelinor\n"
-      "GenericName=Feed Reader\n"
-      "Comment=Subscribe to a feed with Pelinor\n"
-      "Exec=" +
-      DesktopExecArgument(toolPath) +
-      " %u\n"
-      "Icon=pelinor\n"
-      "Terminal=false\n"
-      "NoDisplay=true\n"
-      "Categories=Network;Feed;\n"
-      "MimeType=" +
-      mimeTypes + "\n";
-  if (!WriteIfChanged(folder + HandoffDesktopName, entry)) return false;
+  for (const char* m : HandledTypes) mimeTypes += std::string(m) + ";";
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Pelinor\n"
+         "GenericName=Feed Reader\n"
+         "Comment=Subscribe to a feed with Pelinor\n"
+         "Exec=" +
+         DesktopExecArgument(toolPath) +
+         " %u\n"
+         "Icon=pelinor\n"
+         "Terminal=false\n"
+         "NoDisplay=true\n"
+         "Categories=Network;Feed;\n"
+         "MimeType=" +
+         mimeTypes + "\n";
+}
+}  // namespace
 
-  // The user's choice stands: the tool becomes the default only where there is
-  // none (or when asked to), and is otherwise offered after the others.
+Result<> RegisterHandoffHandler(const std::string& toolPath, bool makeDefault) {
+  std::string folder = ApplicationsFolder(), error;
+  if (!MakeFolders(folder)) return Fail(folder + ": cannot be created");
+  if (!WriteIfChanged(folder + HandoffDesktopName, HandoffEntryText(toolPath), &error)) return Fail(error);
+
+  // The user's choice stands: the tool becomes the default only of what has
+  // no handler chosen (or everywhere when the user asks for it), and an
+  // existing default is never moved.
   std::vector<IniLine> lines = ReadIni(MimeAppsFile());
-  for (const char* m : HandledSchemes) {
-    if (makeDefault || SplitList(KeyValue(lines, "Default Applications", m)).empty())
-      AddToKey(lines, "Default Applications", m, HandoffDesktopName, true);
+  for (const char* m : HandledTypes) {
+    std::vector<std::string> others = ChosenApplications(m);
+    others.erase(std::remove(others.begin(), others.end(), HandoffDesktopName), others.end());
+    if (makeDefault || others.empty()) PutFirst(lines, "Default Applications", m, HandoffDesktopName);
   }
-  for (const char* m : HandledFiles) AddToKey(lines, "Added Associations", m, HandoffDesktopName, makeDefault);
   MakeFolders(ConfigHome());
-  return WriteIfChanged(MimeAppsFile(), JoinIni(lines));
+  if (!WriteIfChanged(MimeAppsFile(), JoinIni(lines), &error)) return Fail(error);
+  return {};
+}
+
+Result<> RegisterHandoffHandlerAtStart(const std::string& toolPath) {
+  if (ReadIniValue(ProgramKeyFile(), HandlersRegisteredKey).empty()) {
+    Result<> done = RegisterHandoffHandler(toolPath);
+    if (!done) return done;
+    if (!WriteIniValue(ProgramKeyFile(), HandlersRegisteredKey, "Y"))
+      return Fail(ProgramKeyFile() + ": cannot be written");
+    return {};
+  }
+  // An entry that is there keeps naming this tool, which may have moved.
+  const std::string entry = ApplicationsFolder() + HandoffDesktopName;
+  std::string error;
+  if (FileExists(entry) && !WriteIfChanged(entry, HandoffEntryText(toolPath), &error)) return Fail(error);
+  return {};
+}
+
+bool HandoffIsDefaultHandler() {
+  for (const char* m : HandledTypes) {
+    std::vector<std::string> chosen = ChosenApplications(m);
+    if (chosen.empty() || chosen.front() != HandoffDesktopName) return false;
+  }
+  return true;
 }
 
 bool UnregisterHandoffHandler() {
@@ -228,7 +233,7 @@ bool UnregisterHandoffHandler() {
       kept.push_back(l);
       continue;
     }
-    std::vector<std::string> items = SplitList(l.text.substr(eq + 1)), others;
+    std::vector<std::string> items = SplitDesktopList(l.text.substr(eq + 1)), others;
     for (const std::string& i : items)
       if (i != HandoffDesktopName) others.push_back(i);
     if (others.size() == items.size()) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/base/Result.h"
+
 // $XDG_DATA_HOME/applications/ (default ~/.local/share/applications/).
 std::string ApplicationsFolder();
 // $XDG_CONFIG_HOME/autostart/ (default ~/.config/autostart/).
@@ -22,14 +24,24 @@ inline constexpr const char* HandoffDesktopName = "pelinor-handoff.desktop";
 std::string DesktopExecArgument(const std::string& path);
 
 // Writes ApplicationsFolder() + HandoffDesktopName for the tool (with its
-// MimeType and %u) and names it in mimeapps.list: the default handler of
-// x-scheme-handler/feed and feeds where no default is set, and an added
-// association of application/rss+xml and application/atom+xml after those the
-// user has. A default the user chose is never replaced or reordered, unless
-// makeDefault asks for the tool first everywhere (the user's own request).
+// MimeType and %u) and names it in mimeapps.list as the default handler of
+// feed:/feeds: links and RSS/Atom files that have none chosen (no default and
+// no added association in any mimeapps.list, see ChosenApplications). A
+// handler the user chose is never replaced or moved, unless makeDefault asks
+// for the tool first everywhere (the user's own request in the options).
 // Files whose content would not change are not rewritten, so a second
-// registration changes nothing. False when a file cannot be written.
-bool RegisterHandoffHandler(const std::string& toolPath, bool makeDefault = false);
+// registration changes nothing. Fails, with the reason, when a file cannot be
+// written.
+Result<> RegisterHandoffHandler(const std::string& toolPath, bool makeDefault = false);
+// The registration of a start: the user's first start (none recorded in
+// ProgramKeyFile()) registers as above; later starts leave mimeapps.list alone,
+// so what the user chose since stands, and only keep an entry that is there
+// naming toolPath (the program may have moved). A first start that failed is
+// tried again at the next.
+Result<> RegisterHandoffHandlerAtStart(const std::string& toolPath);
+// Whether the tool is what the desktop opens feed:/feeds: links and RSS/Atom
+// files with.
+bool HandoffIsDefaultHandler();
 // Removes the entry and every mention of it from mimeapps.list (keys left empty
 // are dropped); other handlers stay. True when nothing of it is left.
 bool UnregisterHandoffHandler();

@@ -54,6 +54,9 @@ const std::vector<ReasonPhrase>& ReasonPhrases() {
       {"ChannelListNotReadMsg", "the channel list has not been read", "频道列表还没有读入"},
       {"ChannelListNotWrittenMsg", "the channel list cannot be written", "无法写入频道列表"},
       {"CannotReadMsg", "cannot be read", "无法读取"},
+      {"CannotWriteMsg", "cannot be written", "无法写入"},
+      {"CannotCreateMsg", "cannot be created", "无法创建"},
+      {"NotBesideProgramMsg", "not found beside the program", "不在程序所在的文件夹中"},
       // Downloads.
       {"NoFeedInAnswerMsg", "no feed in the answer (HTTP status %1)", "服务器的回答（HTTP %1）中没有频道文件"},
       {"NoNetworkMsg", "no network: %1 does not resolve", "网络不可用：无法解析 %1"},
