@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QTest>
 #include <QTreeView>
 #include <functional>
@@ -35,6 +36,19 @@
   }
 
 namespace apptest {
+
+// A dark desktop's colours: light text on dark windows, fields and buttons.
+inline QPalette DarkPalette(QPalette palette) {
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Window, QColor(0x2a, 0x2a, 0x2e));
+    palette.setColor(group, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(group, QPalette::Base, QColor(0x1e, 0x1e, 0x22));
+    palette.setColor(group, QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    palette.setColor(group, QPalette::Button, QColor(0x33, 0x33, 0x38));
+    palette.setColor(group, QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+  }
+  return palette;
+}
 
 // An RSS 2.0 feed with n items "Item 1".."Item n" (links http://example.test/n).
 inline std::string Feed(const std::string& title, int n, const std::string& pubDate = "Tue, 10 Jun 2003 04:00:00 GMT",

@@ -6,7 +6,6 @@
 #include "core/formats/HtmlText.h"
 
 namespace {
-const QColor kUnreadBackground(0xEA, 0xF2, 0xFB);  // 0xFBF2EA as blue-green-red
 
 // Case-insensitive ASCII comparison of two byte strings.
 int CompareText(const std::string& a, const std::string& b) {
@@ -62,6 +61,12 @@ void TItemListModel::SetLook(const QFont& font, const QColor& unread, const QCol
   if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 3));
 }
 
+void TItemListModel::SetRowBackgrounds(const QColor& unread, const QColor& read) {
+  unreadBackground_ = unread;
+  readBackground_ = read;
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 3));
+}
+
 void TItemListModel::SetHeaderTexts(const QStringList& texts) {
   for (int i = 0; i < texts.size() && i + 1 < headers_.size(); ++i) headers_[i + 1] = texts[i];
   emit headerDataChanged(Qt::Horizontal, 0, 3);
@@ -107,7 +112,7 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       return unread ? unreadColor_ : readColor_;
     case Qt::BackgroundRole:
-      return unread ? QColor(kUnreadBackground) : QColor(Qt::white);
+      return unread ? unreadBackground_ : readBackground_;
     case Qt::ToolTipRole:
       return index.column() == 1 ? QString::fromStdString(ItemTitleText(r->item.title)) : QVariant();
     default:

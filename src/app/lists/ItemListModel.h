@@ -15,6 +15,9 @@ class TItemListModel : public QAbstractTableModel {
  public:
   explicit TItemListModel(QObject* parent = nullptr);
 
+  // The tint of unread rows: 0xFBF2EA as blue-green-red.
+  static inline const QColor UnreadBackground{0xEA, 0xF2, 0xFB};
+
   void SetRows(std::vector<ListRow> rows);
   // One row without a record: the downloading notice.
   void ShowDownloading(const QString& text);
@@ -26,6 +29,8 @@ class TItemListModel : public QAbstractTableModel {
   // Repaints one row after its record changed.
   void RowChanged(int row);
   void SetLook(const QFont& font, const QColor& unread, const QColor& read);
+  // The backgrounds of unread and read rows.
+  void SetRowBackgrounds(const QColor& unread, const QColor& read);
   void SetHeaderTexts(const QStringList& texts);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -42,5 +47,7 @@ class TItemListModel : public QAbstractTableModel {
   QFont boldFont_;
   QColor unreadColor_ = Qt::black;
   QColor readColor_ = Qt::black;
+  QColor unreadBackground_ = UnreadBackground;
+  QColor readBackground_ = Qt::white;
   QStringList headers_;
 };

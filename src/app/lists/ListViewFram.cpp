@@ -19,6 +19,7 @@
 
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListRows.h"
+#include "app/platform/DarkPalette.h"
 #include "app/window/AppImages.h"
 #include "app/window/PelinorApp.h"
 #include "core/base/Paths.h"
@@ -308,7 +309,28 @@ void TListViewFrame::LoadListColors() {
   std::string face = Setting(Key::ListFontName);
   QFont f = font();
   f.setFamilies({face.empty() ? U("宋体") : QString::fromStdString(face), f.family()});
+  // Rows are dark text on white and a light tint, in the colours the user
+  // chose; a dark desktop without colours of the user's paints them in its
+  // own colours instead.
+  const QPalette colours = palette();
+  if (IsDarkPalette(colours) && Setting(Key::ListFontUnreadColor).empty() && Setting(Key::ListFontReadColor).empty()) {
+    const QColor base = colours.color(QPalette::Base), text = colours.color(QPalette::Text);
+    const QColor mark = colours.color(QPalette::Highlight);
+    // The unread rows a quarter of the way from the background to the selection.
+    const QColor tint((base.red() * 3 + mark.red()) / 4, (base.green() * 3 + mark.green()) / 4,
+                      (base.blue() * 3 + mark.blue()) / 4);
+    model_->SetLook(f, text, text);
+    model_->SetRowBackgrounds(tint, base);
+    return;
+  }
   model_->SetLook(f, SettingColor(Key::ListFontUnreadColor), SettingColor(Key::ListFontReadColor));
+  model_->SetRowBackgrounds(TItemListModel::UnreadBackground, Qt::white);
+}
+
+void TListViewFrame::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) && !Destroying) LoadListColors();
 }
 
 void TListViewFrame::ApplyLanguage(const std::string& languageFile) {

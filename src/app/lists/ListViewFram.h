@@ -85,6 +85,9 @@ class TListViewFrame : public QWidget {
  signals:
   void Notice(int code, const ITEM_NOTICE_STRUCT& record);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void BuildDesign();
   ITEM_NOTICE_STRUCT Record(const ListRow* row) const;

@@ -300,7 +300,14 @@ void TVuvEzedMainForm::HelpBtnClick() {
   // matches the installed version.
   const QString page = HelpPagePath();
   if (!QFileInfo::exists(page)) return;
-  if (TExploreFrame* frame = tabs_->OpenReaderTab(page)) tabs_->ReaderPages()->setCurrentWidget(frame);
+  TExploreFrame* frame = tabs_->OpenReaderTab(page);
+  if (!frame) return;
+  // A tab opened for an address is not told its page's title: it is named
+  // after the command.
+  TPageControl* pages = tabs_->ReaderPages();
+  if (const QAction* help = findChild<QAction*>("HelpBtn"))
+    pages->setTabText(pages->indexOf(frame), help->text().remove('&'));
+  pages->setCurrentWidget(frame);
 }
 
 void TVuvEzedMainForm::ShowBusyNotice(const QString& text, bool modal) {

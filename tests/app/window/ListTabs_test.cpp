@@ -230,6 +230,33 @@ class ListTabsTest : public QObject {
     QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(0xEA, 0xF2, 0xFB));
   }
 
+  // On a dark desktop the rows take its colours, and follow when it changes;
+  // colours the user chose keep the light rows they were chosen for.
+  void rowsFollowADarkDesktop() {
+    TListViewFrame* f = Select("Alpha");
+    const int unread = RowOf(f, "Item 1"), read = RowOf(f, "Item 2");
+    ClickCell(f, read, 1);
+    auto colour = [&](int row, int role) { return f->Model()->index(row, 1).data(role).value<QColor>(); };
+    const QPalette original = QApplication::palette(), dark = apptest::DarkPalette(original);
+    QApplication::setPalette(dark);
+    QTRY_COMPARE(colour(read, Qt::BackgroundRole), dark.color(QPalette::Base));
+    QCOMPARE(colour(read, Qt::ForegroundRole), dark.color(QPalette::Text));
+    QCOMPARE(colour(unread, Qt::ForegroundRole), dark.color(QPalette::Text));
+    QVERIFY(colour(unread, Qt::BackgroundRole).lightness() < 100);
+    QVERIFY(colour(unread, Qt::BackgroundRole) != colour(read, Qt::BackgroundRole));
+
+    Unwrap(StoreSettingValue(ChannelListItemSetting, "ListFontReadColor", "8388608"));  // navy
+    form_->Tabs().ApplyListColors();
+    QCOMPARE(colour(read, Qt::BackgroundRole), QColor(Qt::white));
+    QCOMPARE(colour(read, Qt::ForegroundRole), QColor(0, 0, 0x80));
+    QCOMPARE(colour(unread, Qt::BackgroundRole), QColor(0xEA, 0xF2, 0xFB));
+    Unwrap(StoreSettingValue(ChannelListItemSetting, "ListFontReadColor", ""));
+
+    QApplication::setPalette(original);
+    QTRY_COMPARE(colour(unread, Qt::ForegroundRole), QColor(Qt::black));
+    QCOMPARE(colour(read, Qt::BackgroundRole), QColor(Qt::white));
+  }
+
   void keyboardShortcutsMarkReadAndUnread() {
     TListViewFrame* f = Select("Alpha");
     int row = RowOf(f, "Item 2");

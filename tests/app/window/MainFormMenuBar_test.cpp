@@ -28,6 +28,7 @@
 #include "app/reader/StylePluginHost.h"
 #include "app/window/CommandBars.h"
 #include "app/window/MainForm.h"
+#include "app/window/PageControl.h"
 #include "app/window/ProgramWiring.h"
 #include "app/window/TabArea.h"
 #include "core/settings/FirstLanguage.h"
@@ -210,15 +211,7 @@ class MainFormMenuBarTest : public QObject {
     const QString plugin = QStringLiteral(PELINOR_BIN_DIR "/data/style/Glazeui.so");
     QVERIFY(QFile::exists(plugin));
     const QPalette original = QApplication::palette();
-    QPalette dark = original;
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-      dark.setColor(group, QPalette::Window, QColor(0x2a, 0x2a, 0x2e));
-      dark.setColor(group, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-      dark.setColor(group, QPalette::Base, QColor(0x1e, 0x1e, 0x22));
-      dark.setColor(group, QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
-      dark.setColor(group, QPalette::Button, QColor(0x33, 0x33, 0x38));
-      dark.setColor(group, QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    }
+    const QPalette dark = apptest::DarkPalette(original);
     for (bool darkDesktop : {true, false}) {
       QApplication::setPalette(darkDesktop ? dark : original);
       QCOMPARE(IsDarkPalette(QApplication::palette()), darkDesktop);
@@ -257,6 +250,10 @@ class MainFormMenuBarTest : public QObject {
       QCOMPARE(form->Tabs().Readers().size(), tabs + 1);
       TExploreFrame* reader = form->Tabs().Readers().last();
       QTRY_VERIFY_WITH_TIMEOUT(reader->CurrentUrl.endsWith(QFileInfo(page).fileName()), 20000);
+      // Its tab is named after the command, in the interface's language.
+      TPageControl* pages = form->Tabs().ReaderPages();
+      QCOMPARE(pages->currentWidget(), reader);
+      QCOMPARE(pages->tabText(pages->currentIndex()), QString(*language == 'E' ? "Help" : "帮助"));
       form->RequestClose();
     }
   }
