@@ -11,6 +11,11 @@
 
 #include "AppTestSupport.h"
 #include "ChildProcess.h"
+#include "LoopbackHttpServer.h"
+#include "app/platform/NubraLibrary.h"
+#include "app/tree/ChannelTreeModel.h"
+#include "app/tree/ChannelTreeView.h"
+#include "app/update/UpdateGlue.h"
 #include "app/window/AlertForm.h"
 #include "core/base/FileIo.h"
 #include "core/base/Paths.h"
@@ -93,6 +98,36 @@ class DesktopNotifierTest : public QObject {
 
     service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("stub"));
+  }
+
+  // An update in the real window ends with its notice at the service.
+  void theUpdateNoticeReachesTheService() {
+    TDesktopNotifier::AllowBusForTesting(true);
+    StubNotifications stub;
+    QDBusConnection service = QDBusConnection::connectToBus(address_, QStringLiteral("stub2"));
+    QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &stub,
+                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    {
+      TempHome home;
+      NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home.path() + "nolib")});
+      LoopbackHttpServer server;
+      server.ServeText("/a.xml", Feed("Feed A", 3));
+      WriteChannels(Channel("Solo", server.Url("/a.xml")));
+      std::unique_ptr<TVuvEzedMainForm> form;
+      QVERIFY(ShowNewForm(form));
+      TChannelTreeModel* model = form->TreeModel();
+      form->TreeView()->setCurrentIndex(
+          model->match(model->index(0, 0), Qt::DisplayRole, "Solo", 1, Qt::MatchStartsWith | Qt::MatchRecursive)
+              .value(0));
+      form->Updates()->Scheduler().UpdateSelChannelMenuClick();
+      QTRY_COMPARE_WITH_TIMEOUT(stub.calls.size(), 1, 15000);
+      QCOMPARE(stub.calls[0].body, QString::fromUtf8("更新完成。"));
+      QVERIFY(VisibleAlerts().isEmpty());
+      form.reset();
+    }
+    service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("stub2"));
   }
 
   void withoutAServiceTheOwnPopupShowsOneNoticeAtATime() {
