@@ -43,6 +43,29 @@ class StubNotifications : public QObject {
   QStringList GetCapabilities() { return {QStringLiteral("body")}; }
 };
 
+// The stand-in, serving on its own connection to the bus while it lives.
+class StubService {
+ public:
+  StubService(const QString& address, const QString& connection) : name_(connection) {
+    QDBusConnection bus = QDBusConnection::connectToBus(address, name_);
+    registered =
+        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &stub, QDBusConnection::ExportAllSlots) &&
+        bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+  }
+  ~StubService() {
+    QDBusConnection(name_).unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::disconnectFromBus(name_);
+  }
+  StubService(const StubService&) = delete;
+  StubService& operator=(const StubService&) = delete;
+
+  StubNotifications stub;
+  bool registered = false;
+
+ private:
+  QString name_;
+};
+
 std::string ReadAllOrEmpty(const std::string& path) {
   std::string text;
   ReadFileBytes(path, text);
@@ -80,11 +103,9 @@ class DesktopNotifierTest : public QObject {
 
   void noticesGoToTheDesktopServiceWhenOneRuns() {
     TDesktopNotifier::AllowBusForTesting(true);
-    StubNotifications stub;
-    QDBusConnection service = QDBusConnection::connectToBus(address_, QStringLiteral("stub"));
-    QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &stub,
-                                   QDBusConnection::ExportAllSlots));
-    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    StubService service(address_, QStringLiteral("stub"));
+    QVERIFY(service.registered);
+    const StubNotifications& stub = service.stub;
 
     TempHome home;
     QVERIFY(TDesktopNotifier::Show(QStringLiteral("12 channels updated")));
@@ -95,39 +116,29 @@ class DesktopNotifierTest : public QObject {
     QCOMPARE(stub.calls[0].hints.value("desktop-entry").toString(), QString("pelinor"));
     QVERIFY(VisibleAlerts().isEmpty());                                        // no popup beside it
     QCOMPARE(ReadAll(MsgFilePath()), std::string("12 channels updated\r\n"));  // the hand-over file too
-
-    service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("stub"));
   }
 
   // An update in the real window ends with its notice at the service.
   void theUpdateNoticeReachesTheService() {
     TDesktopNotifier::AllowBusForTesting(true);
-    StubNotifications stub;
-    QDBusConnection service = QDBusConnection::connectToBus(address_, QStringLiteral("stub2"));
-    QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &stub,
-                                   QDBusConnection::ExportAllSlots));
-    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
-    {
-      TempHome home;
-      NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home.path() + "nolib")});
-      LoopbackHttpServer server;
-      server.ServeText("/a.xml", Feed("Feed A", 3));
-      WriteChannels(Channel("Solo", server.Url("/a.xml")));
-      std::unique_ptr<TVuvEzedMainForm> form;
-      QVERIFY(ShowNewForm(form));
-      TChannelTreeModel* model = form->TreeModel();
-      form->TreeView()->setCurrentIndex(
-          model->match(model->index(0, 0), Qt::DisplayRole, "Solo", 1, Qt::MatchStartsWith | Qt::MatchRecursive)
-              .value(0));
-      form->Updates()->Scheduler().UpdateSelChannelMenuClick();
-      QTRY_COMPARE_WITH_TIMEOUT(stub.calls.size(), 1, 15000);
-      QCOMPARE(stub.calls[0].body, QString::fromUtf8("更新完成。"));
-      QVERIFY(VisibleAlerts().isEmpty());
-      form.reset();
-    }
-    service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("stub2"));
+    StubService service(address_, QStringLiteral("stub2"));
+    QVERIFY(service.registered);
+    const StubNotifications& stub = service.stub;
+    TempHome home;
+    NubraLibrary::SetSearchFoldersForTesting({QString::fromStdString(home.path() + "nolib")});
+    LoopbackHttpServer server;
+    server.ServeText("/a.xml", Feed("Feed A", 3));
+    WriteChannels(Channel("Solo", server.Url("/a.xml")));
+    std::unique_ptr<TVuvEzedMainForm> form;
+    QVERIFY(ShowNewForm(form));
+    TChannelTreeModel* model = form->TreeModel();
+    form->TreeView()->setCurrentIndex(
+        model->match(model->index(0, 0), Qt::DisplayRole, "Solo", 1, Qt::MatchStartsWith | Qt::MatchRecursive)
+            .value(0));
+    form->Updates()->Scheduler().UpdateSelChannelMenuClick();
+    QTRY_COMPARE_WITH_TIMEOUT(stub.calls.size(), 1, 15000);
+    QCOMPARE(stub.calls[0].body, QString::fromUtf8("更新完成。"));
+    QVERIFY(VisibleAlerts().isEmpty());
   }
 
   void withoutAServiceTheOwnPopupShowsOneNoticeAtATime() {
