@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "NubraText.h"
+#include "PaletteColours.h"
 #include "core/base/Paths.h"
 #include "core/channels/ImportSummaryLabels.h"
 #include "core/settings/Language.h"
@@ -104,7 +105,7 @@ TImportOpmlForm::TImportOpmlForm(QWidget* parent) : QDialog(parent) {
 
   Label3 = new QLabel(this);
   Label3->setObjectName("Label3");
-  Label3->setStyleSheet("color: blue;");
+  Label3->setStyleSheet(TextColourSheet(DesignBlue(Label3->palette())));
   OKBtn = new QPushButton(this);
   OKBtn->setObjectName("OKBtn");
   OKBtn->setEnabled(false);

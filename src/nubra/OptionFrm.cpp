@@ -23,6 +23,7 @@
 #include "ColorBox.h"
 #include "GradientTable.h"
 #include "NubraText.h"
+#include "PaletteColours.h"
 #include "core/formats/FeedDate.h"
 #include "core/settings/SettingsKeys.h"
 
@@ -196,7 +197,7 @@ void TOptionForm::BuildPages() {
   GetIEProxyBtn = Named(new QPushButton(GroupBox2), "GetIEProxyBtn", U("取IE代理设置"));
   RunInternetOpBtn = Named(new QPushButton(GroupBox2), "RunInternetOpBtn", U("打开IE选项"));
   Label5 = Label(GroupBox2, "Label5", "（本选项在打开新窗口时才生效。）");
-  Label5->setStyleSheet("font-weight: bold; color: blue;");
+  Label5->setStyleSheet("font-weight: bold; " + TextColourSheet(DesignBlue(Label5->palette())));
   auto* buttons1 = new QHBoxLayout;
   buttons1->addWidget(GetIEProxyBtn);
   buttons1->addWidget(RunInternetOpBtn);

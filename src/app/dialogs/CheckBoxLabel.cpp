@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "nubra/PaletteColours.h"
+
 CheckBoxLabel::CheckBoxLabel(QLabel* label, QCheckBox* box) : QObject(label), label_(label), box_(box) {
   label_->setAttribute(Qt::WA_Hover, true);
   label_->installEventFilter(this);
@@ -15,7 +17,10 @@ CheckBoxLabel::CheckBoxLabel(QLabel* label, QCheckBox* box) : QObject(label), la
 
 CheckBoxLabel* CheckBoxLabel::Bind(QLabel* label, QCheckBox* box) { return new CheckBoxLabel(label, box); }
 
-void CheckBoxLabel::Paint(bool hover) { label_->setStyleSheet(hover ? "color: blue;" : "color: black;"); }
+void CheckBoxLabel::Paint(bool hover) {
+  const QPalette colours = label_->parentWidget() ? label_->parentWidget()->palette() : label_->palette();
+  label_->setStyleSheet(TextColourSheet(hover ? DesignBlue(colours) : DesignBlack(colours)));
+}
 
 bool CheckBoxLabel::eventFilter(QObject* watched, QEvent* event) {
   if (watched != label_) return false;

@@ -1,6 +1,7 @@
 // A label that stands for a check box's caption: a click flips the box (running
 // its click handler), hovering paints the label blue and gives the box its hover
-// look, leaving paints the label black again.
+// look, leaving paints the label black again (the desktop's light colours on a
+// dark desktop).
 #pragma once
 
 #include <QObject>

@@ -16,6 +16,7 @@
 #include "app/window/AppLog.h"
 #include "core/channels/OpmlFile.h"
 #include "core/extended/WatchMatch.h"
+#include "nubra/PaletteColours.h"
 
 namespace {
 constexpr const char* Section = "ExtendedFunForm";
@@ -32,7 +33,7 @@ QLabel* CaptionLabel(QWidget* parent, const char* name, const char* text) {
   f.setPointSize(f.pointSize() + 5);
   f.setBold(true);
   l->setFont(f);
-  l->setStyleSheet("color: blue;");
+  l->setStyleSheet(TextColourSheet(DesignBlue(l->palette())));
   return l;
 }
 

@@ -34,6 +34,7 @@
 #include "core/sync/AccountTree.h"
 #include "core/sync/TtrssAccount.h"
 #include "core/update/UpdateScheduler.h"
+#include "nubra/PaletteColours.h"
 
 // What the account's server said to a subscription.
 struct SubscribeAnswer {
@@ -156,7 +157,7 @@ QWidget* TNewChannelForm::MakeUrlPage() {
   CheckCheckBox->setChecked(true);
   Label4 = NewLabel(page, "Label4", "验证频道地址");
   InfoLabel = NewLabel(page, "InfoLabel", "");
-  InfoLabel->setStyleSheet("color: blue;");
+  InfoLabel->setStyleSheet(TextColourSheet(DesignBlue(InfoLabel->palette())));
   QFont small = InfoLabel->font();
   small.setPointSize(std::max(6, small.pointSize() - 1));
   InfoLabel->setFont(small);

@@ -19,6 +19,7 @@
 #include "core/base/Encoding.h"
 #include "core/channels/OpmlFile.h"
 #include "core/net/DownloadQueue.h"
+#include "nubra/PaletteColours.h"
 
 namespace {
 constexpr const char* Section = "PropertyForm";
@@ -98,7 +99,7 @@ QWidget* TPropertyForm::MakeBasePage() {
   FiileEdit = NewEdit(page, "FiileEdit", true);
   InfoLabel = NewLabel(page, "InfoLabel", "");
   InfoLabel->setWordWrap(true);
-  InfoLabel->setStyleSheet("color: blue;");
+  InfoLabel->setStyleSheet(TextColourSheet(DesignBlue(InfoLabel->palette())));
   CheckBtn = new QPushButton(QString::fromUtf8("检查频道源是否可用"), page);
   CheckBtn->setObjectName("CheckBtn");
   connect(NameEdit, &QLineEdit::textEdited, this, [this](const QString& name) {

@@ -19,7 +19,6 @@
 
 #include "app/lists/ItemListModel.h"
 #include "app/lists/ListRows.h"
-#include "app/platform/DarkPalette.h"
 #include "app/window/AppImages.h"
 #include "app/window/PelinorApp.h"
 #include "core/base/Paths.h"
@@ -32,6 +31,7 @@
 #include "core/store/AccountFeedFile.h"
 #include "core/store/LocalFeedFile.h"
 #include "core/xml/XmlFile.h"
+#include "nubra/PaletteColours.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/dialogs/DialogTexts.h"
-#include "app/platform/DarkPalette.h"
 #include "app/reader/ReaderPage.h"
 #include "app/reader/ReaderView.h"
 #include "core/base/FileIo.h"
@@ -35,6 +34,7 @@
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
 #include "core/settings/SettingsKeys.h"
+#include "nubra/PaletteColours.h"
 
 namespace {
 

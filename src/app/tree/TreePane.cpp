@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/platform/DarkPalette.h"
 #include "app/tree/ChannelTreeModel.h"
 #include "app/tree/ChannelTreeView.h"
 #include "app/window/AppImages.h"
 #include "app/window/MainForm.h"
 #include "app/window/NamedAction.h"
 #include "core/base/Paths.h"
+#include "nubra/PaletteColours.h"
 
 namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }

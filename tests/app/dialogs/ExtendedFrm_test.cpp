@@ -108,10 +108,10 @@ class ExtendedFrmTest : public QObject {
     QVERIFY(form.MatchCaseCheckBox->isChecked());
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(form.InTitleLabel, &enter);
-    QVERIFY(form.InTitleLabel->styleSheet().contains("blue"));
+    QVERIFY(form.InTitleLabel->styleSheet().contains(QColor(Qt::blue).name()));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(form.InTitleLabel, &leave);
-    QVERIFY(form.InTitleLabel->styleSheet().contains("black"));
+    QVERIFY(form.InTitleLabel->styleSheet().contains(QColor(Qt::black).name()));
   }
 
   void NewAndChangedWatch() {

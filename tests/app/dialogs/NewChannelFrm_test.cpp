@@ -1,5 +1,6 @@
 #include "app/dialogs/NewChannelFrm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "../AppTestSupport.h"
 #include "ChildProcess.h"
 #include "FileFaults.h"
 #include "LoopbackHttpServer.h"
@@ -326,6 +328,27 @@ class NewChannelFrmTest : public QObject {
     QCOMPARE(form.Label4->text(), QString("Check the channel address"));
     QCOMPARE(form.Label5->text(), QString("Every"));
     QCOMPARE(form.FeedListBox->toolTip(), QString("Channels offered by the web page"));
+  }
+
+  // The box's caption and the note are black and blue on a light desktop and
+  // light on a dark one, where black and blue could not be read.
+  void CaptionsFollowTheDesktop() {
+    TempHome home;
+    const QPalette original = QApplication::palette(), dark = apptest::DarkPalette(original);
+    for (bool darkDesktop : {false, true}) {
+      QApplication::setPalette(darkDesktop ? dark : original);
+      TNewChannelForm form;
+      form.show();
+      for (QLabel* label : {form.Label4, form.InfoLabel}) {
+        label->ensurePolished();
+        const QColor text = label->palette().color(QPalette::WindowText);
+        if (darkDesktop)
+          QVERIFY2(text.lightness() > 140, qPrintable(label->objectName() + " " + text.name()));
+        else
+          QCOMPARE(text, QColor(label == form.Label4 ? Qt::black : Qt::blue));
+      }
+    }
+    QApplication::setPalette(original);
   }
 };
 

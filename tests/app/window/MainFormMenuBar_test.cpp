@@ -22,7 +22,6 @@
 
 #include "AppTestSupport.h"
 #include "ResultCheck.h"
-#include "app/platform/DarkPalette.h"
 #include "app/platform/NubraLibrary.h"
 #include "app/reader/ExploreFram.h"
 #include "app/reader/StylePluginHost.h"
@@ -33,6 +32,7 @@
 #include "app/window/TabArea.h"
 #include "core/settings/FirstLanguage.h"
 #include "core/settings/Settings.h"
+#include "nubra/PaletteColours.h"
 
 using namespace apptest;
 
