@@ -18,6 +18,7 @@ CheckBoxLabel::CheckBoxLabel(QLabel* label, QCheckBox* box) : QObject(label), la
 CheckBoxLabel* CheckBoxLabel::Bind(QLabel* label, QCheckBox* box) { return new CheckBoxLabel(label, box); }
 
 void CheckBoxLabel::Paint(bool hover) {
+  // The window's colours: the label's own take the colour its sheet sets.
   const QPalette colours = label_->parentWidget() ? label_->parentWidget()->palette() : label_->palette();
   label_->setStyleSheet(TextColourSheet(hover ? DesignBlue(colours) : DesignBlack(colours)));
 }

@@ -26,8 +26,6 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return (v && *v) ? std::string(v) : fallback;
 }
 
-std::string HomeFolder() { return WithSlash(EnvOr("HOME", "/tmp")); }
-
 bool WritableFolder(const std::string& path) { return FolderExists(path) && ::access(path.c_str(), W_OK) == 0; }
 
 // A digest of a file's bytes (FNV-1a, 64 bits) that tells whether a copy
@@ -103,6 +101,10 @@ std::string WithSlash(const std::string& folder) {
   return folder + "/";
 }
 
+std::string HomeFolder() { return WithSlash(EnvOr("HOME", "/tmp")); }
+std::string UserConfigHome() { return WithSlash(EnvOr("XDG_CONFIG_HOME", HomeFolder() + ".config")); }
+std::string UserDataHome() { return WithSlash(EnvOr("XDG_DATA_HOME", HomeFolder() + ".local/share")); }
+
 void SetAppFolder(const std::string& folder) {
   std::lock_guard lock(g_pathMutex);
   g_appFolder = WithSlash(folder);
@@ -128,7 +130,7 @@ void InitAppFolder(const std::string& executableDir) {
     SetAppFolder(exe);
     return;
   }
-  std::string user = WithSlash(EnvOr("XDG_DATA_HOME", HomeFolder() + ".local/share")) + "pelinor/";
+  std::string user = UserDataHome() + "pelinor/";
   if (isInstalled) SyncShipped(installed, fs::path(user) / "data");
   MakeFolders(user + "data");
   SetAppFolder(user);
@@ -223,7 +225,7 @@ std::string LogFilePath() {
 }
 
 std::string ConfigFolder() {
-  std::string folder = WithSlash(EnvOr("XDG_CONFIG_HOME", HomeFolder() + ".config")) + "Torvane/";
+  std::string folder = UserConfigHome() + "Torvane/";
   MakeFolders(folder);
   return folder;
 }

@@ -44,6 +44,11 @@ std::string GetTempFolder();
 // cannot be.
 std::string GetIconFolder();
 
+// $HOME/ (/tmp/ when unset); $XDG_CONFIG_HOME/ (default ~/.config/) and
+// $XDG_DATA_HOME/ (default ~/.local/share/), each ending in '/'.
+std::string HomeFolder();
+std::string UserConfigHome();
+std::string UserDataHome();
 // $XDG_CONFIG_HOME/Torvane/ (default ~/.config/Torvane/), created when missing.
 std::string ConfigFolder();
 // $XDG_STATE_HOME/pelinor/pelinor.log (default ~/.local/state/pelinor/); the

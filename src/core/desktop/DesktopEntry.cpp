@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "core/base/FileIo.h"
@@ -12,18 +11,6 @@
 #include "core/desktop/MimeDefaults.h"
 
 namespace {
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return (v && *v) ? std::string(v) : std::string();
-}
-std::string Home() { return WithSlash(Env("HOME").empty() ? "/tmp" : Env("HOME")); }
-std::string ConfigHome() {
-  return WithSlash(Env("XDG_CONFIG_HOME").empty() ? Home() + ".config" : Env("XDG_CONFIG_HOME"));
-}
-std::string DataHome() {
-  return WithSlash(Env("XDG_DATA_HOME").empty() ? Home() + ".local/share" : Env("XDG_DATA_HOME"));
-}
-
 // Escapes a value of a desktop entry's string key.
 std::string EntryValue(const std::string& text) {
   std::string out;
@@ -113,24 +100,24 @@ std::string SafeFileName(const std::string& name) {
 }
 }  // namespace
 
-std::string ApplicationsFolder() { return DataHome() + "applications/"; }
-std::string AutostartFolder() { return ConfigHome() + "autostart/"; }
-std::string MimeAppsFile() { return ConfigHome() + "mimeapps.list"; }
+std::string ApplicationsFolder() { return UserDataHome() + "applications/"; }
+std::string AutostartFolder() { return UserConfigHome() + "autostart/"; }
+std::string MimeAppsFile() { return UserConfigHome() + "mimeapps.list"; }
 
 std::string DesktopFolder() {
   std::string text;
-  if (ReadFileBytes(ConfigHome() + "user-dirs.dirs", text)) {
+  if (ReadFileBytes(UserConfigHome() + "user-dirs.dirs", text)) {
     size_t k = text.find("XDG_DESKTOP_DIR=\"");
     if (k != std::string::npos && (k == 0 || text[k - 1] == '\n')) {
       size_t start = k + 17, end = text.find('"', start);
       if (end != std::string::npos) {
         std::string v = text.substr(start, end - start);
-        if (v.compare(0, 6, "$HOME/") == 0) v = Home() + v.substr(6);
+        if (v.compare(0, 6, "$HOME/") == 0) v = HomeFolder() + v.substr(6);
         if (!v.empty() && v != "$HOME") return WithSlash(v);
       }
     }
   }
-  return Home() + "Desktop/";
+  return HomeFolder() + "Desktop/";
 }
 
 std::string DesktopExecArgument(const std::string& path) {
@@ -191,7 +178,7 @@ Result<> RegisterHandoffHandler(const std::string& toolPath, bool makeDefault) {
     others.erase(std::remove(others.begin(), others.end(), HandoffDesktopName), others.end());
     if (makeDefault || others.empty()) PutFirst(lines, "Default Applications", m, HandoffDesktopName);
   }
-  MakeFolders(ConfigHome());
+  MakeFolders(UserConfigHome());
   if (!WriteIfChanged(MimeAppsFile(), JoinIni(lines), &error)) return Fail(error);
   return {};
 }

@@ -85,10 +85,8 @@ ProxyAddress ParseKdeProxySettings(const std::string& kioslaverc) {
 }
 
 ProxyAddress KdeProxy() {
-  std::string config = Env("XDG_CONFIG_HOME");
-  if (config.empty()) config = Env("HOME") + "/.config";
   std::string text;
-  if (!ReadFileBytes(WithSlash(config) + "kioslaverc", text)) return {};
+  if (!ReadFileBytes(UserConfigHome() + "kioslaverc", text)) return {};
   return ParseKdeProxySettings(text);
 }
 

@@ -24,12 +24,9 @@ std::vector<std::string> Folders(const char* name, const std::string& fallback) 
   return out;
 }
 
-std::string Home() { return WithSlash(Env("HOME").empty() ? "/tmp" : Env("HOME")); }
-
 // The applications folders, the user's first.
 std::vector<std::string> ApplicationFolders() {
-  std::vector<std::string> out{
-      WithSlash(Env("XDG_DATA_HOME").empty() ? Home() + ".local/share" : Env("XDG_DATA_HOME")) + "applications/"};
+  std::vector<std::string> out{UserDataHome() + "applications/"};
   for (const std::string& f : Folders("XDG_DATA_DIRS", "/usr/local/share/:/usr/share/"))
     out.push_back(f + "applications/");
   return out;
@@ -82,8 +79,7 @@ std::vector<std::string> MimeAppsFiles() {
   std::vector<std::string> desktops;
   for (const std::string& d : SplitDesktopList(ReplaceAllText(Env("XDG_CURRENT_DESKTOP"), ":", ";")))
     desktops.push_back(AsciiLower(d));
-  std::vector<std::string> folders{
-      WithSlash(Env("XDG_CONFIG_HOME").empty() ? Home() + ".config" : Env("XDG_CONFIG_HOME"))};
+  std::vector<std::string> folders{UserConfigHome()};
   for (const std::string& f : Folders("XDG_CONFIG_DIRS", "/etc/xdg/")) folders.push_back(f);
   for (const std::string& f : ApplicationFolders()) folders.push_back(f);
   std::vector<std::string> files;
@@ -96,15 +92,19 @@ std::vector<std::string> MimeAppsFiles() {
 
 std::vector<std::string> ChosenApplications(const std::string& mimeType) {
   const std::vector<std::string> applications = ApplicationFolders();
-  std::vector<std::string> chosen;
-  for (const char* group : {"Default Applications", "Added Associations"}) {
-    for (const std::string& file : MimeAppsFiles()) {
-      std::string text;
-      if (!ReadFileBytes(file, text)) continue;
-      for (const std::string& id : MimeAppsEntries(text, group, mimeType))
-        if (std::find(chosen.begin(), chosen.end(), id) == chosen.end() && EntryInstalled(id, applications))
-          chosen.push_back(id);
-    }
+  // Every file is read once: the defaults of all files come before the added
+  // associations of any.
+  std::vector<std::string> defaults, added;
+  for (const std::string& file : MimeAppsFiles()) {
+    std::string text;
+    if (!ReadFileBytes(file, text)) continue;
+    for (const std::string& id : MimeAppsEntries(text, "Default Applications", mimeType)) defaults.push_back(id);
+    for (const std::string& id : MimeAppsEntries(text, "Added Associations", mimeType)) added.push_back(id);
   }
+  defaults.insert(defaults.end(), added.begin(), added.end());
+  std::vector<std::string> chosen;
+  for (const std::string& id : defaults)
+    if (std::find(chosen.begin(), chosen.end(), id) == chosen.end() && EntryInstalled(id, applications))
+      chosen.push_back(id);
   return chosen;
 }

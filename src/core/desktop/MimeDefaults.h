@@ -1,7 +1,6 @@
 // The applications the desktop opens a MIME type (or a link scheme, as
-// x-scheme-handler/<scheme>) with, read from the mimeapps.list files the way
-// the freedesktop.org MIME applications associations specification has them
-// looked up: $XDG_CONFIG_HOME, then $XDG_CONFIG_DIRS, then the applications
+// x-scheme-handler/<scheme>) with, read from the mimeapps.list files in the
+// order desktops look them up: $XDG_CONFIG_HOME, then $XDG_CONFIG_DIRS, then the applications
 // folders of $XDG_DATA_HOME and $XDG_DATA_DIRS; in each folder the current
 // desktop's <desktop>-mimeapps.list before mimeapps.list.
 #pragma once
